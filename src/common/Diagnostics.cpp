@@ -1,0 +1,47 @@
+#include "common/Diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace flopdex {
+namespace {
+
+StdoutSink g_stdout;
+DiagnosticSink* g_sink = &g_stdout;
+
+void WriteTo(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  if (text.find('\n') != std::string_view::npos) {
+    std::fflush(stream);
+  }
+}
+
+}  // namespace
+
+void StdoutSink::Write(std::string_view text) { WriteTo(stdout, text); }
+
+void StderrSink::Write(std::string_view text) { WriteTo(stderr, text); }
+
+DiagnosticSink& Diagnostics() { return *g_sink; }
+
+ScopedDiagnosticSink::ScopedDiagnosticSink(DiagnosticSink& sink) : m_previous(g_sink) { g_sink = &sink; }
+
+ScopedDiagnosticSink::~ScopedDiagnosticSink() { g_sink = m_previous; }
+
+void DiagPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    g_sink->Write(std::string_view(buffer.data(), static_cast<std::size_t>(needed)));
+  }
+  va_end(args);
+}
+
+}  // namespace flopdex

@@ -1,0 +1,41 @@
+#pragma once
+// Owner of one POSIX file descriptor: closed when the owner goes.
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace flopdex {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.m_fd, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return m_fd; }
+  bool Valid() const { return m_fd >= 0; }
+  explicit operator bool() const { return Valid(); }
+  int Release() { return std::exchange(m_fd, -1); }
+  void Reset(int fd = -1) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
+  // Closes now and reports whether close succeeded.
+  bool Close() {
+    if (m_fd < 0) return true;
+    return ::close(std::exchange(m_fd, -1)) == 0;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+}  // namespace flopdex

@@ -1,0 +1,92 @@
+#include "platform/DriveTable.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "common/Text.h"
+
+namespace flopdex {
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DriveTable::DriveTable() : m_opener(&DriveTable::OpenReadOnly) {}
+
+char16_t DriveTable::Normalise(char16_t letter) {
+  if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+  return (letter >= u'A' && letter <= u'Z') ? letter : 0;
+}
+
+bool DriveTable::Add(char16_t letter, DriveInfo info) {
+  letter = Normalise(letter);
+  if (letter == 0) return false;
+  m_drives[letter] = std::move(info);
+  return true;
+}
+
+const DriveInfo* DriveTable::Find(char16_t letter) const {
+  const auto it = m_drives.find(Normalise(letter));
+  return it == m_drives.end() ? nullptr : &it->second;
+}
+
+std::uint32_t DriveTable::GetLogicalDrives() const {
+  std::uint32_t mask = 0;
+  for (const auto& [letter, info] : m_drives) mask |= 1u << (letter - u'A');
+  return mask;
+}
+
+DriveType DriveTable::GetDriveType(char16_t letter) const {
+  const DriveInfo* info = Find(letter);
+  return info ? info->type : DriveType::NoRootDir;
+}
+
+std::optional<std::filesystem::path> DriveTable::RootFilePath(char16_t letter, std::u16string_view name) const {
+  const DriveInfo* info = Find(letter);
+  if (info == nullptr || info->root.empty()) return std::nullopt;
+  const std::string utf8 = WideToUtf8(name);
+  if (utf8.empty() || utf8.find('/') != std::string::npos || utf8 == "." || utf8 == "..") return std::nullopt;
+  std::filesystem::path exact = info->root / utf8;
+  std::error_code ec;
+  if (std::filesystem::exists(exact, ec)) return exact;
+  for (std::filesystem::directory_iterator it(info->root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (EqualsIgnoringAsciiCase(it->path().filename().string(), utf8)) return it->path();
+  }
+  return exact;
+}
+
+bool DriveTable::RootFileExists(char16_t letter, std::u16string_view name) const {
+  const auto path = RootFilePath(letter, name);
+  std::error_code ec;
+  return path && std::filesystem::exists(*path, ec);
+}
+
+UniqueFd DriveTable::OpenRaw(char16_t letter, int& error) const {
+  const DriveInfo* info = Find(letter);
+  if (info == nullptr || info->source.empty()) {
+    error = ENOENT;
+    return UniqueFd();
+  }
+  return m_opener(info->source, error);
+}
+
+void DriveTable::SetRawOpener(RawOpener opener) { m_opener = std::move(opener); }
+
+UniqueFd DriveTable::OpenReadOnly(const std::string& source, int& error) {
+  UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  error = fd ? 0 : errno;
+  return fd;
+}
+
+}  // namespace flopdex

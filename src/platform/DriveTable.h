@@ -1,0 +1,90 @@
+#pragma once
+// Drive letters. The program names a drive by one letter, as the "Flash Drive:"
+// entries do (E:\SELECTOR.ADF). This table maps each letter to what stands
+// behind it on this system: the folder where the volume is mounted (its root
+// folder), the raw volume (a block device or an image file) and its drive type.
+// DiscoverDrives (LinuxDrives.h) fills it from the mounted volumes; tests
+// register letters for temporary folders and image files.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/UniqueFd.h"
+
+namespace flopdex {
+
+// Drive types, with the values of the Windows drive-type query.
+enum class DriveType : unsigned {
+  Unknown = 0,
+  NoRootDir = 1,
+  Removable = 2,
+  Fixed = 3,
+  Remote = 4,
+  CdRom = 5,
+  RamDisk = 6,
+};
+
+// How the raw volume of a drive is reached and how it is removed safely.
+enum class SourceKind {
+  None,         // no raw volume known
+  BlockDevice,  // a partition or whole disk, e.g. /dev/sdb1
+  LoopDevice,   // /dev/loopN backed by an image file
+  FuseImage,    // an image file mounted in user space (fusefat)
+  ImageFile,    // an image file that is not mounted (tests, tools)
+};
+
+struct DriveInfo {
+  std::filesystem::path root;  // the mounted root folder; empty when not mounted
+  std::string source;          // device node or image file of the raw volume
+  SourceKind kind = SourceKind::None;
+  DriveType type = DriveType::Unknown;
+  std::string description;     // shown to the user beside the letter (mount point and device)
+};
+
+// Opens a raw volume read-only; returns an invalid descriptor and sets `error`
+// (an errno value) on failure.
+using RawOpener = std::function<UniqueFd(const std::string& source, int& error)>;
+
+class DriveTable {
+ public:
+  DriveTable();
+
+  // Registers (or replaces) a drive. The letter is taken in upper case; only A-Z.
+  bool Add(char16_t letter, DriveInfo info);
+  const DriveInfo* Find(char16_t letter) const;
+
+  // Bit 0 = A, bit 1 = B, ...
+  std::uint32_t GetLogicalDrives() const;
+  DriveType GetDriveType(char16_t letter) const;
+
+  // The file `name` in the drive's root folder. FAT matches names in any letter
+  // case: when the exact name is not there, the root folder's entry that matches
+  // it case-insensitively (ASCII letters) is taken. Without a match the path of
+  // the exact name is returned, so that opening it fails as for a missing file.
+  // No value when the letter is unknown or the drive has no root folder. `name`
+  // must be a plain file name (no separators).
+  std::optional<std::filesystem::path> RootFilePath(char16_t letter, std::u16string_view name) const;
+
+  // Whether `name` exists in the drive's root folder, in any letter case.
+  bool RootFileExists(char16_t letter, std::u16string_view name) const;
+
+  // Opens the drive's raw volume read-only through the installed opener.
+  UniqueFd OpenRaw(char16_t letter, int& error) const;
+  void SetRawOpener(RawOpener opener);
+
+  // The plain read-only open (O_RDONLY | O_CLOEXEC) that the table starts with.
+  static UniqueFd OpenReadOnly(const std::string& source, int& error);
+
+ private:
+  static char16_t Normalise(char16_t letter);
+
+  std::map<char16_t, DriveInfo> m_drives;
+  RawOpener m_opener;
+};
+
+}  // namespace flopdex

@@ -1,0 +1,72 @@
+#pragma once
+// The list-control interface the program is written against: a report view with
+// columns, rows of wide-text cells, 32-bit item data, selection and a drop
+// highlight. MemoryListCtrl implements it for tests and tools; QtListCtrl
+// (ui/qt) implements it on a real widget.
+
+#include <cstdint>
+#include <string>
+
+namespace flopdex {
+
+struct ListPoint {
+  int x = 0;
+  int y = 0;
+};
+
+class CListCtrl {
+ public:
+  // Item states, with the values of the Windows list view.
+  static constexpr unsigned kStateFocused = 0x0001;
+  static constexpr unsigned kStateSelected = 0x0002;
+  static constexpr unsigned kStateDropHilited = 0x0008;
+
+  // GetNextItem flags.
+  static constexpr unsigned kNextAll = 0x0000;
+  static constexpr unsigned kNextSelected = 0x0002;
+
+  // Column width that sizes a column to fit both its header and its cells.
+  static constexpr int kAutosizeUseHeader = -2;
+
+  virtual ~CListCtrl() = default;
+
+  // Columns.
+  virtual int GetColumnCount() const = 0;
+  // Inserts a left-aligned column; returns its index or -1.
+  virtual int InsertColumn(int column, const std::u16string& heading, int width) = 0;
+  virtual bool DeleteColumn(int column) = 0;
+  virtual std::u16string GetColumnHeading(int column) const = 0;
+
+  // Rows. A new row is not selected; an index past the end appends.
+  virtual int GetItemCount() const = 0;
+  virtual int InsertItem(int item, const std::u16string& text) = 0;
+  virtual bool SetItemText(int item, int column, const std::u16string& text) = 0;
+  virtual std::u16string GetItemText(int item, int column) const = 0;
+  virtual bool SetItemData(int item, std::uint32_t data) = 0;
+  virtual std::uint32_t GetItemData(int item) const = 0;
+  virtual bool DeleteItem(int item) = 0;
+  virtual bool DeleteAllItems() = 0;
+
+  // States. item -1 means every row.
+  virtual bool SetItemState(int item, unsigned state, unsigned mask) = 0;
+  virtual unsigned GetItemState(int item, unsigned mask) const = 0;
+  virtual int GetSelectedCount() const = 0;
+  // The next row after `start` (-1: from the first row) that has the flags.
+  virtual int GetNextItem(int start, unsigned flags) const = 0;
+
+  // View.
+  virtual bool EnsureVisible(int item, bool partialOk) = 0;
+  // Row at a point in the list's client coordinates, or -1.
+  virtual int HitTest(ListPoint point) const = 0;
+  virtual void RedrawItems(int first, int last) = 0;
+  virtual void SetFocus() = 0;
+  // Suspends repainting while many rows change; pairs of false/true.
+  virtual void SetRedraw(bool redraw) = 0;
+
+  // Selected rows in ascending order: position 0 means "no more".
+  using Position = int;
+  Position GetFirstSelectedItemPosition() const;
+  int GetNextSelectedItem(Position& position) const;
+};
+
+}  // namespace flopdex
