@@ -1,0 +1,370 @@
+#include "FatImage.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace flopdex::test {
+namespace {
+
+std::string Quoted(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const auto& a : argv) {
+    if (!text.empty()) text += ' ';
+    text += '\'' + a + '\'';
+  }
+  return text;
+}
+
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t offset, int width) {
+  std::uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | b.at(offset + static_cast<std::size_t>(i));
+  return v;
+}
+
+const std::vector<std::string> kToolEnv = {"MTOOLS_SKIP_CHECK=1", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+
+}  // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+  if (argv.empty()) throw std::invalid_argument("RunProgram: empty argument vector");
+
+  // Environment: the current one with the extra entries put in place.
+  std::map<std::string, std::string> env;
+  std::vector<std::string> order;
+  auto put = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (env.find(name) == env.end()) order.push_back(name);
+    env[name] = entry;
+  };
+  for (char** e = environ; e && *e; ++e) put(*e);
+  for (const auto& e : extraEnv) put(e);
+  std::vector<std::string> envStrings;
+  for (const auto& name : order) envStrings.push_back(env[name]);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& s : args) argp.push_back(s.data());
+  argp.push_back(nullptr);
+
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
+  }
+
+  ProgramResult result;
+  std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
+  std::array<std::string*, 2> sinks{&result.out, &result.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::uint64_t FatGeometry::FatOffset(unsigned copy) const {
+  return (std::uint64_t(reservedSectors) + std::uint64_t(copy) * sectorsPerFat) * bytesPerSector;
+}
+
+std::uint64_t FatGeometry::ClusterOffset(std::uint32_t cluster) const {
+  return (std::uint64_t(reservedSectors) + std::uint64_t(fatCount) * sectorsPerFat +
+          std::uint64_t(cluster - 2) * sectorsPerCluster) *
+         bytesPerSector;
+}
+
+std::uint32_t FatGeometry::ClusterCount() const {
+  const std::uint64_t data = std::uint64_t(reservedSectors) + std::uint64_t(fatCount) * sectorsPerFat;
+  return totalSectors > data ? static_cast<std::uint32_t>((totalSectors - data) / sectorsPerCluster) : 0;
+}
+
+FatImage::FatImage(std::filesystem::path path) : FatImage(std::move(path), Options{}) {}
+
+FatImage::FatImage(std::filesystem::path path, const Options& options) : m_path(std::move(path)) {
+  m_scratch = m_path;
+  m_scratch += ".files";
+  std::error_code ec;
+  std::filesystem::remove(m_path, ec);
+  Run({"truncate", "-s", std::to_string(options.sizeBytes), m_path.string()});
+  std::vector<std::string> mkfs = {"mkfs.fat", "--invariant", "-F", std::to_string(options.fatBits),
+                                   "-S", std::to_string(options.sectorSize), "-f", std::to_string(options.fatCount)};
+  if (options.sectorsPerCluster != 0) {
+    mkfs.push_back("-s");
+    mkfs.push_back(std::to_string(options.sectorsPerCluster));
+  }
+  if (!options.label.empty()) {
+    mkfs.push_back("-n");
+    mkfs.push_back(options.label);
+  }
+  mkfs.push_back(m_path.string());
+  Run(mkfs);
+}
+
+void FatImage::Run(const std::vector<std::string>& argv) const {
+  const ProgramResult r = RunProgram(argv, kToolEnv);
+  if (r.exitCode != 0) {
+    throw std::runtime_error(Quoted(argv) + " failed (" + std::to_string(r.exitCode) + "): " + r.err + r.out);
+  }
+}
+
+std::vector<std::string> FatImage::Mtools(const std::string& tool) const { return {tool, "-i", m_path.string()}; }
+
+std::string FatImage::DosPath(const std::string& path) const {
+  std::string p = path;
+  while (!p.empty() && p.front() == '/') p.erase(p.begin());
+  return "::/" + p;
+}
+
+void FatImage::MakeDirs(const std::vector<std::string>& dosPaths) {
+  if (dosPaths.empty()) return;
+  auto argv = Mtools("mmd");
+  for (const auto& p : dosPaths) argv.push_back(DosPath(p));
+  Run(argv);
+}
+
+void FatImage::AddFiles(const std::string& dosDir,
+                        const std::vector<std::pair<std::string, std::string>>& nameAndContent) {
+  if (nameAndContent.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(m_scratch, ec);
+  std::filesystem::create_directories(m_scratch);
+  auto argv = Mtools("mcopy");
+  argv.push_back("-D");
+  argv.push_back("o");  // replace an existing file instead of asking
+  for (const auto& [name, content] : nameAndContent) {
+    const auto host = m_scratch / name;
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + host.string());
+    argv.push_back(host.string());
+  }
+  std::string target = DosPath(dosDir);
+  if (target.back() != '/') target += '/';
+  argv.push_back(target);
+  Run(argv);
+  std::filesystem::remove_all(m_scratch, ec);
+}
+
+void FatImage::AddFile(const std::string& dosPath, const std::string& content) {
+  const auto slash = dosPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : dosPath.substr(0, slash);
+  const std::string name = slash == std::string::npos ? dosPath : dosPath.substr(slash + 1);
+  AddFiles(dir, {{name, content}});
+}
+
+void FatImage::CopyTree(const std::filesystem::path& hostDir, const std::string& dosDir) {
+  auto argv = Mtools("mcopy");
+  argv.push_back("-s");
+  argv.push_back("-D");
+  argv.push_back("o");
+  for (const auto& entry : std::filesystem::directory_iterator(hostDir)) argv.push_back(entry.path().string());
+  std::string target = DosPath(dosDir);
+  if (target.back() != '/') target += '/';
+  argv.push_back(target);
+  Run(argv);
+}
+
+void FatImage::Delete(const std::vector<std::string>& dosPaths) {
+  if (dosPaths.empty()) return;
+  auto argv = Mtools("mdel");
+  for (const auto& p : dosPaths) argv.push_back(DosPath(p));
+  Run(argv);
+}
+
+void FatImage::DeleteTree(const std::string& dosPath) {
+  auto argv = Mtools("mdeltree");
+  argv.push_back(DosPath(dosPath));
+  Run(argv);
+}
+
+void FatImage::SetAttributes(const std::string& dosPath, const std::vector<std::string>& flags) {
+  auto argv = Mtools("mattrib");
+  for (const auto& f : flags) argv.push_back(f);
+  argv.push_back(DosPath(dosPath));
+  Run(argv);
+}
+
+void FatImage::SetLabel(const std::string& label) {
+  auto argv = Mtools("mlabel");
+  argv.push_back("::" + label);
+  Run(argv);
+}
+
+void FatImage::ForgetFreeHint() {
+  const auto b = ReadBytes(0, 64);
+  const std::uint64_t fsInfo = Le(b, 48, 2);
+  WriteLe32(fsInfo * Le(b, 11, 2) + 492, 0xFFFFFFFF);
+}
+
+std::vector<std::uint32_t> FatImage::Chain(const std::string& dosPath) const {
+  auto argv = Mtools("mshowfat");
+  argv.push_back(DosPath(dosPath));
+  const ProgramResult r = RunProgram(argv, kToolEnv);
+  if (r.exitCode != 0) throw std::runtime_error(Quoted(argv) + " failed: " + r.err);
+  // "::/GAMES/a.adf <9777> <9823-9825>": runs in angle brackets at the end of
+  // the line; an empty file gives none.
+  std::string line = r.out.substr(0, r.out.find('\n'));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  while (!line.empty() && line.back() == '>') {
+    const auto open = line.rfind('<');
+    if (open == std::string::npos) break;
+    const std::string run = line.substr(open + 1, line.size() - open - 2);
+    const auto dash = run.find('-');
+    const std::uint32_t first = static_cast<std::uint32_t>(std::stoul(run.substr(0, dash)));
+    const std::uint32_t last =
+        dash == std::string::npos ? first : static_cast<std::uint32_t>(std::stoul(run.substr(dash + 1)));
+    runs.insert(runs.begin(), {first, last});
+    line.erase(open);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  std::vector<std::uint32_t> chain;
+  for (const auto& [first, last] : runs) {
+    for (std::uint32_t c = first; c <= last; ++c) chain.push_back(c);
+  }
+  return chain;
+}
+
+std::uint32_t FatImage::FirstCluster(const std::string& dosPath) const {
+  const auto chain = Chain(dosPath);
+  return chain.empty() ? 0 : chain.front();
+}
+
+FatGeometry FatImage::Geometry() const {
+  const auto b = ReadBytes(0, 64);
+  FatGeometry g;
+  g.bytesPerSector = Le(b, 11, 2);
+  g.sectorsPerCluster = b[13];
+  g.reservedSectors = Le(b, 14, 2);
+  g.fatCount = b[16];
+  g.sectorsPerFat = Le(b, 22, 2) != 0 ? Le(b, 22, 2) : Le(b, 36, 4);
+  g.rootCluster = Le(b, 44, 4);
+  g.totalSectors = Le(b, 19, 2) != 0 ? Le(b, 19, 2) : Le(b, 32, 4);
+  return g;
+}
+
+std::vector<std::uint8_t> FatImage::ReadBytes(std::uint64_t offset, std::size_t length) const {
+  std::ifstream in(m_path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::vector<std::uint8_t> bytes(length);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+  if (!in) throw std::runtime_error("cannot read " + std::to_string(length) + " bytes at " + std::to_string(offset));
+  return bytes;
+}
+
+void FatImage::WriteBytes(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+  std::fstream io(m_path, std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(static_cast<std::streamoff>(offset));
+  io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!io) throw std::runtime_error("cannot write at " + std::to_string(offset));
+}
+
+void FatImage::WriteLe16(std::uint64_t offset, std::uint16_t value) {
+  WriteBytes(offset, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+}
+
+void FatImage::WriteLe32(std::uint64_t offset, std::uint32_t value) {
+  WriteBytes(offset, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+}
+
+std::uint32_t FatImage::FatEntry(std::uint32_t cluster, unsigned copy) const {
+  const FatGeometry g = Geometry();
+  return Le(ReadBytes(g.FatOffset(copy) + 4ull * cluster, 4), 0, 4);
+}
+
+void FatImage::SetFatEntry(std::uint32_t cluster, std::uint32_t value) {
+  const FatGeometry g = Geometry();
+  for (unsigned copy = 0; copy < g.fatCount; ++copy) WriteLe32(g.FatOffset(copy) + 4ull * cluster, value);
+}
+
+std::uint64_t FatImage::FindRecord(const std::string& dosDir,
+                                   const std::function<bool(const std::uint8_t*)>& match) const {
+  const FatGeometry g = Geometry();
+  for (const std::uint32_t cluster : Chain(dosDir)) {
+    const std::uint64_t base = g.ClusterOffset(cluster);
+    const auto bytes = ReadBytes(base, g.ClusterSize());
+    for (std::size_t pos = 0; pos + 32 <= bytes.size(); pos += 32) {
+      if (match(bytes.data() + pos)) return base + pos;
+    }
+  }
+  throw std::runtime_error("no matching record in ::/" + dosDir);
+}
+
+std::uint64_t FatImage::FindRecordByCluster(const std::string& dosDir, std::uint32_t cluster) const {
+  return FindRecord(dosDir, [cluster](const std::uint8_t* r) {
+    const bool longName = (r[11] & 0x3F) == 0x0F;
+    const std::uint32_t first = (std::uint32_t(r[20] | (r[21] << 8)) << 16) | std::uint32_t(r[26] | (r[27] << 8));
+    return r[0] != 0 && r[0] != 0xE5 && r[0] != '.' && !longName && first == cluster;
+  });
+}
+
+std::uint64_t FatImage::FindRecordByName(const std::string& dosDir, const std::string& name11) const {
+  if (name11.size() != 11) throw std::invalid_argument("a short name has 11 bytes");
+  return FindRecord(dosDir, [name11](const std::uint8_t* r) { return std::memcmp(r, name11.data(), 11) == 0; });
+}
+
+void SetRecordCluster(FatImage& image, std::uint64_t recordOffset, std::uint32_t cluster) {
+  image.WriteLe16(recordOffset + 20, static_cast<std::uint16_t>(cluster >> 16));
+  image.WriteLe16(recordOffset + 26, static_cast<std::uint16_t>(cluster & 0xFFFF));
+}
+
+}  // namespace flopdex::test
