@@ -1,0 +1,82 @@
+#pragma once
+// Drive letters on Linux. The volumes come from the mount table
+// (/proc/self/mountinfo); a volume is a FAT file system, mounted either by the
+// kernel (vfat, msdos) or in user space from an image file (a FUSE mount such as
+// fusefat's). Each such volume gets one letter, from D on, in the order of its
+// source (device node or image path), so that the letters stay the same for the
+// whole run. The drive type follows the way lsblk tells removable and
+// hot-pluggable disks apart in sysfs.
+//
+// /proc and /sys are read under a system root folder, "/" on a running system;
+// tests hand in a folder holding a fake tree. Mount points and image files named
+// in the mount table are paths of the running system.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/DriveTable.h"
+
+namespace flopdex {
+
+// One line of /proc/self/mountinfo, with the escaped fields unescaped.
+struct MountEntry {
+  unsigned major = 0;
+  unsigned minor = 0;
+  std::string root;          // the folder of the file system mounted here ("/" for the whole volume)
+  std::string mountPoint;
+  std::string mountOptions;  // per-mount options (rw, nosuid, ...)
+  std::string fsType;
+  std::string source;
+  std::string superOptions;  // file-system options (user_id=, ...)
+};
+
+// Undoes the kernel's octal escapes (\040 space, \011 tab, \012 newline,
+// \134 backslash, and any other \ooo). A backslash not followed by three octal
+// digits stays as it is.
+std::string UnescapeMountField(std::string_view field);
+
+// Parses the whole text of a mountinfo file. Malformed lines are skipped.
+std::vector<MountEntry> ParseMountInfo(std::string_view text);
+
+// Reads <systemRoot>/proc/self/mountinfo; empty when it cannot be read.
+std::vector<MountEntry> ReadMountInfo(const std::filesystem::path& systemRoot = "/");
+
+// The value of `name=` in a comma-separated option list, if present.
+bool FindMountOption(std::string_view options, std::string_view name, std::string& value);
+
+// What sysfs says about the block device major:minor.
+struct BlockDeviceClass {
+  DriveType type = DriveType::Unknown;  // Removable, Fixed, or Unknown when sysfs has no such device
+  SourceKind kind = SourceKind::None;   // BlockDevice or LoopDevice
+  std::string node;                     // /dev/<name> from the device's uevent; empty when unknown
+};
+
+// Removable when the whole disk's `removable` is 1, when a device above it
+// belongs to the usb, mmc, ieee1394 or pcmcia subsystem, or when it is a loop
+// device; Fixed for every other block device.
+BlockDeviceClass ClassifyBlockDevice(const std::filesystem::path& systemRoot, unsigned major, unsigned minor);
+
+// Whether `path` is an absolute path of a regular file (not a device node, pipe
+// or folder) whose first sector looks like a FAT boot sector.
+bool IsFatImageFile(const std::string& path);
+
+// Whether the entry is a FAT volume this program takes: vfat or msdos, or a FUSE
+// mount (fstype "fuse" or "fuse.*") owned by `uid` (its user_id= option) whose
+// source is a FAT image file.
+bool IsFatVolume(const MountEntry& entry, uid_t uid);
+
+// Orders texts with runs of digits compared by value: /dev/sdb2 before /dev/sdb10.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+// Adds one letter to `table` for every FAT volume mounted on this system,
+// removable or not, from D on in the natural order of the volumes' sources; a
+// volume mounted several times counts once (its first mount), and a mount of a
+// sub-folder of a volume is skipped. Volumes beyond Z get no letter.
+// Each entry: root = mount point, source = device node or image path, kind,
+// type, description = "mount point (source)".
+void DiscoverDrives(DriveTable& table, const std::filesystem::path& systemRoot = "/");
+
+}  // namespace flopdex
