@@ -1,0 +1,280 @@
+#include "tools/Cli.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/Diagnostics.h"
+#include "common/Text.h"
+#include "platform/DriveTable.h"
+#include "slotfiles/SlotFile.h"
+#include "tree/FilesTable.h"
+#include "ui/MemoryListCtrl.h"
+#include "volume/DriveDevice.h"
+
+namespace flopdex {
+namespace {
+
+constexpr char kTool[] = "flopdex-cli";
+
+constexpr char kUsage[] =
+    "Usage: flopdex-cli scan SOURCE\n"
+    "       flopdex-cli slots [--kind selector|hxc] FILE\n"
+    "       flopdex-cli [COMMAND] --help\n"
+    "\n"
+    "Shows what Flopdex sees on a flash drive for a USB floppy emulator.\n"
+    "Nothing is ever written.\n"
+    "\n"
+    "Commands:\n"
+    "  scan    the .adf files of a FAT32 volume, read raw\n"
+    "  slots   the header and the slots of a SELECTOR.ADF or HXCSDFE.CFG file\n";
+
+constexpr char kScanUsage[] =
+    "Usage: flopdex-cli scan SOURCE\n"
+    "\n"
+    "Reads the FAT32 volume in SOURCE (a volume image file or a block device such\n"
+    "as /dev/sdb1) raw and read-only, and prints one line per .adf file, in the\n"
+    "order of Flopdex's ADF list:\n"
+    "  INDEX<TAB>FILE NAME<TAB>FOLDER PATH<TAB>FIRST CLUSTER\n"
+    "The folder path reads ROOT\\FOLDER\\...\\; the first cluster is decimal.\n"
+    "Volume diagnostics go to standard error.\n"
+    "\n"
+    "Exit status: 0 scanned (also with no .adf file), 1 the volume cannot be\n"
+    "opened or is not FAT32, 2 bad usage.\n";
+
+constexpr char kSlotsUsage[] =
+    "Usage: flopdex-cli slots [--kind selector|hxc] FILE\n"
+    "\n"
+    "Prints the slot table of FILE, a SELECTOR.ADF or HXCSDFE.CFG file. The kind\n"
+    "comes from the file's name in any letter case; --kind sets it for a file of\n"
+    "another name. The first line holds the header values as stored:\n"
+    "  slots=N last=N usage=N\n"
+    "then one line per slot row: the row's cells from the first column on, then\n"
+    "the row's first cluster in decimal, separated by TABs.\n"
+    "\n"
+    "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
+
+// Standard error with a line break put in front of a message when the
+// diagnostics before it left a line open.
+class ErrorStream final : public DiagnosticSink {
+ public:
+  explicit ErrorStream(std::ostream& err) : m_err(err) {}
+  void Write(std::string_view text) override {
+    if (text.empty()) return;
+    m_err << text;
+    m_err.flush();
+    m_atLineStart = text.back() == '\n';
+  }
+  void Line(const std::string& text) {
+    if (!m_atLineStart) m_err << '\n';
+    m_err << kTool << ": " << text << '\n';
+    m_atLineStart = true;
+  }
+
+ private:
+  std::ostream& m_err;
+  bool m_atLineStart = true;
+};
+
+int Usage(std::ostream& err, const std::string& problem, const char* usage) {
+  err << kTool << ": " << problem << '\n' << usage;
+  return 2;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The folder where the block device `source` is mounted, from the mount
+// table; empty for an image file or a volume that is not mounted.
+std::filesystem::path MountPointOf(const std::string& source) {
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {};
+  const std::string device = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // id parent major:minor root mount-point ...
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, mountPoint;
+    if (!(fields >> id >> parent >> numbers >> root >> mountPoint) || numbers != device) continue;
+    std::string path;
+    for (std::size_t i = 0; i < mountPoint.size(); ++i) {
+      // Spaces, tabs, newlines and backslashes are written as \ooo.
+      if (mountPoint[i] == '\\' && i + 3 < mountPoint.size()) {
+        const std::string octal = mountPoint.substr(i + 1, 3);
+        if (octal.find_first_not_of("01234567") == std::string::npos) {
+          path += static_cast<char>(std::stoi(octal, nullptr, 8));
+          i += 3;
+          continue;
+        }
+      }
+      path += mountPoint[i];
+    }
+    return path;
+  }
+  return {};
+}
+
+int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      out << kScanUsage;
+      return 0;
+    }
+    if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "--") {
+      return Usage(err, "unknown option " + args[i], kScanUsage);
+    }
+    if (args[i] == "--") {
+      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    operands.push_back(args[i]);
+  }
+  if (operands.size() != 1) return Usage(err, "scan takes one SOURCE", kScanUsage);
+  const std::string& source = operands[0];
+
+  ErrorStream errors(err);
+  ScopedDiagnosticSink toStderr(errors);
+  int error = 0;
+  if (!DriveTable::OpenReadOnly(source, error)) {
+    errors.Line(source + ": " + std::strerror(error));
+    return 1;
+  }
+
+  MemoryListCtrl list;
+  {
+    CFilesTable table(Utf8ToWide(source), VolumeSourceForPath(source, MountPointOf(source)));
+    if (!table.LoadDrive()) {
+      errors.Line(source + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
+      return 1;
+    }
+    table.ListAdfFiles(list);
+  }
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    out << WideToUtf8(list.GetItemText(row, 0)) << '\t' << WideToUtf8(list.GetItemText(row, 1)) << '\t'
+        << WideToUtf8(list.GetItemText(row, 2)) << '\t' << list.GetItemData(row) << '\n';
+  }
+  out.flush();
+  return 0;
+}
+
+// Reports the slot file's messages on standard error; answers every question No.
+class StderrMessages final : public IMessageBox {
+ public:
+  StderrMessages(ErrorStream& errors, std::string file) : m_errors(errors), m_file(std::move(file)) {}
+  void ShowOk(const std::u16string& text) override { m_errors.Line(m_file + ": " + WideToUtf8(text)); }
+  bool AskYesNo(const std::u16string& text) override {
+    ShowOk(text);
+    return false;
+  }
+
+ private:
+  ErrorStream& m_errors;
+  std::string m_file;
+};
+
+// Every open goes to the one file named on the command line, read-only.
+class SingleFile final : public IFileSystem {
+ public:
+  explicit SingleFile(std::filesystem::path file) : m_file(std::move(file)) {}
+  std::unique_ptr<IFile> Open(const std::filesystem::path&, OpenMode mode) override {
+    if (mode != OpenMode::ReadOnly) return nullptr;
+    return PosixFileSystem().Open(m_file, OpenMode::ReadOnly);
+  }
+
+ private:
+  std::filesystem::path m_file;
+};
+
+template <typename Table>
+int PrintSlots(const std::string& file, int columns, std::ostream& out, std::ostream& err) {
+  ErrorStream errors(err);
+  StderrMessages messages(errors, file);
+  SingleFile files(file);
+  DriveTable drives;
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) folder = ".";
+  drives.Add(u'A', DriveInfo{folder, {}, SourceKind::None, DriveType::Removable, {}});
+
+  MemoryListCtrl list;
+  for (int c = 0; c < columns; ++c) list.InsertColumn(c, u"", 0);
+  Table table(u"A", SlotFileEnv{drives, messages, files});
+  if (!table.FillList(list)) return 1;
+
+  out << "slots=" << table.SlotCount() << " last=" << table.LastUsed() << " usage=" << table.UsageCount() << '\n';
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    for (int c = 0; c < columns; ++c) out << WideToUtf8(list.GetItemText(row, c)) << '\t';
+    out << list.GetItemData(row) << '\n';
+  }
+  out.flush();
+  return 0;
+}
+
+int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string kind;
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (IsHelp(a)) {
+      out << kSlotsUsage;
+      return 0;
+    }
+    if (a == "--kind" || a.rfind("--kind=", 0) == 0) {
+      if (a == "--kind") {
+        if (i + 1 >= args.size()) return Usage(err, "--kind needs selector or hxc", kSlotsUsage);
+        kind = args[++i];
+      } else {
+        kind = a.substr(7);
+      }
+      if (kind != "selector" && kind != "hxc") return Usage(err, "unknown kind " + kind, kSlotsUsage);
+      continue;
+    }
+    if (a == "--") {
+      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage(err, "unknown option " + a, kSlotsUsage);
+    operands.push_back(a);
+  }
+  if (operands.size() != 1) return Usage(err, "slots takes one FILE", kSlotsUsage);
+  const std::string& file = operands[0];
+  if (kind.empty()) {
+    const std::string name = AsciiUpper(std::filesystem::path(file).filename().string());
+    if (name == "SELECTOR.ADF") {
+      kind = "selector";
+    } else if (name == "HXCSDFE.CFG") {
+      kind = "hxc";
+    } else {
+      return Usage(err, "cannot tell the kind of " + file + " from its name; give --kind", kSlotsUsage);
+    }
+  }
+  return kind == "selector" ? PrintSlots<CSelectorADFFile>(file, 3, out, err)
+                            : PrintSlots<CHxCsdfeCFGFile>(file, 8, out, err);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return Usage(err, "no command given", kUsage);
+  const std::string& command = args[0];
+  if (IsHelp(command)) {
+    out << kUsage;
+    return 0;
+  }
+  if (command == "scan") return Scan(args, out, err);
+  if (command == "slots") return Slots(args, out, err);
+  return Usage(err, "unknown command " + command, kUsage);
+}
+
+}  // namespace flopdex

@@ -1,0 +1,42 @@
+#include "tree/FilesTable.h"
+
+#include "common/Diagnostics.h"
+
+namespace flopdex {
+
+CFilesTable::CFilesTable(std::u16string driveLetter, const DriveTable& drives) {
+  CDriveDevice::SetDriveLetter(std::move(driveLetter), drives);
+}
+
+CFilesTable::CFilesTable(std::u16string driveLetter, VolumeSource source) {
+  CDriveDevice::SetDriveLetter(std::move(driveLetter), std::move(source));
+}
+
+CFilesTable::~CFilesTable() {
+  CDriveDevice::ReleaseInstance();
+  m_root.reset();
+}
+
+bool CFilesTable::LoadDrive() {
+  m_root.reset();
+  if (CDriveDevice::GetInstance() == nullptr) {
+    DiagPrintf("The device is not ready..");
+    return false;
+  }
+  m_root = std::make_unique<CRootFolder>();
+  m_root->LoadContents();
+  return true;
+}
+
+void CFilesTable::FillAdfList(CListCtrl& list) {
+  if (!LoadDrive()) return;
+  ListAdfFiles(list);
+}
+
+void CFilesTable::ListAdfFiles(CListCtrl& list) {
+  if (!m_root) return;
+  g_adfCounter = 0;
+  m_root->CollectAdfFiles(list, std::u16string());
+}
+
+}  // namespace flopdex

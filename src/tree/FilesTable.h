@@ -1,0 +1,50 @@
+#pragma once
+// One loaded directory tree of one drive, read raw from its FAT32 volume, and
+// the scan that lists its .adf files in the ADF list.
+//
+//   CFilesTable table(letter, drives);
+//   table.FillAdfList(adfList);   // open the volume, load the tree, add the rows
+//   // leaving the scope releases the volume, then drops the tree
+//
+// ADF-list rows: column 0 the running number ("%03d", from 001), column 1 the
+// file's name (long name, else 8.3 name), column 2 the folder's path
+// ("ROOT\" then each folder's name and a backslash), item data the file's first
+// cluster. Subfolders' rows come before a folder's own files.
+
+#include <memory>
+#include <string>
+
+#include "platform/DriveTable.h"
+#include "tree/FolderEntry.h"
+#include "ui/ListCtrl.h"
+#include "volume/DriveDevice.h"
+
+namespace flopdex {
+
+class CFilesTable {
+ public:
+  // Names the drive for the volume device; opens nothing yet.
+  CFilesTable(std::u16string driveLetter, const DriveTable& drives);
+  // The same over an explicit volume source (image files, tools, tests).
+  CFilesTable(std::u16string driveLetter, VolumeSource source);
+  // Releases the volume device, then destroys the tree.
+  ~CFilesTable();
+  CFilesTable(const CFilesTable&) = delete;
+  CFilesTable& operator=(const CFilesTable&) = delete;
+
+  // Loads the whole tree. False only when the device is not ready ("The device
+  // is not ready.." has then been printed).
+  bool LoadDrive();
+  // LoadDrive, then the rows of every .adf file. Nothing is added when the
+  // drive does not load.
+  void FillAdfList(CListCtrl& list);
+  // The rows of the tree already loaded (none when nothing is loaded).
+  void ListAdfFiles(CListCtrl& list);
+
+  const CRootFolder* Root() const { return m_root.get(); }
+
+ private:
+  std::unique_ptr<CRootFolder> m_root;
+};
+
+}  // namespace flopdex

@@ -1,0 +1,65 @@
+#include "volume/ByteSource.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace flopdex {
+
+FdByteSource::FdByteSource(UniqueFd fd) : m_fd(std::move(fd)) {
+  struct stat st {};
+  if (m_fd && ::fstat(m_fd.Get(), &st) == 0) {
+    if (S_ISBLK(st.st_mode)) {
+      m_blockDevice = true;
+      std::uint64_t bytes = 0;
+      if (::ioctl(m_fd.Get(), BLKGETSIZE64, &bytes) == 0) m_size = bytes;
+    } else if (S_ISREG(st.st_mode)) {
+      m_size = static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+}
+
+ReadStatus FdByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) {
+  constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > kMaxOffset || length > kMaxOffset - offset) {
+    error = EOVERFLOW;
+    return ReadStatus::SeekFailed;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(m_fd.Get(), out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return ReadStatus::ReadFailed;
+    }
+    if (n == 0) {
+      error = EIO;  // the source ends before the data asked for
+      return ReadStatus::ReadFailed;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ReadStatus::Ok;
+}
+
+std::optional<std::uint32_t> FdByteSource::LogicalSectorSize(int& error) {
+  error = 0;
+  if (!m_blockDevice) return std::nullopt;
+  int size = 0;
+  if (::ioctl(m_fd.Get(), BLKSSZGET, &size) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (size <= 0) {
+    error = EINVAL;
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(size);
+}
+
+}  // namespace flopdex

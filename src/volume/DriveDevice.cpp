@@ -1,0 +1,420 @@
+#include "volume/DriveDevice.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <limits>
+
+#include "common/Diagnostics.h"
+#include "common/Text.h"
+
+namespace flopdex {
+namespace {
+
+// Cluster counts that make a FAT32 volume (fewer is FAT12 or FAT16).
+constexpr std::uint64_t kMinFat32Clusters = 65525;
+constexpr std::uint64_t kMaxFat32Clusters = 0x0FFFFFF5;
+constexpr std::uint32_t kFirstEndMark = 0x0FFFFFF8;
+
+constexpr char kNotFat32[] = "The volume is not FAT32";
+constexpr char kVolumeInfoFailed[] = "Error reading the volume information";
+
+struct DeviceState {
+  std::unique_ptr<CDriveDevice> instance;
+  std::u16string letter;
+  VolumeSource source;
+  std::string lastOpenFailure;
+};
+
+DeviceState& State() {
+  static DeviceState state;
+  return state;
+}
+
+unsigned Hex(int error) { return static_cast<unsigned>(error); }
+
+}  // namespace
+
+VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives) {
+  VolumeSource source;
+  if (const DriveInfo* info = drives.Find(letter)) source.mountRoot = info->root;
+  auto table = std::make_shared<const DriveTable>(drives);
+  source.open = [table, letter](int& error) -> std::unique_ptr<IByteSource> {
+    UniqueFd fd = table->OpenRaw(letter, error);
+    if (!fd) return nullptr;
+    return std::make_unique<FdByteSource>(std::move(fd));
+  };
+  return source;
+}
+
+VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path mountRoot) {
+  VolumeSource source;
+  source.mountRoot = std::move(mountRoot);
+  source.open = [path](int& error) -> std::unique_ptr<IByteSource> {
+    UniqueFd fd = DriveTable::OpenReadOnly(path, error);
+    if (!fd) return nullptr;
+    return std::make_unique<FdByteSource>(std::move(fd));
+  };
+  return source;
+}
+
+// --- process-wide device ---------------------------------------------------
+
+void CDriveDevice::SetDriveLetter(std::u16string letter, const DriveTable& drives) {
+  VolumeSource source = VolumeSourceFor(letter.empty() ? u'\0' : letter[0], drives);
+  SetDriveLetter(std::move(letter), std::move(source));
+}
+
+void CDriveDevice::SetDriveLetter(std::u16string letter, VolumeSource source) {
+  DeviceState& state = State();
+  state.letter = std::move(letter);
+  state.source = std::move(source);
+}
+
+CDriveDevice* CDriveDevice::GetInstance() {
+  DeviceState& state = State();
+  if (state.instance) return state.instance.get();
+  try {
+    state.instance = std::make_unique<CDriveDevice>(state.letter, state.source);
+    state.lastOpenFailure.clear();
+  } catch (const std::exception& e) {
+    state.lastOpenFailure = e.what();
+  } catch (...) {
+    state.lastOpenFailure = "Error Creating accessing the volume";
+  }
+  return state.instance.get();
+}
+
+void CDriveDevice::ReleaseInstance() {
+  DeviceState& state = State();
+  if (state.instance) {
+    state.instance->Close();
+    state.instance.reset();
+  }
+  state.letter.clear();
+  state.source = VolumeSource{};
+}
+
+const std::string& CDriveDevice::LastOpenFailure() { return State().lastOpenFailure; }
+
+// --- opening ---------------------------------------------------------------
+
+CDriveDevice::CDriveDevice(const std::u16string& letter, const VolumeSource& source) : m_mountRoot(source.mountRoot) {
+  int error = ENOENT;
+  if (source.open) m_hVolume = source.open(error);
+  if (!m_hVolume) {
+    m_lastError = error;
+    DiagPrintf("Error opening connection to drive [%s:]\n", WideToUtf8(letter).c_str());
+    throw VolumeOpenError("Error Creating accessing the volume");
+  }
+  if (!DismountAndLock()) {
+    Close();
+    throw VolumeOpenError("Error locking/dismounting the device");
+  }
+  ReadVolumeInfo();
+}
+
+CDriveDevice::~CDriveDevice() = default;
+
+bool CDriveDevice::DismountAndLock() {
+  DiagPrintf("Dismounting and Locking the volume...");
+  if (!m_mountRoot.empty()) {
+    UniqueFd root(::open(m_mountRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root || ::syncfs(root.Get()) != 0) {
+      m_lastError = errno;
+      DiagPrintf("Error dismounting the volume (Error=0x%X)\n", Hex(m_lastError));
+      return false;
+    }
+  }
+  DiagPrintf("Done!\n");
+  return true;
+}
+
+void CDriveDevice::ReadVolumeInfo() {
+  // The device's logical sector size; an image file has no geometry, so its
+  // boot sector's own bytes-per-sector field (offset 11) stands in.
+  int error = 0;
+  std::optional<std::uint32_t> sectorSize = m_hVolume->LogicalSectorSize(error);
+  if (!sectorSize && error == 0) {
+    std::uint8_t field[2] = {};
+    if (m_hVolume->ReadAt(11, field, sizeof field, error) == ReadStatus::Ok) {
+      sectorSize = static_cast<std::uint32_t>(field[0] | (field[1] << 8));
+    }
+  }
+  if (!sectorSize) {
+    m_lastError = error;
+    DiagPrintf("Error querying the sector size (Error=0x%X)\n", Hex(error));
+    throw VolumeOpenError(kVolumeInfoFailed);
+  }
+  m_sectorSize = *sectorSize;
+  DiagPrintf("Sector size is %d bytes\n", static_cast<int>(m_sectorSize));
+  if (m_sectorSize < 512 || m_sectorSize > 4096 || !std::has_single_bit(m_sectorSize)) {
+    DiagPrintf("%s: the sector size is %u bytes, not a power of two from 512 to 4096\n", kNotFat32, m_sectorSize);
+    throw VolumeOpenError(kNotFat32);
+  }
+  if (!ReadBootSector()) throw VolumeOpenError(kVolumeInfoFailed);
+  if (!CheckLayout()) throw VolumeOpenError(kNotFat32);
+  if (!ReadFAT()) throw VolumeOpenError(kVolumeInfoFailed);
+  m_clusterSize = m_bootSector[13] * m_sectorSize;
+}
+
+namespace {
+
+std::uint32_t Le16(const std::array<std::uint8_t, CDriveDevice::kBootSectorSize>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t Le32(const std::array<std::uint8_t, CDriveDevice::kBootSectorSize>& b, std::size_t at) {
+  return Le16(b, at) | (Le16(b, at + 2) << 16);
+}
+
+}  // namespace
+
+bool CDriveDevice::ReadBootSector() {
+  DiagPrintf("Boot sector size = %d Bytes\n", static_cast<int>(kBootSectorSize));
+  std::vector<std::uint8_t> sector(m_sectorSize);
+  int error = 0;
+  switch (m_hVolume->ReadAt(0, sector.data(), sector.size(), error)) {
+    case ReadStatus::Ok:
+      break;
+    case ReadStatus::SeekFailed:
+      m_lastError = error;
+      DiagPrintf("SetPointer FAILED! 0x%X\n", Hex(error));
+      return false;
+    case ReadStatus::ReadFailed:
+      m_lastError = error;
+      DiagPrintf("Error reading from the file 0x%X\n", Hex(error));
+      return false;
+  }
+  std::copy_n(sector.begin(), kBootSectorSize, m_bootSector.begin());
+  return true;
+}
+
+// The rules FAT drivers mount by: a FAT32 layout whose FAT and root folder lie
+// inside the volume and whose cluster count makes it FAT32.
+bool CDriveDevice::CheckLayout() {
+  const std::uint32_t perCluster = m_bootSector[13];
+  const std::uint32_t reserved = Le16(m_bootSector, 14);
+  const std::uint32_t fatCount = m_bootSector[16];
+  const std::uint32_t fatSize16 = Le16(m_bootSector, 22);
+  const std::uint32_t fatSize = Le32(m_bootSector, 36);
+  const std::uint32_t total16 = Le16(m_bootSector, 19);
+  const std::uint64_t total = total16 != 0 ? total16 : Le32(m_bootSector, 32);
+  const std::uint32_t root = Le32(m_bootSector, 44);
+
+  if (perCluster == 0 || !std::has_single_bit(perCluster)) {
+    DiagPrintf("%s: sectors per cluster (offset 13) is %u, not a power of two from 1 to 128\n", kNotFat32, perCluster);
+    return false;
+  }
+  if (reserved == 0) {
+    DiagPrintf("%s: the reserved sector count (offset 14) is 0\n", kNotFat32);
+    return false;
+  }
+  if (fatCount != 1 && fatCount != 2) {
+    DiagPrintf("%s: the number of FATs (offset 16) is %u, not 1 or 2\n", kNotFat32, fatCount);
+    return false;
+  }
+  if (fatSize16 != 0) {
+    DiagPrintf("%s: the 16-bit FAT size (offset 22) is %u, as on FAT12 and FAT16\n", kNotFat32, fatSize16);
+    return false;
+  }
+  if (fatSize == 0) {
+    DiagPrintf("%s: the FAT size (offset 36) is 0\n", kNotFat32);
+    return false;
+  }
+  const std::uint64_t dataStart = std::uint64_t(reserved) + std::uint64_t(fatCount) * fatSize;
+  if (dataStart >= total) {
+    DiagPrintf("%s: the FATs end at sector %llu, past the volume's %llu sectors\n", kNotFat32,
+               static_cast<unsigned long long>(dataStart), static_cast<unsigned long long>(total));
+    return false;
+  }
+  const std::uint64_t clusters = (total - dataStart) / perCluster;
+  if (clusters < kMinFat32Clusters) {
+    DiagPrintf("%s: %llu clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)\n", kNotFat32,
+               static_cast<unsigned long long>(clusters));
+    return false;
+  }
+  if (clusters > kMaxFat32Clusters) {
+    DiagPrintf("%s: %llu clusters are more than FAT32 can number\n", kNotFat32,
+               static_cast<unsigned long long>(clusters));
+    return false;
+  }
+  const std::uint64_t fatEntries = std::uint64_t(fatSize) * m_sectorSize / 4;
+  if (fatEntries < clusters + 2) {
+    DiagPrintf("%s: the FAT has room for %llu entries, fewer than the %llu that %llu clusters need\n", kNotFat32,
+               static_cast<unsigned long long>(fatEntries), static_cast<unsigned long long>(clusters + 2),
+               static_cast<unsigned long long>(clusters));
+    return false;
+  }
+  if (root < 2 || root >= clusters + 2) {
+    DiagPrintf("%s: the root folder's cluster (offset 44) is %u, outside clusters 2 to %llu\n", kNotFat32, root,
+               static_cast<unsigned long long>(clusters + 1));
+    return false;
+  }
+  m_clusterCount = static_cast<std::uint32_t>(clusters);
+  return true;
+}
+
+// The first FAT, as far as it numbers clusters of the volume (the entries for
+// clusters 0 and 1 and one per data cluster, to the end of their last sector),
+// in one read.
+bool CDriveDevice::ReadFAT() {
+  DiagPrintf("Reading FATs Data...");
+  const std::uint64_t entryBytes = (std::uint64_t(m_clusterCount) + 2) * 4;
+  const std::uint64_t length = (entryBytes + m_sectorSize - 1) / m_sectorSize * m_sectorSize;
+  const std::uint64_t offset = std::uint64_t(Le16(m_bootSector, 14)) * m_sectorSize;
+  bool ok = false;
+  const std::optional<std::uint64_t> sourceSize = m_hVolume->Size();
+  if (sourceSize && (offset > *sourceSize || length > *sourceSize - offset)) {
+    // The source ends inside the FAT: the read would come up short.
+    m_lastError = EIO;
+    DiagPrintf("Error reading from the device, Code: 0x%X\n", Hex(m_lastError));
+  } else {
+    m_fat.assign(static_cast<std::size_t>(length / 4), 0);
+    ok = ReadSectors(m_fat.data(), static_cast<std::size_t>(length), 0);
+  }
+  DiagPrintf("DONE!\n");
+  if (!ok) {
+    m_fat.clear();
+    return false;
+  }
+  if constexpr (std::endian::native == std::endian::big) {
+    for (auto& entry : m_fat) entry = __builtin_bswap32(entry);
+  }
+  return true;
+}
+
+// --- reads -----------------------------------------------------------------
+
+bool CDriveDevice::ReadSectors(void* buffer, std::size_t length, std::uint32_t sector) {
+  int error = EBADF;
+  ReadStatus status = ReadStatus::SeekFailed;
+  if (m_hVolume) {
+    const std::uint64_t offset = (std::uint64_t(Le16(m_bootSector, 14)) + sector) * m_sectorSize;
+    status = m_hVolume->ReadAt(offset, buffer, length, error);
+  }
+  switch (status) {
+    case ReadStatus::Ok:
+      return true;
+    case ReadStatus::SeekFailed:
+      m_lastError = error;
+      DiagPrintf("Failed accesing sector number %d - SetPointer FAILED! 0x%X\n", static_cast<int>(sector), Hex(error));
+      return false;
+    case ReadStatus::ReadFailed:
+      m_lastError = error;
+      DiagPrintf("Error reading from the device, Code: 0x%X\n", Hex(error));
+      return false;
+  }
+  return false;
+}
+
+std::uint32_t CDriveDevice::ClusterToSector(std::uint32_t cluster) const {
+  return m_bootSector[16] * Le32(m_bootSector, 36) + (cluster - 2) * m_bootSector[13];
+}
+
+bool CDriveDevice::ReadCluster(void* buffer, std::size_t length, std::uint32_t cluster) {
+  if (cluster < 2 || std::uint64_t(cluster) >= std::uint64_t(m_clusterCount) + 2) {
+    m_lastError = EINVAL;
+    DiagPrintf("Failed accesing sector number %d - SetPointer FAILED! 0x%X\n",
+               static_cast<int>(ClusterToSector(cluster)), Hex(m_lastError));
+    return false;
+  }
+  return ReadSectors(buffer, length, ClusterToSector(cluster));
+}
+
+std::uint32_t CDriveDevice::FatEntry(std::uint32_t cluster) const {
+  return cluster < m_fat.size() ? m_fat[cluster] : 0;
+}
+
+template <typename Visit>
+CDriveDevice::ChainEnd CDriveDevice::WalkChain(std::uint32_t first, Visit&& visit) const {
+  const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t(m_clusterCount) + 2, m_fat.size());
+  std::uint32_t cluster = first;
+  // Loop check (Brent): `mark` is a cluster seen before; reaching it again
+  // means the chain runs in a circle. The step bound is a second guard.
+  std::uint32_t mark = 0;
+  std::uint64_t power = 1;
+  std::uint64_t sinceMark = 0;
+  for (std::uint64_t steps = 0;; ++steps) {
+    if (cluster == 0) return ChainEnd::Free;
+    if (cluster >= kFirstEndMark && cluster <= kEndOfChain) return ChainEnd::End;
+    if (cluster < 2 || cluster >= limit) return ChainEnd::Broken;  // 1, bad mark, past the last cluster
+    if (cluster == mark || steps >= m_clusterCount) return ChainEnd::Broken;
+    if (!visit(cluster)) return ChainEnd::Stopped;
+    if (++sinceMark == power) {
+      mark = cluster;
+      power *= 2;
+      sinceMark = 0;
+    }
+    cluster = m_fat[cluster] & kClusterMask;
+  }
+}
+
+bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint32_t& size) {
+  if (m_clusterSize == 0) {
+    size = 0;
+    return buffer == nullptr;
+  }
+  if (buffer == nullptr) {
+    std::uint64_t count = 0;
+    const ChainEnd end = WalkChain(first, [&count](std::uint32_t) {
+      ++count;
+      return true;
+    });
+    if (end != ChainEnd::End) {
+      size = 0;
+      return true;
+    }
+    const std::uint64_t most = std::numeric_limits<std::uint32_t>::max() / m_clusterSize * m_clusterSize;
+    size = static_cast<std::uint32_t>(std::min(count * m_clusterSize, most));
+    return true;
+  }
+
+  // Consecutive clusters are read as one run, with one read.
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  const std::uint64_t capacity = size / m_clusterSize;
+  size = 0;
+  std::uint64_t taken = 0;
+  std::uint32_t runStart = 0;
+  std::uint32_t runLength = 0;
+  auto flush = [&]() {
+    if (runLength == 0) return true;
+    const std::size_t bytes = std::size_t(runLength) * m_clusterSize;
+    std::uint8_t* at = out + std::size_t(taken - runLength) * m_clusterSize;
+    runLength = 0;
+    if (!ReadSectors(at, bytes, ClusterToSector(runStart))) return false;
+    size += static_cast<std::uint32_t>(bytes);
+    return true;
+  };
+  bool failed = false;
+  const ChainEnd end = WalkChain(first, [&](std::uint32_t cluster) {
+    if (taken == capacity) return false;
+    if (runLength != 0 && cluster == runStart + runLength) {
+      ++runLength;
+    } else {
+      if (!flush()) {
+        failed = true;
+        return false;
+      }
+      runStart = cluster;
+      runLength = 1;
+    }
+    ++taken;
+    return true;
+  });
+  if (failed) return false;
+  if (end == ChainEnd::Free || end == ChainEnd::Broken) {
+    m_lastError = EIO;
+    return false;
+  }
+  return flush();
+}
+
+std::uint32_t CDriveDevice::GetRootCluster() const { return Le32(m_bootSector, 44); }
+
+void CDriveDevice::Close() { m_hVolume.reset(); }
+
+}  // namespace flopdex

@@ -1,0 +1,84 @@
+#include "volume/Entry.h"
+
+#include <algorithm>
+
+#include "common/Text.h"
+
+namespace flopdex {
+namespace {
+
+constexpr std::size_t kUnitsPerPiece = 13;
+// Byte offsets of the 13 UTF-16 units of a long-name piece.
+constexpr std::array<std::uint8_t, kUnitsPerPiece> kUnitOffsets = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+std::uint16_t Le16(RecordView r, std::size_t offset) {
+  return static_cast<std::uint16_t>(r[offset] | (r[offset + 1] << 8));
+}
+
+// A name part ends at its first space or zero byte.
+std::size_t PartLength(RecordView r, std::size_t begin, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && r[begin + n] != ' ' && r[begin + n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool IsDeletedRecord(RecordView record) { return record[0] == kDeletedMark; }
+
+bool IsFolderRecord(RecordView record) { return (record[11] & kAttrFolder) != 0; }
+
+bool IsLongNameRecord(RecordView record) { return (record[11] & 0x3F) == 0x0F; }
+
+bool IsSpecialRecord(RecordView record) {
+  if (IsLongNameRecord(record) || IsDeletedRecord(record)) return false;
+  const std::uint8_t kind = record[11] & (kAttrVolumeLabel | kAttrFolder);
+  return kind == kAttrVolumeLabel || (kind == kAttrFolder && record[0] == '.');
+}
+
+std::uint32_t RecordCluster(RecordView record) {
+  return (std::uint32_t(Le16(record, 20)) << 16) | Le16(record, 26);
+}
+
+std::string RecordNameBytes(RecordView record) {
+  const auto* begin = reinterpret_cast<const char*>(record.data());
+  return std::string(begin, static_cast<std::size_t>(std::find(begin, begin + 11, '\0') - begin));
+}
+
+CEntry::CEntry(RecordView record, std::vector<DirRecord> pieces)
+    : m_longNamePieces(std::move(pieces)), m_pieceCount(static_cast<std::uint16_t>(m_longNamePieces.size())) {
+  std::copy(record.begin(), record.end(), m_record.begin());
+}
+
+std::u16string CEntry::GetShortName() const {
+  const RecordView r(m_record);
+  const auto* bytes = reinterpret_cast<const char*>(m_record.data());
+  std::string name(bytes, PartLength(r, 0, 8));
+  if (!IsFolderRecord(r)) {
+    name += '.';
+    name.append(bytes + 8, PartLength(r, 8, 3));
+  }
+  return AnsiToWide(name);
+}
+
+std::optional<std::u16string> CEntry::GetLongName() const {
+  const std::size_t n = m_pieceCount;
+  if (n == 0) return std::nullopt;
+  std::u16string units(n * kUnitsPerPiece, u'\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    const RecordView piece(m_longNamePieces[i]);
+    char16_t* out = units.data() + (n - 1 - i) * kUnitsPerPiece;
+    for (std::size_t k = 0; k < kUnitsPerPiece; ++k) out[k] = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
+  }
+  units.resize(std::min(units.size(), units.find(u'\0')));
+  return units;
+}
+
+std::uint32_t CEntry::GetRecordsSize() const { return static_cast<std::uint32_t>(kRecordSize) * (m_pieceCount + 1u); }
+
+std::u16string CEntry::GetName() const {
+  if (auto longName = GetLongName()) return std::move(*longName);
+  return GetShortName();
+}
+
+}  // namespace flopdex

@@ -1,0 +1,93 @@
+#pragma once
+// Directory records of a FAT32 folder and the entries decoded from them.
+//
+// A folder's data is a run of 32-byte records: short records (the standard
+// 8.3 directory entry) and long-name pieces, which stand before the short
+// record whose long name they carry. An entry keeps its short record byte for
+// byte and its pieces as they lay on disk, and computes names and the first
+// cluster from them whenever asked.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace flopdex {
+
+inline constexpr std::size_t kRecordSize = 32;
+using DirRecord = std::array<std::uint8_t, kRecordSize>;
+using RecordView = std::span<const std::uint8_t, kRecordSize>;
+
+inline constexpr std::uint8_t kDeletedMark = 0xE5;
+inline constexpr std::uint8_t kAttrVolumeLabel = 0x08;
+inline constexpr std::uint8_t kAttrFolder = 0x10;
+inline constexpr std::uint8_t kLongNameFirstPiece = 0x40;
+
+// Byte 0 is 0xE5.
+bool IsDeletedRecord(RecordView record);
+// Attribute bit 0x10.
+bool IsFolderRecord(RecordView record);
+// Low six attribute bits equal 0x0F.
+bool IsLongNameRecord(RecordView record);
+// Neither a long-name piece nor deleted, and a volume label (attribute & 0x18 ==
+// 0x08) or a dot / dot-dot entry (attribute & 0x18 == 0x10, byte 0 == '.').
+bool IsSpecialRecord(RecordView record);
+
+// 32-bit first cluster: bytes 20-21 (high half) and 26-27 (low half), nothing masked.
+std::uint32_t RecordCluster(RecordView record);
+// The eleven name bytes up to the first zero byte, as 8-bit text.
+std::string RecordNameBytes(RecordView record);
+
+class CEntry {
+ public:
+  virtual ~CEntry() = default;
+  CEntry(const CEntry&) = delete;
+  CEntry& operator=(const CEntry&) = delete;
+
+  // The 8.3 name: base and extension each up to their first space or zero
+  // byte; "BASE.EXT" for files (the point also with an empty extension), "BASE"
+  // for folders. Stored case; byte 0 taken as it is.
+  virtual std::u16string GetShortName() const;
+  // The name carried by the long-name pieces (up to its first zero unit), or
+  // no value when the entry has none.
+  virtual std::optional<std::u16string> GetLongName() const;
+  // Bytes the entry occupies on disk: 32 x (pieces + 1).
+  virtual std::uint32_t GetRecordsSize() const;
+  // The long name when there is one, else the short name.
+  virtual std::u16string GetName() const;
+
+  bool IsDeleted() const { return IsDeletedRecord(m_record); }
+
+  const DirRecord& Record() const { return m_record; }
+  const std::vector<DirRecord>& LongNamePieces() const { return m_longNamePieces; }
+  std::uint16_t PieceCount() const { return m_pieceCount; }
+
+ protected:
+  // All-zero record, no pieces.
+  CEntry() = default;
+  // Copies the record; takes over the pieces (element 0 is the piece marked
+  // 0x40, the first on disk).
+  CEntry(RecordView record, std::vector<DirRecord> pieces);
+
+ private:
+  DirRecord m_record{};
+  std::vector<DirRecord> m_longNamePieces;
+  std::uint16_t m_pieceCount = 0;
+};
+
+// A file (or any other live or deleted record that is not a folder).
+class CFileEntry final : public CEntry {
+ public:
+  CFileEntry(RecordView record, std::vector<DirRecord> pieces) : CEntry(record, std::move(pieces)) {}
+  std::uint32_t GetFirstCluster() const { return RecordCluster(Record()); }
+};
+
+// A volume label, dot or dot-dot record; never has long-name pieces.
+class CSpecialEntry final : public CEntry {
+ public:
+  explicit CSpecialEntry(RecordView record) : CEntry(record, {}) {}
+};
+
+}  // namespace flopdex
