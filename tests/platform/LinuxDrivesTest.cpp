@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/FatImage.h"
-#include "../support/TempDir.h"
+#include "FatImage.h"
+#include "TempDir.h"
 #include "common/Text.h"
 
 namespace flopdex {

@@ -1,0 +1,192 @@
+#include "platform/UDisks2.h"
+
+#include <fcntl.h>
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <cerrno>
+
+namespace flopdex {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.UDisks2");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/UDisks2");
+const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
+const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+const QString kLoop = QStringLiteral("org.freedesktop.UDisks2.Loop");
+const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
+
+// Listing the objects answers at once; the other calls may wait for the user
+// to authorise them, or for a slow stick to write back its data.
+constexpr int kListTimeoutMs = 25'000;
+constexpr int kActionTimeoutMs = 300'000;
+
+// `ay` texts end with a NUL byte; everything from the first NUL on is dropped.
+std::string BytesToText(QByteArray bytes) {
+  const qsizetype nul = bytes.indexOf('\0');
+  if (nul >= 0) bytes.truncate(nul);
+  return bytes.toStdString();
+}
+
+std::vector<std::string> ByteArrayListToTexts(const QVariant& value) {
+  std::vector<std::string> texts;
+  if (!value.canConvert<QDBusArgument>()) return texts;
+  for (const QByteArray& bytes : qdbus_cast<QByteArrayList>(value)) texts.push_back(BytesToText(bytes));
+  return texts;
+}
+
+std::string ObjectPath(const QVariant& value) { return qvariant_cast<QDBusObjectPath>(value).path().toStdString(); }
+
+QDBusMessage Call(const std::string& object, const QString& interface, const QString& method,
+                  const QList<QVariant>& arguments, int timeoutMs) {
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(kService, QString::fromStdString(object), interface, method);
+  message.setArguments(arguments);
+  message.setInteractiveAuthorizationAllowed(true);
+  return QDBusConnection::systemBus().call(message, QDBus::Block, timeoutMs);
+}
+
+bool CallWithOptions(const std::string& object, const QString& interface, const QString& method) {
+  if (object.empty()) return false;
+  const QDBusMessage reply = Call(object, interface, method, {QVariant::fromValue(QVariantMap())}, kActionTimeoutMs);
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+const UDisksBlock* UDisksObjects::FindBlockByDevice(const std::string& device) const {
+  if (device.empty()) return nullptr;
+  for (const UDisksBlock& block : blocks) {
+    if (block.device == device) return &block;
+  }
+  for (const UDisksBlock& block : blocks) {
+    for (const std::string& link : block.symlinks) {
+      if (link == device) return &block;
+    }
+  }
+  return nullptr;
+}
+
+const UDisksBlock* UDisksObjects::FindBlock(const std::string& object) const {
+  for (const UDisksBlock& block : blocks) {
+    if (block.object == object) return &block;
+  }
+  return nullptr;
+}
+
+const UDisksDrive* UDisksObjects::FindDrive(const std::string& object) const {
+  for (const UDisksDrive& drive : drives) {
+    if (drive.object == object) return &drive;
+  }
+  return nullptr;
+}
+
+std::optional<UDisksObjects> UDisksClient::GetManagedObjects() const {
+  const QDBusMessage reply =
+      Call(kManagerPath.toStdString(), kObjectManager, QStringLiteral("GetManagedObjects"), {}, kListTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  const QVariant first = reply.arguments().at(0);
+  if (!first.canConvert<QDBusArgument>()) return std::nullopt;
+  const QDBusArgument argument = first.value<QDBusArgument>();
+  if (argument.currentSignature() != QLatin1String("a{oa{sa{sv}}}")) return std::nullopt;
+
+  UDisksObjects objects;
+  argument.beginMap();
+  while (!argument.atEnd()) {
+    QDBusObjectPath path;
+    QMap<QString, QVariantMap> interfaces;
+    argument.beginMapEntry();
+    argument >> path >> interfaces;
+    argument.endMapEntry();
+
+    if (interfaces.contains(kBlock)) {
+      const QVariantMap& props = interfaces[kBlock];
+      UDisksBlock block;
+      block.object = path.path().toStdString();
+      block.device = BytesToText(props.value(QStringLiteral("Device")).toByteArray());
+      block.symlinks = ByteArrayListToTexts(props.value(QStringLiteral("Symlinks")));
+      block.drive = ObjectPath(props.value(QStringLiteral("Drive")));
+      if (interfaces.contains(kFilesystem)) {
+        block.hasFilesystem = true;
+        block.mountPoints = ByteArrayListToTexts(interfaces[kFilesystem].value(QStringLiteral("MountPoints")));
+      }
+      block.isLoop = interfaces.contains(kLoop);
+      if (interfaces.contains(kPartition)) {
+        block.partitionTable = ObjectPath(interfaces[kPartition].value(QStringLiteral("Table")));
+      }
+      objects.blocks.push_back(std::move(block));
+    }
+    if (interfaces.contains(kDrive)) {
+      UDisksDrive drive;
+      drive.object = path.path().toStdString();
+      drive.canPowerOff = interfaces[kDrive].value(QStringLiteral("CanPowerOff")).toBool();
+      objects.drives.push_back(std::move(drive));
+    }
+  }
+  argument.endMap();
+  return objects;
+}
+
+bool UDisksClient::Unmount(const std::string& blockObject) const {
+  return CallWithOptions(blockObject, kFilesystem, QStringLiteral("Unmount"));
+}
+
+bool UDisksClient::PowerOff(const std::string& driveObject) const {
+  return CallWithOptions(driveObject, kDrive, QStringLiteral("PowerOff"));
+}
+
+bool UDisksClient::Eject(const std::string& driveObject) const {
+  return CallWithOptions(driveObject, kDrive, QStringLiteral("Eject"));
+}
+
+bool UDisksClient::DeleteLoop(const std::string& blockObject) const {
+  return CallWithOptions(blockObject, kLoop, QStringLiteral("Delete"));
+}
+
+UniqueFd UDisksClient::OpenDeviceReadOnly(const std::string& blockObject, int& error) const {
+  error = ENODEV;
+  if (blockObject.empty()) return UniqueFd();
+  const QDBusMessage reply = Call(blockObject, kBlock, QStringLiteral("OpenDevice"),
+                                  {QStringLiteral("r"), QVariant::fromValue(QVariantMap())}, kActionTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    if (reply.errorName().startsWith(QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorized"))) error = EACCES;
+    return UniqueFd();
+  }
+  // The reply owns its descriptor and closes it when it goes; keep a copy.
+  const QDBusUnixFileDescriptor received = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().at(0));
+  if (!received.isValid()) return UniqueFd();
+  UniqueFd fd(::fcntl(received.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+  error = fd ? 0 : errno;
+  return fd;
+}
+
+RawOpener MakeUDisksRawOpener(RawOpener direct) {
+  return [direct = std::move(direct)](const std::string& source, int& error) -> UniqueFd {
+    UniqueFd fd = direct(source, error);
+    if (fd || (error != EACCES && error != EPERM)) return fd;
+    const int refused = error;
+
+    const UDisksClient client;
+    const std::optional<UDisksObjects> objects = client.GetManagedObjects();
+    const UDisksBlock* block = objects ? objects->FindBlockByDevice(source) : nullptr;
+    if (block == nullptr) return UniqueFd();
+    int udisksError = 0;
+    fd = client.OpenDeviceReadOnly(block->object, udisksError);
+    error = fd ? 0 : refused;
+    return fd;
+  };
+}
+
+}  // namespace flopdex

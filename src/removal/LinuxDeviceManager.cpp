@@ -1,0 +1,70 @@
+#include "removal/LinuxDeviceManager.h"
+
+#include "platform/UDisks2.h"
+
+namespace flopdex {
+namespace {
+
+bool IsMounted(const UDisksBlock& block) { return block.hasFilesystem && !block.mountPoints.empty(); }
+
+// Unmounts every mounted file system among the blocks that `belongs` picks.
+template <typename Predicate>
+bool UnmountAll(const UDisksClient& client, const UDisksObjects& objects, Predicate belongs) {
+  for (const UDisksBlock& block : objects.blocks) {
+    if (belongs(block) && IsMounted(block) && !client.Unmount(block.object)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<RemovalTarget> LinuxDeviceManager::FindDrive(const DriveInfo& volume) {
+  if (volume.kind == SourceKind::FuseImage) return m_fuse.FindDrive(volume);
+  if (volume.kind != SourceKind::BlockDevice && volume.kind != SourceKind::LoopDevice) return std::nullopt;
+
+  const UDisksClient client;
+  const std::optional<UDisksObjects> objects = client.GetManagedObjects();
+  if (!objects) return std::nullopt;
+  const UDisksBlock* block = objects->FindBlockByDevice(volume.source);
+  if (block == nullptr) return std::nullopt;
+
+  if (volume.kind == SourceKind::LoopDevice) {
+    // A partition of a loop device belongs to the loop device holding its table.
+    if (block->isLoop) return RemovalTarget{SourceKind::LoopDevice, block->object};
+    const UDisksBlock* table = block->partitionTable.empty() ? nullptr : objects->FindBlock(block->partitionTable);
+    if (table != nullptr && table->isLoop) return RemovalTarget{SourceKind::LoopDevice, table->object};
+    return std::nullopt;
+  }
+  if (block->drive.empty() || block->drive == "/" || objects->FindDrive(block->drive) == nullptr) return std::nullopt;
+  return RemovalTarget{SourceKind::BlockDevice, block->drive};
+}
+
+bool LinuxDeviceManager::RequestRemoval(const RemovalTarget& target) {
+  if (target.kind == SourceKind::FuseImage) return m_fuse.RequestRemoval(target);
+  if (target.kind != SourceKind::BlockDevice && target.kind != SourceKind::LoopDevice) return false;
+
+  // The state is read afresh for every request: an earlier one may have
+  // unmounted some of the file systems already.
+  const UDisksClient client;
+  const std::optional<UDisksObjects> objects = client.GetManagedObjects();
+  if (!objects) return false;
+
+  if (target.kind == SourceKind::LoopDevice) {
+    const bool unmounted = UnmountAll(client, *objects, [&](const UDisksBlock& block) {
+      return block.object == target.id || block.partitionTable == target.id;
+    });
+    return unmounted && client.DeleteLoop(target.id);
+  }
+
+  const UDisksDrive* drive = objects->FindDrive(target.id);
+  if (drive == nullptr) return false;
+  if (!UnmountAll(client, *objects, [&](const UDisksBlock& block) { return block.drive == target.id; })) return false;
+  return drive->canPowerOff ? client.PowerOff(drive->object) : client.Eject(drive->object);
+}
+
+bool EjectDriveOnLinux(char letter, const DriveTable& drives) {
+  LinuxDeviceManager manager;
+  return EjectDrive(letter, drives, manager);
+}
+
+}  // namespace flopdex

@@ -1,0 +1,50 @@
+#include "FuseMount.h"
+
+#include "FatImage.h"
+#include "platform/LinuxDrives.h"
+
+namespace flopdex::test {
+
+namespace fs = std::filesystem;
+
+bool IsMountPoint(const fs::path& mountPoint) {
+  for (const MountEntry& entry : ReadMountInfo("/")) {
+    if (entry.mountPoint == mountPoint.string()) return true;
+  }
+  return false;
+}
+
+bool FuseAvailable() {
+  std::error_code ec;
+  return fs::exists("/dev/fuse", ec);
+}
+
+FuseMount::FuseMount(const fs::path& image, const fs::path& mountPoint)
+    : m_mountPoint(fs::absolute(mountPoint)) {
+  const fs::path source = fs::absolute(image);
+  fs::create_directories(m_mountPoint);
+  try {
+    const ProgramResult result = RunProgram(
+        {"fusefat", "-o", "rw+,fsname=" + source.string(), source.string(), m_mountPoint.string()});
+    if (result.exitCode != 0) m_error = "fusefat: " + result.err + result.out;
+  } catch (const std::exception& e) {
+    m_error = e.what();
+  }
+  if (m_error.empty() && !Mounted()) m_error = "fusefat returned, but nothing is mounted";
+}
+
+FuseMount::~FuseMount() {
+  if (!Mounted()) return;
+  for (const char* helper : {"fusermount3", "fusermount"}) {
+    for (const char* option : {"-u", "-uz"}) {
+      try {
+        RunProgram({helper, option, m_mountPoint.string()});
+      } catch (const std::exception&) {
+        break;  // this helper is not installed
+      }
+      if (!Mounted()) return;
+    }
+  }
+}
+
+}  // namespace flopdex::test
