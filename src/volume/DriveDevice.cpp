@@ -391,7 +391,7 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
   };
   bool failed = false;
   const ChainEnd end = WalkChain(first, [&](std::uint32_t cluster) {
-    if (taken == capacity) return false;
+    if (taken == capacity) return true;  // full: the rest of the chain is only checked
     if (runLength != 0 && cluster == runStart + runLength) {
       ++runLength;
     } else {

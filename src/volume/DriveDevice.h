@@ -86,9 +86,9 @@ class CDriveDevice {
   // cluster size), or to 0 when the chain is empty or broken (a free, bad or
   // out-of-range entry, or a loop); always true. With a buffer: `size` is the
   // buffer's length on entry; reads the chain's clusters in order into the
-  // buffer until the chain ends or no whole cluster fits any more, sets `size`
-  // to the bytes filled and returns false when a read fails or the chain is
-  // broken.
+  // buffer as long as whole clusters fit (consecutive clusters in one read),
+  // sets `size` to the bytes filled, and returns false when a read fails or the
+  // chain is broken (also past the part that fit).
   bool ReadClusterChain(std::uint32_t first, void* buffer, std::uint32_t& size);
 
   std::uint32_t GetRootCluster() const;

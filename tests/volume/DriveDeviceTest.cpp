@@ -1,0 +1,540 @@
+// The raw volume device over real FAT32 images (mkfs.fat + mtools) and over a
+// hand-laid sparse volume for exact offsets; faults come from FaultyByteSource.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "FatImage.h"
+#include "FaultyByteSource.h"
+#include "TempDir.h"
+#include "common/Diagnostics.h"
+#include "tree/FilesTable.h"
+#include "ui/MemoryListCtrl.h"
+#include "volume/DriveDevice.h"
+
+namespace flopdex::test {
+namespace {
+
+// A volume held in memory: zero everywhere except where bytes were put.
+class SparseVolume final : public IByteSource {
+ public:
+  explicit SparseVolume(std::uint64_t size) : m_size(size) {}
+  void Put(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) { m_chunks[offset] = bytes; }
+  void PutLe(std::uint64_t offset, std::uint32_t value, int width) {
+    std::vector<std::uint8_t> b;
+    for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    Put(offset, b);
+  }
+  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
+    if (offset > m_size || length > m_size - offset) {
+      error = EIO;
+      return ReadStatus::ReadFailed;
+    }
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::memset(out, 0, length);
+    for (const auto& [at, bytes] : m_chunks) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (at + i >= offset && at + i < offset + length) out[at + i - offset] = bytes[i];
+      }
+    }
+    return ReadStatus::Ok;
+  }
+  std::optional<std::uint64_t> Size() const override { return m_size; }
+
+ private:
+  std::uint64_t m_size;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> m_chunks;
+};
+
+// 512-byte sectors, 32 reserved, 2 FATs of 1000 sectors, 8 sectors per
+// cluster, 127,998 clusters (so the FAT numbers exactly 128,000 entries).
+// Chains: 5 -> 6 -> end, 9 -> free. Cluster 5 holds 0xA5, cluster 6 0x5A.
+constexpr std::uint64_t kWorkedSectors = 32 + 2000 + 127998ull * 8;
+
+std::unique_ptr<SparseVolume> WorkedLayout(unsigned fatCount = 2, std::uint64_t sectorBytes = 512) {
+  auto v = std::make_unique<SparseVolume>(kWorkedSectors * sectorBytes);
+  v->PutLe(11, 512, 2);
+  v->PutLe(13, 8, 1);
+  v->PutLe(14, 32, 2);
+  v->PutLe(16, fatCount, 1);
+  v->PutLe(32, static_cast<std::uint32_t>(32 + fatCount * 1000 + 127998ull * 8), 4);
+  v->PutLe(36, 1000, 4);
+  v->PutLe(44, 2, 4);
+  const std::uint64_t fat = 32 * sectorBytes;
+  v->PutLe(fat + 4 * 2, 0x0FFFFFFF, 4);
+  v->PutLe(fat + 4 * 5, 6, 4);
+  v->PutLe(fat + 4 * 6, 0x0FFFFFFF, 4);
+  v->PutLe(fat + 4 * 9, 0, 4);
+  const std::uint64_t data = (32 + fatCount * 1000ull) * sectorBytes;
+  const std::uint64_t cluster = 8 * sectorBytes;
+  v->Put(data + 3 * cluster, std::vector<std::uint8_t>(cluster, 0xA5));
+  v->Put(data + 4 * cluster, std::vector<std::uint8_t>(cluster, 0x5A));
+  return v;
+}
+
+class DriveDeviceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CDriveDevice::ReleaseInstance(); }
+
+  CDriveDevice* Open(VolumeSource source, const std::u16string& letter = u"E") {
+    CDriveDevice::SetDriveLetter(letter, std::move(source));
+    return CDriveDevice::GetInstance();
+  }
+
+  VolumeSource Worked(std::shared_ptr<ByteSourcePlan> plan, unsigned fatCount = 2) {
+    return FaultyVolume(std::move(plan), [fatCount] { return WorkedLayout(fatCount); });
+  }
+
+  CaptureSink m_diag;
+  ScopedDiagnosticSink m_guard{m_diag};
+};
+
+TEST_F(DriveDeviceTest, WorkedLayoutOffsets) {
+  auto plan = std::make_shared<ByteSourcePlan>();
+  CDriveDevice* device = Open(Worked(plan));
+  ASSERT_NE(device, nullptr) << m_diag.Text();
+  EXPECT_EQ(m_diag.Text(),
+            "Dismounting and Locking the volume...Done!\n"
+            "Sector size is 512 bytes\n"
+            "Boot sector size = 90 Bytes\n"
+            "Reading FATs Data...DONE!\n");
+  EXPECT_EQ(device->ClusterSize(), 4096u);
+  EXPECT_EQ(device->GetRootCluster(), 2u);
+  // The whole first FAT in one read.
+  const std::pair<std::uint64_t, std::size_t> fatRead{16384, 512000};
+  EXPECT_NE(std::find(plan->reads.begin(), plan->reads.end(), fatRead), plan->reads.end());
+  EXPECT_EQ(device->ClusterToSector(2), 2000u);
+
+  std::vector<std::uint8_t> buffer(4096);
+  for (auto [cluster, offset] : {std::pair{2u, 1040384ull}, {3u, 1044480ull}, {5u, 1052672ull}}) {
+    plan->reads.clear();
+    ASSERT_TRUE(device->ReadCluster(buffer.data(), buffer.size(), cluster));
+    ASSERT_EQ(plan->reads.size(), 1u);
+    EXPECT_EQ(plan->reads[0].first, offset) << "cluster " << cluster;
+  }
+}
+
+TEST_F(DriveDeviceTest, OneFatPutsClusterTwoRightAfterIt) {
+  CDriveDevice* device = Open(Worked(std::make_shared<ByteSourcePlan>(), 1));
+  ASSERT_NE(device, nullptr) << m_diag.Text();
+  EXPECT_EQ(device->ClusterToSector(2), 1000u);
+}
+
+TEST_F(DriveDeviceTest, WorkedLayoutChains) {
+  CDriveDevice* device = Open(Worked(std::make_shared<ByteSourcePlan>()));
+  ASSERT_NE(device, nullptr);
+  struct Case {
+    std::uint32_t first;
+    std::uint32_t size;
+  };
+  for (const Case& c : {Case{5, 8192}, Case{9, 0}, Case{0, 0}, Case{0x0FFFFFFF, 0}, Case{1, 0}, Case{0x10000005, 0}}) {
+    std::uint32_t size = 12345;
+    EXPECT_TRUE(device->ReadClusterChain(c.first, nullptr, size));
+    EXPECT_EQ(size, c.size) << "first cluster " << c.first;
+  }
+  std::vector<std::uint8_t> buffer(8192);
+  std::uint32_t size = 8192;
+  ASSERT_TRUE(device->ReadClusterChain(5, buffer.data(), size));
+  EXPECT_EQ(size, 8192u);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 4096, [](auto b) { return b == 0xA5; }));
+  EXPECT_TRUE(std::all_of(buffer.begin() + 4096, buffer.end(), [](auto b) { return b == 0x5A; }));
+}
+
+TEST_F(DriveDeviceTest, DeviceSectorSizeWinsOverTheBootSector) {
+  // The boot sector says 512; the device reports 4096-byte sectors.
+  auto plan = std::make_shared<ByteSourcePlan>();
+  plan->sectorSize = 4096;
+  CDriveDevice* device =
+      Open(FaultyVolume(plan, [] { return WorkedLayout(2, 4096); }));
+  ASSERT_NE(device, nullptr) << m_diag.Text();
+  EXPECT_NE(m_diag.Text().find("Sector size is 4096 bytes\n"), std::string::npos);
+  EXPECT_EQ(device->SectorSize(), 4096u);
+  EXPECT_EQ(device->ClusterSize(), 8u * 4096u);
+  // The FAT starts after 32 reserved sectors of 4096 bytes.
+  bool fatRead = false;
+  for (const auto& [offset, length] : plan->reads) fatRead |= offset == 32 * 4096;
+  EXPECT_TRUE(fatRead);
+}
+
+// --- FAT values, on a real image ---------------------------------------------
+
+class ChainTest : public DriveDeviceTest {
+ protected:
+  void SetUp() override {
+    m_image = std::make_unique<FatImage>(m_dir / "chain.img");
+    std::string content(3 * 512, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i / 512);
+    m_image->AddFiles("", {{"chain.bin", content}, {"ring.bin", std::string(2000 * 512, 'r')}});
+    m_chain = m_image->Chain("chain.bin");
+    ASSERT_EQ(m_chain.size(), 3u);
+    m_ring = m_image->Chain("ring.bin");
+    ASSERT_EQ(m_ring.size(), 2000u);
+  }
+
+  CDriveDevice* OpenImage() { return Open(VolumeSourceForPath(m_image->Path().string())); }
+
+  TempDir m_dir;
+  std::unique_ptr<FatImage> m_image;
+  std::vector<std::uint32_t> m_chain;
+  std::vector<std::uint32_t> m_ring;
+};
+
+TEST_F(ChainTest, FatValuesEndOrBreakTheWalk) {
+  const std::uint32_t a = m_chain[0], b = m_chain[1], c = m_chain[2];
+  const std::uint32_t clusters = m_image->Geometry().ClusterCount();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> patches;
+    std::uint32_t size;
+  };
+  const Case cases[] = {
+      {"as written", {}, 1536},
+      {"end mark 0x0FFFFFF8", {{c, 0x0FFFFFF8}}, 1536},
+      {"end mark 0x0FFFFFFE", {{c, 0x0FFFFFFE}}, 1536},
+      {"reserved top bits ignored on a link", {{a, 0xF0000000 | b}}, 1536},
+      {"reserved top bits ignored on the end", {{c, 0xFFFFFFFF}}, 1536},
+      {"bad cluster", {{b, 0x0FFFFFF7}}, 0},
+      {"value 1", {{b, 1}}, 0},
+      {"past the last cluster", {{b, clusters + 2}}, 0},
+      {"free entry", {{b, 0}}, 0},
+      {"loop to the start", {{c, a}}, 0},
+      {"cluster pointing at itself", {{b, b}}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> saved;
+    for (auto [cluster, value] : k.patches) {
+      saved.emplace_back(cluster, m_image->FatEntry(cluster));
+      m_image->SetFatEntry(cluster, value);
+    }
+    CDriveDevice* device = OpenImage();
+    ASSERT_NE(device, nullptr) << m_diag.Text();
+    std::uint32_t size = 7;
+    EXPECT_TRUE(device->ReadClusterChain(a, nullptr, size));
+    EXPECT_EQ(size, k.size);
+    std::vector<std::uint8_t> buffer(1536);
+    std::uint32_t filled = 1536;
+    EXPECT_EQ(device->ReadClusterChain(a, buffer.data(), filled), k.size != 0);
+    if (k.size != 0) {
+      EXPECT_EQ(filled, 1536u);
+      EXPECT_EQ(buffer[0], 'a');
+      EXPECT_EQ(buffer[512], 'b');
+      EXPECT_EQ(buffer[1535], 'c');
+    }
+    CDriveDevice::ReleaseInstance();
+    for (auto [cluster, value] : saved) m_image->SetFatEntry(cluster, value);
+  }
+}
+
+TEST_F(ChainTest, LongLoopEndsAsBroken) {
+  m_image->SetFatEntry(m_ring.back(), m_ring[10]);
+  CDriveDevice* device = OpenImage();
+  ASSERT_NE(device, nullptr);
+  std::uint32_t size = 7;
+  EXPECT_TRUE(device->ReadClusterChain(m_ring[0], nullptr, size));
+  EXPECT_EQ(size, 0u);
+  std::vector<std::uint8_t> buffer(4000 * 512);
+  std::uint32_t filled = static_cast<std::uint32_t>(buffer.size());
+  EXPECT_FALSE(device->ReadClusterChain(m_ring[0], buffer.data(), filled));
+}
+
+TEST_F(ChainTest, ReadNeverGoesPastTheBuffer) {
+  CDriveDevice* device = OpenImage();
+  ASSERT_NE(device, nullptr);
+  // Two whole clusters fit: the third is not read.
+  std::vector<std::uint8_t> two(1024);
+  std::uint32_t filled = 1024;
+  EXPECT_TRUE(device->ReadClusterChain(m_chain[0], two.data(), filled));
+  EXPECT_EQ(filled, 1024u);
+  EXPECT_EQ(two[1023], 'b');
+  // No part of a cluster is read into a buffer that cannot take all of it.
+  std::vector<std::uint8_t> odd(1000, 0xEE);
+  filled = 1000;
+  EXPECT_TRUE(device->ReadClusterChain(m_chain[0], odd.data(), filled));
+  EXPECT_EQ(filled, 512u);
+  EXPECT_EQ(odd[511], 'a');
+  EXPECT_EQ(odd[512], 0xEE);
+}
+
+TEST_F(ChainTest, ContiguousRunIsReadInOneRequest) {
+  auto plan = std::make_shared<ByteSourcePlan>();
+  CDriveDevice* device = Open(FaultyVolume(plan, m_image->Path().string()));
+  ASSERT_NE(device, nullptr);
+  plan->reads.clear();
+  std::vector<std::uint8_t> buffer(2000 * 512);
+  std::uint32_t filled = static_cast<std::uint32_t>(buffer.size());
+  ASSERT_TRUE(device->ReadClusterChain(m_ring[0], buffer.data(), filled));
+  EXPECT_EQ(filled, buffer.size());
+  EXPECT_EQ(plan->reads.size(), 1u);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](auto b) { return b == 'r'; }));
+}
+
+TEST_F(ChainTest, FailedClusterReadReportsTheErrorCode) {
+  auto plan = std::make_shared<ByteSourcePlan>();
+  plan->failAt = m_image->Geometry().ClusterOffset(m_chain[1]) + 17;
+  CDriveDevice* device = Open(FaultyVolume(plan, m_image->Path().string()));
+  ASSERT_NE(device, nullptr);
+  m_diag.Clear();
+  std::vector<std::uint8_t> buffer(1536);
+  std::uint32_t filled = 1536;
+  EXPECT_FALSE(device->ReadClusterChain(m_chain[0], buffer.data(), filled));
+  EXPECT_EQ(device->LastError(), EIO);
+  EXPECT_EQ(m_diag.Text(), "Error reading from the device, Code: 0x5\n");
+
+  m_diag.Clear();
+  plan->failStatus = ReadStatus::SeekFailed;
+  plan->failError = EOVERFLOW;
+  EXPECT_FALSE(device->ReadCluster(buffer.data(), 512, m_chain[1]));
+  const std::uint32_t sector = device->ClusterToSector(m_chain[1]);
+  EXPECT_EQ(m_diag.Text(), "Failed accesing sector number " + std::to_string(sector) + " - SetPointer FAILED! 0x4B\n");
+
+  // Cluster numbers outside the volume are never read.
+  plan->reads.clear();
+  EXPECT_FALSE(device->ReadCluster(buffer.data(), 512, 0));
+  EXPECT_FALSE(device->ReadCluster(buffer.data(), 512, device->ClusterCount() + 2));
+  EXPECT_TRUE(plan->reads.empty());
+}
+
+// --- volumes that are not FAT32 ------------------------------------------------
+
+struct Refusal {
+  const char* what;
+  std::function<void(FatImage&)> damage;
+  const char* message;  // after "The volume is not FAT32: "
+};
+
+class RefusalTest : public DriveDeviceTest {};
+
+TEST_F(RefusalTest, BootSectorsThatAreNotSoundFat32) {
+  TempDir dir;
+  const Refusal cases[] = {
+      {"exFAT (legacy parameters zero)",
+       [](FatImage& i) {
+         i.WriteBytes(3, {'E', 'X', 'F', 'A', 'T', ' ', ' ', ' '});
+         i.WriteBytes(11, std::vector<std::uint8_t>(53, 0));
+       },
+       "the sector size is 0 bytes, not a power of two from 512 to 4096"},
+      {"sector size 1000", [](FatImage& i) { i.WriteLe16(11, 1000); },
+       "the sector size is 1000 bytes, not a power of two from 512 to 4096"},
+      {"sector size 8192", [](FatImage& i) { i.WriteLe16(11, 8192); },
+       "the sector size is 8192 bytes, not a power of two from 512 to 4096"},
+      {"sectors per cluster 3", [](FatImage& i) { i.WriteByte(13, 3); },
+       "sectors per cluster (offset 13) is 3, not a power of two from 1 to 128"},
+      {"sectors per cluster 0", [](FatImage& i) { i.WriteByte(13, 0); },
+       "sectors per cluster (offset 13) is 0, not a power of two from 1 to 128"},
+      {"NTFS (no reserved sectors)",
+       [](FatImage& i) {
+         i.WriteBytes(3, {'N', 'T', 'F', 'S', ' ', ' ', ' ', ' '});
+         i.WriteLe16(14, 0);
+       },
+       "the reserved sector count (offset 14) is 0"},
+      {"three FATs", [](FatImage& i) { i.WriteByte(16, 3); }, "the number of FATs (offset 16) is 3, not 1 or 2"},
+      {"no FAT", [](FatImage& i) { i.WriteByte(16, 0); }, "the number of FATs (offset 16) is 0, not 1 or 2"},
+      {"FAT size zero", [](FatImage& i) { i.WriteLe32(36, 0); }, "the FAT size (offset 36) is 0"},
+      {"FATs past the end of the volume", [](FatImage& i) { i.WriteLe32(32, 500); },
+       "the FATs end at sector 2050, past the volume's 500 sectors"},
+      {"too few clusters", [](FatImage& i) { i.WriteLe32(32, 2050 + 1000); },
+       "1000 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)"},
+      {"FAT too small for the clusters", [](FatImage& i) { i.WriteLe32(36, 10); },
+       "the FAT has room for 1280 entries, fewer than the 131022 that 131020 clusters need"},
+      {"root cluster 1", [](FatImage& i) { i.WriteLe32(44, 1); },
+       "the root folder's cluster (offset 44) is 1, outside clusters 2 to 129023"},
+      {"root cluster past the end", [](FatImage& i) { i.WriteLe32(44, 129024); },
+       "the root folder's cluster (offset 44) is 129024, outside clusters 2 to 129023"},
+  };
+  for (const Refusal& r : cases) {
+    SCOPED_TRACE(r.what);
+    FatImage img(dir / "refused.img");
+    ASSERT_EQ(img.Geometry().sectorsPerFat, 1009u);  // the numbers in the messages rely on it
+    ASSERT_EQ(img.Geometry().ClusterCount(), 129022u);
+    r.damage(img);
+    DriveTable drives;
+    drives.Add(u'E', DriveInfo{{}, img.Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
+    m_diag.Clear();
+    MemoryListCtrl list;
+    {
+      CFilesTable table(u"E", drives);
+      table.FillAdfList(list);
+      EXPECT_EQ(CDriveDevice::LastOpenFailure(), "The volume is not FAT32");
+    }
+    EXPECT_NE(m_diag.Text().find(std::string("The volume is not FAT32: ") + r.message + "\n"), std::string::npos)
+        << m_diag.Text();
+    EXPECT_TRUE(m_diag.Text().ends_with("The device is not ready..")) << m_diag.Text();
+    EXPECT_EQ(list.GetItemCount(), 0);
+  }
+}
+
+TEST_F(RefusalTest, Fat12AndFat16VolumesFromMkfs) {
+  TempDir dir;
+  struct Case {
+    unsigned bits;
+    std::uint64_t size;
+  };
+  for (const Case c : {Case{12, 1440 * 1024}, Case{16, 64ull << 20}}) {
+    SCOPED_TRACE(c.bits);
+    FatImage::Options options;
+    options.fatBits = c.bits;
+    options.sizeBytes = c.size;
+    options.sectorsPerCluster = 0;
+    FatImage img(dir / ("fat" + std::to_string(c.bits) + ".img"), options);
+    img.AddFile("GAME.ADF", "x");
+    m_diag.Clear();
+    EXPECT_EQ(Open(VolumeSourceForPath(img.Path().string())), nullptr);
+    EXPECT_NE(m_diag.Text().find("The volume is not FAT32: the 16-bit FAT size (offset 22) is "), std::string::npos)
+        << m_diag.Text();
+  }
+}
+
+TEST_F(RefusalTest, GarbageIsRefusedWithoutReadingOutside) {
+  TempDir dir;
+  std::mt19937 random(1234);
+  for (int round = 0; round < 20; ++round) {
+    FatImage img(dir / "garbage.img");
+    std::vector<std::uint8_t> bytes(512);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    bytes[11] = 0x00;  // keep a sound sector size half of the time, so the later checks run too
+    bytes[12] = (round % 2) ? 0x02 : bytes[12];
+    img.WriteBytes(0, bytes);
+    m_diag.Clear();
+    EXPECT_EQ(Open(VolumeSourceForPath(img.Path().string())), nullptr) << "round " << round;
+    EXPECT_NE(m_diag.Text().find("The volume is not FAT32: "), std::string::npos) << m_diag.Text();
+  }
+}
+
+// --- opening, flushing, failures --------------------------------------------------
+
+class OpeningTest : public DriveDeviceTest {
+ protected:
+  void SetUp() override { m_image = std::make_unique<FatImage>(m_dir / "open.img"); }
+  VolumeSource Faulty(std::shared_ptr<ByteSourcePlan> plan, std::filesystem::path mountRoot = {}) {
+    return FaultyVolume(std::move(plan), m_image->Path().string(), std::move(mountRoot));
+  }
+  TempDir m_dir;
+  std::unique_ptr<FatImage> m_image;
+};
+
+TEST_F(OpeningTest, OneDeviceUntilReleased) {
+  auto plan = std::make_shared<ByteSourcePlan>();
+  CDriveDevice* first = Open(Faulty(plan));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(CDriveDevice::GetInstance(), first);
+  EXPECT_EQ(plan->opens, 1);
+  // A new letter does not touch the open device.
+  CDriveDevice::SetDriveLetter(u"F", VolumeSource{});
+  EXPECT_EQ(CDriveDevice::GetInstance(), first);
+  EXPECT_EQ(plan->liveSources, 1);
+  CDriveDevice::ReleaseInstance();
+  EXPECT_EQ(plan->liveSources, 0);
+  // The letter went with the device.
+  m_diag.Clear();
+  EXPECT_EQ(CDriveDevice::GetInstance(), nullptr);
+  EXPECT_EQ(m_diag.Text(), "Error opening connection to drive [:]\n");
+}
+
+TEST_F(OpeningTest, FailedOpeningIsTriedAgain) {
+  auto plan = std::make_shared<ByteSourcePlan>();
+  plan->failOpens = 1;
+  EXPECT_EQ(Open(Faulty(plan)), nullptr);
+  EXPECT_EQ(m_diag.Text(), "Error opening connection to drive [E:]\n");
+  EXPECT_EQ(CDriveDevice::LastOpenFailure(), "Error Creating accessing the volume");
+  EXPECT_NE(CDriveDevice::GetInstance(), nullptr);
+  EXPECT_EQ(plan->opens, 1);
+  EXPECT_EQ(CDriveDevice::LastOpenFailure(), "");
+}
+
+TEST_F(OpeningTest, LetterMissingFromTheDriveTable) {
+  DriveTable drives;
+  CDriveDevice::SetDriveLetter(u"E", drives);
+  EXPECT_EQ(CDriveDevice::GetInstance(), nullptr);
+  EXPECT_EQ(m_diag.Text(), "Error opening connection to drive [E:]\n");
+}
+
+TEST_F(OpeningTest, MountedVolumeIsFlushedFirst) {
+  TempDir mounted;
+  EXPECT_NE(Open(Faulty(std::make_shared<ByteSourcePlan>(), mounted.Path())), nullptr);
+  EXPECT_TRUE(m_diag.Text().starts_with("Dismounting and Locking the volume...Done!\n")) << m_diag.Text();
+  CDriveDevice::ReleaseInstance();
+
+  m_diag.Clear();
+  auto plan = std::make_shared<ByteSourcePlan>();
+  EXPECT_EQ(Open(Faulty(plan, mounted / "gone")), nullptr);
+  EXPECT_EQ(m_diag.Text(), "Dismounting and Locking the volume...Error dismounting the volume (Error=0x2)\n");
+  EXPECT_EQ(CDriveDevice::LastOpenFailure(), "Error locking/dismounting the device");
+  EXPECT_EQ(plan->liveSources, 0);  // closed again
+}
+
+TEST_F(OpeningTest, FailuresWhileReadingTheVolumeInformation) {
+  const std::uint64_t fat = m_image->Geometry().FatOffset();
+  struct Case {
+    const char* what;
+    std::function<void(ByteSourcePlan&)> plan;
+    std::string tail;  // the diagnostics after the flush
+  };
+  const Case cases[] = {
+      {"sector size query fails", [](ByteSourcePlan& p) { p.sectorSizeError = EIO; },
+       "Error querying the sector size (Error=0x5)\n"},
+      {"boot sector cannot be reached",
+       [](ByteSourcePlan& p) {
+         p.failAt = 0;
+         p.failStatus = ReadStatus::SeekFailed;
+         p.failError = EOVERFLOW;
+       },
+       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nSetPointer FAILED! 0x4B\n"},
+      {"boot sector read fails", [](ByteSourcePlan& p) { p.failAt = 0; },
+       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nError reading from the file 0x5\n"},
+      {"FAT cannot be reached",
+       [fat](ByteSourcePlan& p) {
+         p.failAt = fat;
+         p.failStatus = ReadStatus::SeekFailed;
+         p.failError = EOVERFLOW;
+       },
+       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\n"
+       "Reading FATs Data...Failed accesing sector number 0 - SetPointer FAILED! 0x4B\nDONE!\n"},
+      {"FAT read comes up short", [fat](ByteSourcePlan& p) { p.shortAt = fat + 1000; },
+       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\n"
+       "Reading FATs Data...Error reading from the device, Code: 0x5\nDONE!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto plan = std::make_shared<ByteSourcePlan>();
+    c.plan(*plan);
+    m_diag.Clear();
+    EXPECT_EQ(Open(Faulty(plan)), nullptr);
+    EXPECT_EQ(m_diag.Text(), "Dismounting and Locking the volume...Done!\n" + c.tail);
+    EXPECT_EQ(CDriveDevice::LastOpenFailure(), "Error reading the volume information");
+    EXPECT_EQ(plan->liveSources, 0);
+  }
+}
+
+TEST_F(OpeningTest, TruncatedImageFailsBeforeReadingTheFat) {
+  std::filesystem::resize_file(m_image->Path(), 20 * 1024);
+  auto plan = std::make_shared<ByteSourcePlan>();
+  EXPECT_EQ(Open(Faulty(plan)), nullptr);
+  EXPECT_TRUE(m_diag.Text().ends_with("Reading FATs Data...Error reading from the device, Code: 0x5\nDONE!\n"))
+      << m_diag.Text();
+  for (const auto& [offset, length] : plan->reads) EXPECT_LE(length, 512u);
+}
+
+TEST(FdByteSourceTest, ImageFileHasNoGeometryAndEndsWhereTheFileEnds) {
+  TempDir dir;
+  WriteFileBytes(dir / "f.bin", {1, 2, 3, 4, 5, 6, 7, 8});
+  int error = 0;
+  FdByteSource source(DriveTable::OpenReadOnly((dir / "f.bin").string(), error));
+  EXPECT_FALSE(source.IsBlockDevice());
+  EXPECT_FALSE(source.LogicalSectorSize(error).has_value());
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(source.Size(), 8u);
+  std::uint8_t buffer[4] = {};
+  EXPECT_EQ(source.ReadAt(4, buffer, 4, error), ReadStatus::Ok);
+  EXPECT_EQ(buffer[3], 8);
+  EXPECT_EQ(source.ReadAt(6, buffer, 4, error), ReadStatus::ReadFailed);
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(source.ReadAt(~0ull, buffer, 4, error), ReadStatus::SeekFailed);
+  EXPECT_EQ(error, EOVERFLOW);
+}
+
+}  // namespace
+}  // namespace flopdex::test
