@@ -1,0 +1,25 @@
+#pragma once
+// What the main window needs from the system, handed in by whoever starts it:
+// the start-up wires the Linux drive discovery and eject; tests hand in a drive
+// table of temporary folders and image files.
+
+#include <functional>
+
+#include "platform/DriveTable.h"
+#include "slotfiles/FileOps.h"
+
+namespace flopdex {
+
+struct DialogServices {
+  // Letters -> root folders and raw volumes.
+  DriveTable& drives;
+  // Runs at the first timer tick, before the scan for slot files. Empty: the
+  // table is used as it was handed in.
+  std::function<void(DriveTable&)> discoverDrives;
+  // "Safe Removal" of the drive with this letter. Empty: always fails.
+  std::function<bool(char letter)> ejectDrive;
+  // File calls of the slot files; nullptr = the real file system.
+  IFileSystem* files = nullptr;
+};
+
+}  // namespace flopdex

@@ -1,0 +1,202 @@
+#include "app/FlopdexDlg.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "resources/Templates.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtListCtrl.h"
+#include "ui/qt/QtMessageBox.h"
+
+// The icon resource lives in a static library: registering it here makes the
+// linker keep it.
+static void RegisterResources() { Q_INIT_RESOURCE(flopdex); }
+
+namespace flopdex {
+namespace {
+
+// Hot spot of the drag picture: 10 pixels right of and below its corner.
+constexpr QPoint kDragHotSpot(10, 10);
+constexpr int kScanTimerMs = 100;
+
+template <typename T>
+T& Need(T* control) {
+  // The template names every control the window uses; a missing one is a
+  // fault of the template table, found by the first test that opens the window.
+  Q_ASSERT(control != nullptr);
+  return *control;
+}
+
+}  // namespace
+
+QIcon ApplicationIcon() {
+  RegisterResources();
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/flopdex/icons/flopdex-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IMessageBox* messages, QWidget* parent)
+    : QDialog(parent),
+      m_ownMessages(messages == nullptr ? std::make_unique<QtMessageBox>(this) : nullptr),
+      m_messages(messages != nullptr ? *messages : *m_ownMessages) {
+  setWindowIcon(ApplicationIcon());
+  m_built = BuildDialog(*this, MainDialogTemplate());
+  m_listSlots = &Need(m_built.As<QtListCtrl>(IDC_LIST_SLOTS));
+  m_listAdfs = &Need(m_built.As<QtListCtrl>(IDC_LIST_ADFS));
+  m_editAdfCount = &Need(m_built.As<QtEdit>(IDC_EDIT_ADF_COUNT));
+  m_editCfgChanges = &Need(m_built.As<QtEdit>(IDC_EDIT_CFG_CHANGES));
+  m_comboLastUsed = &Need(m_built.As<QtComboBox>(IDC_COMBO_LAST_USED));
+  m_comboDrive = &Need(m_built.As<QtComboBox>(IDC_COMBO_DRIVE));
+
+  const DialogControls controls{*m_listSlots, *m_listAdfs, *m_editAdfCount, *m_editCfgChanges, *m_comboLastUsed,
+                                *m_comboDrive};
+  m_editor = std::make_unique<SlotListEditor>(controls, services, m_messages, m_waitCursor, std::move(fillAdfList));
+
+  // Set-up before the window is shown. Window managers own the window menu on
+  // this platform, so "&About Flopdex..." lives on the About button only.
+  m_listSlots->SetFullRowSelect(true);
+  m_listAdfs->SetFullRowSelect(true);
+  m_editor->InitLists();
+
+  connect(&Need(m_built.As<QPushButton>(IDOK)), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(m_built.As<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_built.As<QPushButton>(IDC_BUTTON_SAFE_REMOVAL), &QPushButton::clicked, this, [this] { OnSafeRemoval(); });
+  connect(m_built.As<QPushButton>(IDC_BUTTON_CLIPBOARD), &QPushButton::clicked, this, [this] { OnCopyToClipboard(); });
+  connect(m_built.As<QPushButton>(IDC_BUTTON_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
+  connect(m_comboDrive, &QComboBox::activated, this, [this](int index) { OnDriveActivated(index); });
+  for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
+    connect(list, &QtListCtrl::beginDrag, this,
+            [this, list](int row, QPoint globalPos) { OnBeginDrag(*list, row, globalPos); });
+    connect(list, &QtListCtrl::rowDoubleClicked, this, [this, list] { m_editor->OnDoubleClick(*list); });
+  }
+}
+
+CFlopdexDlg::~CFlopdexDlg() {
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+void CFlopdexDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // the window system showing it again, e.g. after minimising
+  setWindowTitle(QString::fromStdU16String(kShownTitle));
+  if (m_timerId == 0) m_timerId = startTimer(kScanTimerMs);
+}
+
+void CFlopdexDlg::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_timerId && m_timerId != 0) {
+    killTimer(m_timerId);
+    m_timerId = 0;
+    m_editor->OnScanTimer();
+    m_loadedDriveIndex = m_comboDrive->GetCurSel();
+  }
+  QDialog::timerEvent(event);
+}
+
+void CFlopdexDlg::OnDriveActivated(int index) {
+  // Only a change of the entry loads: choosing the loaded entry again keeps the edits.
+  if (index < 0 || index == m_loadedDriveIndex) return;
+  m_loadedDriveIndex = index;
+  m_editor->LoadSelectedDrive();
+}
+
+// --- Drag and drop -------------------------------------------------------------
+
+void CFlopdexDlg::OnBeginDrag(QtListCtrl& list, int row, QPoint globalPos) {
+  if (m_editor->m_bDragging) return;
+  const QPixmap picture = list.CreateDragImage(row);
+  if (!picture.isNull()) {
+    // A frameless window that never takes the mouse or the focus.
+    m_pDragImage = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint |
+                                                         Qt::WindowTransparentForInput |
+                                                         Qt::WindowDoesNotAcceptFocus);
+    m_pDragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pDragImage->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_pDragImage->setPixmap(picture);
+    m_pDragImage->setWindowOpacity(0.7);
+    m_pDragImage->resize(picture.size() / picture.devicePixelRatio());
+    m_pDragImage->move(globalPos - kDragHotSpot);
+    m_pDragImage->show();
+  }
+  m_editor->BeginDrag(list, row);
+  m_dragCursor.emplace(Qt::ArrowCursor);
+  grabMouse();
+}
+
+DragWindow CFlopdexDlg::WindowAt(QPoint globalPos) const {
+  const QPoint local = mapFromGlobal(globalPos);
+  if (!rect().contains(local)) return {};
+  QWidget* child = childAt(local);
+  if (child == nullptr) return DragWindow{this, nullptr};
+  for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
+    if (child != list && !list->isAncestorOf(child)) continue;
+    // The rows and the scroll bars are the list; its header is a window of its own.
+    if (child == list->header() || list->header()->isAncestorOf(child)) return DragWindow{list->header(), nullptr};
+    return DragWindow{list, list};
+  }
+  return DragWindow{child, nullptr};
+}
+
+void CFlopdexDlg::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_editor->m_bDragging) {
+    QDialog::mouseMoveEvent(event);
+    return;
+  }
+  const QPoint global = event->globalPosition().toPoint();
+  if (m_pDragImage) m_pDragImage->move(global - kDragHotSpot);
+  const DragWindow window = WindowAt(global);
+  ListPoint client;
+  if (window.list != nullptr) {
+    const QPoint p = static_cast<QtListCtrl*>(window.list)->mapFromGlobal(global);
+    client = ListPoint{p.x(), p.y()};
+  }
+  const DragCursor cursor = m_editor->DragMove(window, client);
+  if (m_dragCursor) m_dragCursor->SetShape(cursor == DragCursor::Arrow ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+  QDialog::mouseMoveEvent(event);
+}
+
+void CFlopdexDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_editor->m_bDragging || event->button() != Qt::LeftButton) {
+    QDialog::mouseReleaseEvent(event);
+    return;
+  }
+  // Capture, picture and cursor go before the drop, which may ask questions.
+  releaseMouse();
+  m_pDragImage.reset();
+  m_dragCursor.reset();
+  const DragWindow window = WindowAt(event->globalPosition().toPoint());
+  m_editor->EndDrag(window.list);
+  QDialog::mouseReleaseEvent(event);
+}
+
+// --- Buttons -------------------------------------------------------------------
+
+void CFlopdexDlg::OnSave() {
+  if (m_editor->OnSave()) accept();
+}
+
+void CFlopdexDlg::OnCopyToClipboard() {
+  // Qt text: the platform's own encoding of the clipboard (UTF-8 on Linux desktops).
+  QGuiApplication::clipboard()->setText(QString::fromStdU16String(m_editor->BuildClipboardText()));
+}
+
+void CFlopdexDlg::OnSafeRemoval() { m_editor->OnSafeRemoval(); }
+
+void CFlopdexDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setWindowIcon(ApplicationIcon());
+  m_built = BuildDialog(*this, AboutDialogTemplate());
+  if (auto* ok = m_built.As<QPushButton>(IDOK)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace flopdex

@@ -1,0 +1,105 @@
+#pragma once
+// The main window: the modal dialog built from template 102. It owns the Qt
+// controls and hands every event to SlotListEditor, which holds the window's
+// behaviour: the start-up timer runs the drive scan, a change of the
+// "Flash Drive:" entry loads the drive, a drag of list rows edits the slot
+// list, and the buttons save, copy, show the about box and eject the drive.
+//
+// The drag is the window's own: when a row is dragged past the start distance
+// the window grabs the mouse, a picture of the row follows the pointer (hot spot
+// 10,10), the row under the pointer carries the drop highlight and the cursor
+// tells whether the list under it takes the drop; releasing the button drops.
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "app/DialogServices.h"
+#include "app/core/SlotListEditor.h"
+#include "ui/qt/Cursors.h"
+#include "ui/qt/DialogTemplate.h"
+
+class QPushButton;
+
+namespace flopdex {
+
+class QtComboBox;
+class QtEdit;
+class QtListCtrl;
+class QtMessageBox;
+
+class CFlopdexDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `messages` replaces the window's own message boxes when given.
+  CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IMessageBox* messages = nullptr,
+              QWidget* parent = nullptr);
+  ~CFlopdexDlg() override;
+
+  SlotListEditor& Editor() { return *m_editor; }
+  QtListCtrl& SlotList() const { return *m_listSlots; }
+  QtListCtrl& AdfList() const { return *m_listAdfs; }
+  QtComboBox& DriveCombo() const { return *m_comboDrive; }
+  QtComboBox& LastUsedCombo() const { return *m_comboLastUsed; }
+  QtEdit& AdfCountEdit() const { return *m_editAdfCount; }
+  QtEdit& CfgChangesEdit() const { return *m_editCfgChanges; }
+  QWidget* Control(int id) const { return m_built.Find(id); }
+  const BuiltDialog& Built() const { return m_built; }
+  // The picture that follows the pointer during a drag (nullptr otherwise).
+  QWidget* DragImage() const { return m_pDragImage.get(); }
+
+  void OnAbout();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void OnBeginDrag(QtListCtrl& list, int row, QPoint globalPos);
+  // The window under a screen point: one of the lists (not its header), another
+  // control, the dialog, or nothing of this window.
+  DragWindow WindowAt(QPoint globalPos) const;
+  void OnSave();
+  void OnCopyToClipboard();
+  void OnSafeRemoval();
+  void OnDriveActivated(int index);
+
+  std::unique_ptr<QtMessageBox> m_ownMessages;
+  IMessageBox& m_messages;
+  QtWaitCursor m_waitCursor;
+  BuiltDialog m_built;
+  QtListCtrl* m_listSlots = nullptr;
+  QtListCtrl* m_listAdfs = nullptr;
+  QtEdit* m_editAdfCount = nullptr;
+  QtEdit* m_editCfgChanges = nullptr;
+  QtComboBox* m_comboLastUsed = nullptr;
+  QtComboBox* m_comboDrive = nullptr;
+  std::unique_ptr<SlotListEditor> m_editor;
+
+  std::unique_ptr<QLabel> m_pDragImage;
+  std::optional<OverrideCursorGuard> m_dragCursor;
+  int m_timerId = 0;
+  int m_loadedDriveIndex = -1;
+};
+
+// The about box, built from template 100.
+class CAboutDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAboutDlg(QWidget* parent = nullptr);
+  const BuiltDialog& Built() const { return m_built; }
+
+ private:
+  BuiltDialog m_built;
+};
+
+// The application icon (resource 128) in all its sizes.
+QIcon ApplicationIcon();
+
+}  // namespace flopdex

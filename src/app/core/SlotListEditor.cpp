@@ -1,0 +1,483 @@
+#include "app/core/SlotListEditor.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "common/Numbers.h"
+#include "common/Text.h"
+#include "slotfiles/SlotFile.h"
+
+namespace flopdex {
+namespace {
+
+constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
+constexpr unsigned kSelected = CListCtrl::kStateSelected;
+
+// Slot-list columns: header and width (kAutosizeUseHeader = fit the header).
+struct ColumnDef {
+  const char16_t* heading;
+  int width;
+};
+constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
+constexpr ColumnDef kSelectorColumns[] = {{u"Idx", kAuto}, {u"ADF File", 250}, {u"FileSize", kAuto}};
+constexpr ColumnDef kHxcColumns[] = {{u"Idx", kAuto},    {u"ADF File Disk A", 150}, {u"FSize A", kAuto},
+                                     {u"ADF File Disk B", 150}, {u"FSize B", kAuto}, {u"ClustB", kAuto},
+                                     {u"DescA", kAuto},  {u"DescB", kAuto}};
+constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150}, {u"Filepath", kAuto}};
+
+// The Disk B cells of an HXCSDFE.CFG row (columns 3 to 7) and the other cells
+// a moved row carries.
+constexpr int kFirstDiskBColumn = 3;
+constexpr int kLastHxcColumn = 7;
+
+// "%d" as the dialog's data exchange reads it: blanks, an optional sign, at
+// least one digit, blanks; the value must fit the target's range.
+bool ParseExchangedInt(std::u16string_view text, std::int64_t min, std::int64_t max, std::int64_t& value) {
+  std::size_t i = 0;
+  auto blank = [&](std::size_t k) { return k < text.size() && (text[k] == u' ' || text[k] == u'\t'); };
+  while (blank(i)) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  std::int64_t v = 0;
+  std::size_t digits = 0;
+  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+    v = v * 10 + (text[i++] - u'0');
+    if (++digits > 11) return false;  // far beyond any range checked here
+  }
+  while (blank(i)) ++i;
+  if (digits == 0 || i != text.size()) return false;
+  value = negative ? -v : v;
+  return value >= min && value <= max;
+}
+
+std::u16string Hex(std::uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%x", static_cast<unsigned>(value));
+  return Widen(buffer);
+}
+
+// A name of one folder or file as it may reach the file system: a name from the
+// raw volume that is empty, "." or "..", or holds a separator or a NUL, could
+// name another file or none, and is refused.
+bool IsPlainName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name) {
+    if (c == u'/' || c == u'\\' || c == u'\0') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string FormatMessage1(std::u16string_view format, std::u16string_view value) {
+  std::u16string text(format);
+  const auto at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+std::u16string FormatRangeMessage(int min, int max) {
+  std::u16string text(kRangeFormat);
+  text.replace(text.find(u"%1"), 2, FormatInt32(min));
+  text.replace(text.find(u"%2"), 2, FormatInt32(max));
+  return text;
+}
+
+SlotListEditor::SlotListEditor(DialogControls controls, DialogServices& services, IMessageBox& messages,
+                               IWaitCursor& waitCursor, AdfListFiller fillAdfList)
+    : m_controls(controls),
+      m_services(services),
+      m_messages(messages),
+      m_waitCursor(waitCursor),
+      m_fillAdfList(std::move(fillAdfList)) {}
+
+IFileSystem& SlotListEditor::Files() const {
+  return m_services.files != nullptr ? *m_services.files : PosixFileSystem();
+}
+
+void SlotListEditor::InitLists() {
+  m_bDragging = false;
+  m_nDragIndex = -1;
+  m_nDropIndex = -1;
+  InsertSlotColumns(m_controls.slotList, kModeSelector);
+  int column = 0;
+  for (const ColumnDef& def : kAdfColumns) m_controls.adfList.InsertColumn(column++, def.heading, def.width);
+}
+
+void SlotListEditor::InsertSlotColumns(CListCtrl& list, int mode) {
+  int column = 0;
+  if (mode == kModeHxc) {
+    for (const ColumnDef& def : kHxcColumns) list.InsertColumn(column++, def.heading, def.width);
+  } else {
+    for (const ColumnDef& def : kSelectorColumns) list.InsertColumn(column++, def.heading, def.width);
+  }
+}
+
+std::u16string SlotListEditor::SelectedDriveText() const {
+  const int sel = m_controls.drive.GetCurSel();
+  return sel >= 0 ? m_controls.drive.GetLBText(sel) : std::u16string();
+}
+
+// --- Discovery ---------------------------------------------------------------
+
+void SlotListEditor::OnScanTimer() {
+  m_nMode = kModeNone;
+  if (m_services.discoverDrives) m_services.discoverDrives(m_services.drives);
+  ScanFlashDrives();
+  if (m_controls.drive.GetCount() > 0) {
+    m_controls.drive.SetCurSel(0);
+    m_nMode = static_cast<int>(m_controls.drive.GetItemData(0));
+    LoadSelectedDrive();
+  }
+}
+
+void SlotListEditor::ScanFlashDrives() {
+  const DriveTable& drives = m_services.drives;
+  std::uint32_t mask = drives.GetLogicalDrives();
+  for (int i = 0; mask != 0; ++i, mask >>= 1) {
+    if ((mask & 1u) == 0) continue;
+    const char16_t letter = static_cast<char16_t>(u'A' + i);
+    if (drives.GetDriveType(letter) != DriveType::Removable) continue;
+    const std::u16string root = std::u16string(1, letter) + u":\\";
+    const DriveInfo* info = drives.Find(letter);
+    const std::u16string tip = info != nullptr ? Utf8ToWide(info->description) : std::u16string();
+    struct SlotFileKind {
+      const char16_t* name;
+      int mode;
+    };
+    for (const SlotFileKind kind : {SlotFileKind{u"SELECTOR.ADF", kModeSelector}, SlotFileKind{u"HXCSDFE.CFG", kModeHxc}}) {
+      if (!drives.RootFileExists(letter, kind.name)) continue;
+      m_controls.drive.AddString(root + kind.name);
+      const int last = m_controls.drive.GetCount() - 1;
+      m_controls.drive.SetItemData(last, static_cast<std::uint32_t>(kind.mode));
+      if (!tip.empty()) m_controls.drive.SetItemToolTip(last, tip);
+    }
+  }
+}
+
+// --- Loading -----------------------------------------------------------------
+
+std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
+  const CListCtrl& slots = m_controls.slotList;
+  if (m_nMode == kModeHxc) {
+    return FormatIndex3(slot) + u" A: " + slots.GetItemText(row, 1) + u"  B: " + slots.GetItemText(row, 3);
+  }
+  return FormatIndex3(slot) + u" - " + slots.GetItemText(row, 1);
+}
+
+void SlotListEditor::LoadSelectedDrive() {
+  ScopedWaitCursor wait(m_waitCursor);
+  CListCtrl& slots = m_controls.slotList;
+  slots.DeleteAllItems();
+  m_controls.adfList.DeleteAllItems();
+  while (m_controls.lastUsed.GetCount() > 0) m_controls.lastUsed.DeleteString(0);
+  while (slots.GetColumnCount() > 0) slots.DeleteColumn(0);
+
+  const int sel = m_controls.drive.GetCurSel();
+  m_nMode = sel >= 0 ? static_cast<int>(m_controls.drive.GetItemData(sel)) : kModeNone;
+  InsertSlotColumns(slots, m_nMode);
+  const std::u16string text = SelectedDriveText();
+  const std::u16string letter = text.substr(0, 1);
+
+  const SlotFileEnv env{m_services.drives, m_messages, Files()};
+  auto load = [&](auto& file, const char16_t* entry0) {
+    if (!file.FillList(slots)) return;
+    m_nAdfCount = static_cast<int>(file.SlotCount()) - 1;
+    m_nCfgChanges = static_cast<std::int16_t>(file.UsageCount());
+    m_nLastUsedIdx = static_cast<int>(file.LastUsed());
+    m_controls.lastUsed.AddString(entry0);
+    for (int i = 0; i + 2 <= static_cast<int>(file.SlotCount()); ++i) {
+      m_controls.lastUsed.AddString(LastUsedEntry(i + 1, i));
+    }
+    UpdateData(false);
+  };
+  if (m_nMode == kModeSelector) {
+    CSelectorADFFile file(letter, env);
+    load(file, u"0 - SELECTOR.ADF");
+  } else if (m_nMode == kModeHxc) {
+    CHxCsdfeCFGFile file(letter, env);
+    load(file, u"0 - AUTOBOOT.HFE");
+  }
+
+  if (m_fillAdfList) m_fillAdfList(letter, m_controls.adfList);
+}
+
+void SlotListEditor::RefreshSlotList() {
+  CListCtrl& slots = m_controls.slotList;
+  const int rows = slots.GetItemCount();
+  for (int r = 0; r < rows; ++r) slots.SetItemText(r, 0, FormatIndex3(r + 1));
+  m_nAdfCount = rows;
+  if (m_nLastUsedIdx >= rows) m_nLastUsedIdx = rows - 1;
+  m_controls.lastUsed.ResetContent();
+  m_controls.lastUsed.AddString(m_nMode == kModeHxc ? u"0 - AUTOBOOT.HFE" : u"0 - SELECTOR.ADF");
+  for (int r = 0; r < rows; ++r) m_controls.lastUsed.AddString(LastUsedEntry(r + 1, r));
+  UpdateData(false);
+}
+
+bool SlotListEditor::UpdateData(bool saveAndValidate) {
+  if (!saveAndValidate) {
+    m_controls.adfCount.SetWindowText(FormatInt32(m_nAdfCount));
+    m_controls.cfgChanges.SetWindowText(FormatInt32(m_nCfgChanges));
+    m_controls.lastUsed.SetCurSel(m_nLastUsedIdx);
+    return true;
+  }
+  std::int64_t value = 0;
+  // "ADFs Count:": an int, then checked against 0 ... 1000.
+  if (!ParseExchangedInt(m_controls.adfCount.GetWindowText(), std::numeric_limits<std::int32_t>::min(),
+                         std::numeric_limits<std::int32_t>::max(), value)) {
+    m_messages.ShowOk(kParseIntError);
+    return false;
+  }
+  m_nAdfCount = static_cast<int>(value);
+  if (m_nAdfCount < 0 || m_nAdfCount > 1000) {
+    m_messages.ShowOk(FormatRangeMessage(0, 1000));
+    return false;
+  }
+  // "Cfg changes:": a signed 16-bit number.
+  if (!ParseExchangedInt(m_controls.cfgChanges.GetWindowText(), std::numeric_limits<std::int16_t>::min(),
+                         std::numeric_limits<std::int16_t>::max(), value)) {
+    m_messages.ShowOk(kParseIntError);
+    return false;
+  }
+  m_nCfgChanges = static_cast<std::int16_t>(value);
+  m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
+  return true;
+}
+
+// --- Drag and drop -------------------------------------------------------------
+
+void SlotListEditor::BeginDrag(CListCtrl& list, int row) {
+  m_nDragIndex = row;
+  m_bDragging = true;
+  m_nDropIndex = -1;
+  m_pDragList = &list;
+  m_pDropWnd = DragWindow{&list, &list};
+}
+
+DragCursor SlotListEditor::DragMove(DragWindow window, ListPoint clientPoint) {
+  if (window.id != m_pDropWnd.id) {
+    // The pointer left a window: take the drop mark off it.
+    if (CListCtrl* left = m_pDropWnd.list) {
+      if (m_nDropIndex != -1) {
+        left->SetItemState(m_nDropIndex, 0, kDrop);
+        left->RedrawItems(m_nDropIndex, m_nDropIndex);
+      } else {
+        left->SetItemState(-1, 0, kDrop);
+        left->RedrawItems(0, left->GetItemCount() - 1);
+      }
+    }
+    m_nDropIndex = -1;
+  }
+  m_pDropWnd = window;
+  CListCtrl* list = window.list;
+  const bool refused = m_pDragList == &m_controls.adfList && list == &m_controls.adfList;
+  if (list == nullptr || refused) return DragCursor::NoDrop;
+
+  list->SetItemState(m_nDropIndex, 0, kDrop);
+  list->RedrawItems(m_nDropIndex, m_nDropIndex);
+  m_nDropIndex = list->HitTest(clientPoint);
+  // Below the last row (-1) every row is marked: the drop appends.
+  list->SetItemState(m_nDropIndex, kDrop, kDrop);
+  if (m_nDropIndex == -1) {
+    list->RedrawItems(0, list->GetItemCount() - 1);
+  } else {
+    list->RedrawItems(m_nDropIndex, m_nDropIndex);
+  }
+  return DragCursor::Arrow;
+}
+
+void SlotListEditor::EndDrag(CListCtrl* list) {
+  m_bDragging = false;
+  if (list == nullptr) return;
+  m_pDropList = list;
+  list->SetItemState(m_nDropIndex, 0, kDrop);
+  DropItems(m_pDragList, m_pDropList);
+}
+
+void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
+  CListCtrl* slots = &m_controls.slotList;
+  CListCtrl* adfs = &m_controls.adfList;
+  if (dragList == slots && dropList == slots) {
+    MoveWithinSlotList(*slots, *dropList);
+  } else if (dragList == adfs && dropList == slots) {
+    InsertFromAdfList(*adfs, *slots);
+  } else if (dragList == slots && dropList == adfs) {
+    RemoveToAdfList(*slots, *adfs);
+  }
+  RefreshSlotList();
+}
+
+void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) {
+  bool diskB = false;
+  if (m_nMode == kModeHxc && adfList.GetSelectedCount() == 1 && m_nDropIndex >= 0) {
+    diskB = !m_messages.AskYesNo(kDiskBQuestion);
+  }
+  if (!diskB && m_nDropIndex == -1) m_nDropIndex = slotList.GetItemCount();
+
+  const std::u16string root = SelectedDriveText().substr(0, 3);
+  CListCtrl::Position pos = adfList.GetFirstSelectedItemPosition();
+  while (pos != 0) {
+    m_nDragIndex = adfList.GetNextSelectedItem(pos);
+    const std::u16string name = adfList.GetItemText(m_nDragIndex, 1);
+    const std::uint32_t cluster = adfList.GetItemData(m_nDragIndex);
+    const std::u16string folder = adfList.GetItemText(m_nDragIndex, 2);
+    const AdfFilePath path{root, folder.size() > 5 ? folder.substr(5) : std::u16string(), name};
+    std::int32_t size;
+    {
+      ScopedWaitCursor wait(m_waitCursor);
+      size = GetAdfFileSize(path);
+    }
+    if (size < 0) {
+      m_messages.ShowOk(FormatMessage1(kFileSizeError, path.Display()));
+      continue;
+    }
+    if (diskB) {
+      slotList.SetItemText(m_nDropIndex, 3, name);
+      slotList.SetItemText(m_nDropIndex, 7, name);
+      slotList.SetItemText(m_nDropIndex, 4, FormatInt32(size));
+      slotList.SetItemText(m_nDropIndex, 5, FormatAsInt32(cluster));
+      ++m_nDropIndex;
+      continue;
+    }
+    const int row = slotList.InsertItem(m_nDropIndex, u"000");
+    slotList.SetItemText(row, 1, name);
+    slotList.SetItemData(row, cluster);
+    slotList.SetItemText(row, 2, FormatInt32(size));
+    if (m_nMode == kModeHxc) slotList.SetItemText(row, 6, name);
+    ++m_nDropIndex;
+  }
+}
+
+void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
+  const int lastColumn = m_nMode == kModeHxc ? kLastHxcColumn : 2;
+  int row;
+  while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
+    m_nDragIndex = row;
+    std::vector<std::u16string> cells;
+    for (int c = 1; c <= lastColumn; ++c) cells.push_back(slotList.GetItemText(row, c));
+    const std::uint32_t data = slotList.GetItemData(row);
+    slotList.DeleteItem(row);
+    if (row < m_nDropIndex) --m_nDropIndex;
+    if (m_nDropIndex < 0) m_nDropIndex = slotList.GetItemCount();
+    const int at = slotList.InsertItem(m_nDropIndex, u"000");
+    if (at < 0) break;  // the list refused the row: stop rather than lose more
+    // A row put back must not count as selected, or the loop would take it again.
+    slotList.SetItemState(at, 0, kSelected | kDrop);
+    for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
+    slotList.SetItemData(at, data);
+    ++m_nDropIndex;
+  }
+}
+
+void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
+  int row;
+  while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
+    m_nDragIndex = row;
+    const std::u16string name = slotList.GetItemText(row, 1);
+    slotList.DeleteItem(row);
+    for (int a = 0; a < adfList.GetItemCount(); ++a) {
+      if (adfList.GetItemText(a, 1) == name) {
+        adfList.EnsureVisible(a, false);
+        adfList.SetItemState(a, kSelected, kSelected);
+        adfList.SetFocus();
+        break;
+      }
+    }
+  }
+}
+
+std::int32_t SlotListEditor::GetAdfFileSize(const AdfFilePath& path) const {
+  if (path.driveRoot.empty()) return -1;
+  const DriveInfo* info = m_services.drives.Find(path.driveRoot[0]);
+  if (info == nullptr || info->root.empty()) return -1;
+
+  std::filesystem::path full = info->root;
+  std::u16string_view folder = path.folder;
+  while (!folder.empty()) {
+    const auto end = folder.find(u'\\');
+    const std::u16string_view piece = folder.substr(0, end);
+    if (!IsPlainName(piece)) return -1;
+    full /= WideToUtf8(piece);
+    folder = end == std::u16string_view::npos ? std::u16string_view() : folder.substr(end + 1);
+  }
+  if (!IsPlainName(path.fileName)) return -1;
+  full /= WideToUtf8(path.fileName);
+
+  struct stat st {};
+  if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // FAT files stay below 4 GiB; from 2 GiB on the size cannot be stored.
+  if (st.st_size < 0 || st.st_size > std::numeric_limits<std::int32_t>::max()) return -1;
+  return static_cast<std::int32_t>(st.st_size);
+}
+
+// --- Row information, save, clipboard, removal ------------------------------------
+
+void SlotListEditor::OnDoubleClick(const CListCtrl& list) {
+  const int row = list.GetNextItem(-1, CListCtrl::kNextSelected);
+  if (row == -1) return;
+  m_messages.ShowOk(list.GetItemText(row, 1) + u": " + Hex(list.GetItemData(row)));
+}
+
+bool SlotListEditor::OnSave() {
+  const int rows = m_controls.slotList.GetItemCount();
+  if (m_nMode == kModeSelector && rows > 999) {
+    m_messages.ShowOk(kSelectorFull);
+    return false;
+  }
+  if (m_nMode == kModeHxc && rows > 254) {
+    m_messages.ShowOk(kHxcFull);
+    return false;
+  }
+  if (m_nMode != kModeSelector && m_nMode != kModeHxc) return true;
+
+  if (!m_messages.AskYesNo(m_nMode == kModeSelector ? kSaveSelectorQuestion : kSaveHxcQuestion)) return false;
+  const std::u16string letter = SelectedDriveText().substr(0, 1);
+  UpdateData(true);  // a failed check has shown its message; the save goes on
+
+  const SlotFileEnv env{m_services.drives, m_messages, Files()};
+  auto save = [&](auto& file) {
+    file.BuildFromList(m_controls.slotList);
+    file.SetUsageCount(static_cast<std::uint16_t>(m_nCfgChanges));
+    file.SetLastUsed(m_controls.lastUsed.GetCurSel());
+    return file.WriteToDrive();
+  };
+  bool written;
+  if (m_nMode == kModeSelector) {
+    CSelectorADFFile file(letter, env);
+    written = save(file);
+  } else {
+    CHxCsdfeCFGFile file(letter, env);
+    written = save(file);
+  }
+  m_messages.ShowOk(written ? kSaved : kSaveFailed);
+  return false;
+}
+
+std::u16string SlotListEditor::BuildClipboardText() const {
+  const CListCtrl& slots = m_controls.slotList;
+  std::u16string text;
+  if (m_nMode == kModeSelector || m_nMode == kModeHxc) {
+    for (int r = 0; r < slots.GetItemCount(); ++r) {
+      if (m_nMode == kModeSelector) {
+        text += FormatIndex3(r) + u"\t" + slots.GetItemText(r, 1) + u"\r\n";
+      } else {
+        text += FormatIndex3(r) + u"\tA: " + slots.GetItemText(r, 1) + u"\t\tB: " + slots.GetItemText(r, 3) + u"\r\n";
+      }
+    }
+  }
+  return text + u"\r\n";
+}
+
+void SlotListEditor::OnSafeRemoval() {
+  const std::u16string text = SelectedDriveText();
+  // A character outside ASCII is no drive letter; the eject refuses '\0'.
+  const char letter = (!text.empty() && text[0] < 0x80) ? static_cast<char>(text[0]) : '\0';
+  const bool removed = m_services.ejectDrive ? m_services.ejectDrive(letter) : false;
+  m_messages.ShowOk(removed ? kRemoved : kRemoveFailed);
+}
+
+}  // namespace flopdex

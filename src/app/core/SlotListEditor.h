@@ -1,0 +1,153 @@
+#pragma once
+// The main window's behaviour without the toolkit: the scan for flash drives,
+// loading a drive into the two lists, editing the slot list by drag and drop,
+// saving, the clipboard text, the row information and the safe removal. It works
+// on the controls through CListCtrl, CComboBox and CEdit and talks to the user
+// through IMessageBox, so that all of it runs with in-memory controls. The Qt
+// dialog (app/FlopdexDlg) owns the real controls, turns mouse and timer events
+// into calls of this class and ends the dialog when OnSave says so.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/DialogServices.h"
+#include "ui/Controls.h"
+#include "ui/ListCtrl.h"
+#include "ui/MessageBox.h"
+
+namespace flopdex {
+
+// Modes of the slot list (the item data of a "Flash Drive:" entry).
+enum SlotMode : int {
+  kModeNone = 0,
+  kModeSelector = 1,  // SELECTOR.ADF
+  kModeHxc = 2,       // HXCSDFE.CFG
+};
+
+// Texts of the window.
+inline constexpr char16_t kDiskBQuestion[] =
+    u"Do you want to add this as new Item Disk A or add as Disk B?\nYes = New Item (Disk A), No = Disk B";
+inline constexpr char16_t kFileSizeError[] = u"Error retrieving filesize for file: %s\nSkipping file!";
+inline constexpr char16_t kSelectorFull[] =
+    u"Sorry! The Selector.ADF can hold only 999 ADF-Files. Please remove some of your ADF files from the left list.";
+inline constexpr char16_t kHxcFull[] =
+    u"Sorry! The HxCsdfe.CFG can hold only 254 ADF-Files. Please remove some of your ADF files from the left list.";
+inline constexpr char16_t kSaveSelectorQuestion[] =
+    u"Are you sure you want to save the changes to the file SELECTOR.ADF on your flash drive?";
+inline constexpr char16_t kSaveHxcQuestion[] =
+    u"Are you sure you want to save the changes to the file HxCsdfe.CFG on your flash drive?";
+inline constexpr char16_t kSaved[] = u"Changes saved to flash drive.";
+inline constexpr char16_t kSaveFailed[] = u"Error saving changes to flash drive.";
+inline constexpr char16_t kRemoved[] = u"You can remove now your flash drive!";
+inline constexpr char16_t kRemoveFailed[] = u"Failed to remove flash drive!";
+// The data exchange's own messages.
+inline constexpr char16_t kParseIntError[] = u"Please enter an integer.";
+inline constexpr char16_t kRangeFormat[] = u"Enter an integer between %1 and %2.";
+
+// Fills the ADF list with every .adf file of the drive with this letter.
+using AdfListFiller = std::function<void(const std::u16string& driveLetter, CListCtrl& adfList)>;
+
+// The controls of the main window that the logic touches.
+struct DialogControls {
+  CListCtrl& slotList;    // 1000, the slot list (left)
+  CListCtrl& adfList;     // 1001, the ADF list (right)
+  CEdit& adfCount;        // 1002 "ADFs Count:"
+  CEdit& cfgChanges;      // 1003 "Cfg changes:"
+  CComboBox& lastUsed;    // 1004 "Last used ADF idx:", sorted
+  CComboBox& drive;       // 1005 "Flash Drive:", unsorted, item data = mode
+};
+
+// Where an .adf file of an ADF-list row lies, in the pieces the row gives.
+struct AdfFilePath {
+  std::u16string driveRoot;  // "E:\" (the first three characters of the drive entry)
+  std::u16string folder;     // the row's folder path without "ROOT\", e.g. "GAMES\"
+  std::u16string fileName;
+  // The path as the user reads it: E:\GAMES\Game.adf.
+  std::u16string Display() const { return driveRoot + folder + fileName; }
+};
+
+// A window under the pointer during a drag: its identity, and the list it is
+// when it is one of the two lists.
+struct DragWindow {
+  const void* id = nullptr;
+  CListCtrl* list = nullptr;
+};
+
+enum class DragCursor { Arrow, NoDrop };
+
+class SlotListEditor {
+ public:
+  SlotListEditor(DialogControls controls, DialogServices& services, IMessageBox& messages,
+                 IWaitCursor& waitCursor, AdfListFiller fillAdfList);
+
+  // Start-up: the slot list gets the SELECTOR.ADF columns, the ADF list its
+  // three columns, both select whole rows.
+  void InitLists();
+
+  // The first tick of the start-up timer: discovery, scan, load of entry 0.
+  void OnScanTimer();
+  void ScanFlashDrives();
+  // Handler of a change of the "Flash Drive:" selection.
+  void LoadSelectedDrive();
+  // After every drop: renumbers the rows and updates the bottom controls.
+  void RefreshSlotList();
+  // Data exchange with the bottom controls, in the order of the dialog's
+  // exchange. Reading stops at the first value that fails its check (after
+  // showing why) and returns false.
+  bool UpdateData(bool saveAndValidate);
+
+  // Drag and drop.
+  void BeginDrag(CListCtrl& list, int row);
+  DragCursor DragMove(DragWindow window, ListPoint clientPoint);
+  // The button went up over `list` (nullptr: over anything else).
+  void EndDrag(CListCtrl* list);
+  void DropItems(CListCtrl* dragList, CListCtrl* dropList);
+  void InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList);
+  void MoveWithinSlotList(CListCtrl& slotList, CListCtrl& dropList);
+  void RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList);
+  // Size of the file in the mounted file system, -1 when it cannot be had.
+  std::int32_t GetAdfFileSize(const AdfFilePath& path) const;
+
+  // "%s: %x" of the first selected row, shown in an OK box.
+  void OnDoubleClick(const CListCtrl& list);
+
+  // "Save": true when the dialog is to end (nothing loaded).
+  bool OnSave();
+  // The slot list as the clipboard gets it.
+  std::u16string BuildClipboardText() const;
+  void OnSafeRemoval();
+
+  // The text of the selected "Flash Drive:" entry (empty when none).
+  std::u16string SelectedDriveText() const;
+
+  // State of the window, named as the dialog's members.
+  int m_nMode = kModeNone;
+  int m_nAdfCount = 0;
+  std::int16_t m_nCfgChanges = 0;
+  int m_nLastUsedIdx = 0;
+  bool m_bDragging = false;
+  int m_nDragIndex = -1;
+  int m_nDropIndex = -1;
+  CListCtrl* m_pDragList = nullptr;
+  CListCtrl* m_pDropList = nullptr;
+  DragWindow m_pDropWnd;
+
+ private:
+  static void InsertSlotColumns(CListCtrl& list, int mode);
+  std::u16string LastUsedEntry(int slot, int row) const;
+  IFileSystem& Files() const;
+
+  DialogControls m_controls;
+  DialogServices& m_services;
+  IMessageBox& m_messages;
+  IWaitCursor& m_waitCursor;
+  AdfListFiller m_fillAdfList;
+};
+
+// The first "%s" of a message replaced by `value`.
+std::u16string FormatMessage1(std::u16string_view format, std::u16string_view value);
+// "Enter an integer between %1 and %2." with the two bounds.
+std::u16string FormatRangeMessage(int min, int max);
+
+}  // namespace flopdex

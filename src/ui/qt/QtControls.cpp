@@ -1,0 +1,83 @@
+#include "ui/qt/QtControls.h"
+
+#include <QSignalBlocker>
+
+namespace flopdex {
+
+QtComboBox::QtComboBox(bool sorted, QWidget* parent) : QComboBox(parent), m_sorted(sorted) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setMaxVisibleItems(12);
+}
+
+int QtComboBox::GetCount() const { return count(); }
+
+int QtComboBox::AddString(const std::u16string& text) {
+  int at = count();
+  if (m_sorted) {
+    at = 0;
+    while (at < count() && CompareComboText(itemText(at).toStdU16String(), text) <= 0) ++at;
+  }
+  const int selected = currentIndex();
+  {
+    const QSignalBlocker quiet(this);
+    insertItem(at, QString::fromStdU16String(text));
+    // The first entry of an empty box would select itself.
+    if (selected < 0) setCurrentIndex(-1);
+  }
+  return at;
+}
+
+int QtComboBox::DeleteString(int index) {
+  if (!Valid(index)) return kError;
+  const int selected = currentIndex();
+  const QSignalBlocker quiet(this);
+  removeItem(index);
+  if (selected == index) {
+    setCurrentIndex(-1);
+  } else if (selected > index) {
+    setCurrentIndex(selected - 1);
+  }
+  return count();
+}
+
+void QtComboBox::ResetContent() {
+  const QSignalBlocker quiet(this);
+  clear();
+  setCurrentIndex(-1);
+}
+
+int QtComboBox::GetCurSel() const { return currentIndex() >= 0 ? currentIndex() : kError; }
+
+int QtComboBox::SetCurSel(int index) {
+  const QSignalBlocker quiet(this);
+  if (!Valid(index)) {
+    setCurrentIndex(-1);
+    return kError;
+  }
+  setCurrentIndex(index);
+  return index;
+}
+
+std::u16string QtComboBox::GetLBText(int index) const {
+  return Valid(index) ? itemText(index).toStdU16String() : std::u16string();
+}
+
+bool QtComboBox::SetItemData(int index, std::uint32_t data) {
+  if (!Valid(index)) return false;
+  setItemData(index, QVariant::fromValue(data), Qt::UserRole);
+  return true;
+}
+
+std::uint32_t QtComboBox::GetItemData(int index) const {
+  if (!Valid(index)) return static_cast<std::uint32_t>(kError);
+  return itemData(index, Qt::UserRole).value<std::uint32_t>();
+}
+
+bool QtComboBox::SetItemToolTip(int index, const std::u16string& text) {
+  if (!Valid(index)) return false;
+  setItemData(index, QString::fromStdU16String(text), Qt::ToolTipRole);
+  return true;
+}
+
+}  // namespace flopdex

@@ -1,0 +1,363 @@
+#include "ui/qt/QtListCtrl.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <vector>
+
+namespace flopdex {
+namespace {
+
+constexpr int kDropRole = Qt::UserRole + 1;
+// Room left and right of a header's text in a column sized to fit it.
+constexpr int kHeaderMargin = 12;
+
+QString ToQt(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// Draws a drop-highlighted row like a selected one, as list views do.
+class DropHighlightDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(kDropRole).toBool()) option->state |= QStyle::State_Selected | QStyle::State_Active;
+  }
+};
+
+}  // namespace
+
+// Rows of wide-text cells; a row may hold cells past the last column (they are
+// kept, not shown), as the list-control contract allows.
+class ListModel final : public QAbstractTableModel {
+ public:
+  struct Row {
+    std::vector<QString> cells;
+    std::uint32_t data = 0;
+    bool dropHilited = false;
+  };
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+      const auto c = static_cast<std::size_t>(index.column());
+      return c < row.cells.size() ? row.cells[c] : QString();
+    }
+    if (role == kDropRole) return row.dropHilited;
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < static_cast<int>(m_headings.size())) {
+      return m_headings[static_cast<std::size_t>(section)];
+    }
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole) {
+      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // Drag-enabled so that a press on a selected row keeps the selection until
+    // the release: the drag carries every selected row.
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+  }
+
+  void InsertColumn(int column, const QString& heading) {
+    beginInsertColumns({}, column, column);
+    m_headings.insert(m_headings.begin() + column, heading);
+    for (Row& row : m_rows) {
+      if (column < static_cast<int>(row.cells.size())) row.cells.insert(row.cells.begin() + column, QString());
+    }
+    endInsertColumns();
+  }
+  void RemoveColumn(int column) {
+    beginRemoveColumns({}, column, column);
+    m_headings.erase(m_headings.begin() + column);
+    for (Row& row : m_rows) {
+      if (column < static_cast<int>(row.cells.size())) row.cells.erase(row.cells.begin() + column);
+    }
+    endRemoveColumns();
+  }
+  QString Heading(int column) const { return m_headings[static_cast<std::size_t>(column)]; }
+
+  void InsertRow(int at, const QString& text) {
+    beginInsertRows({}, at, at);
+    Row row;
+    row.cells.push_back(text);
+    m_rows.insert(m_rows.begin() + at, std::move(row));
+    endInsertRows();
+  }
+  void RemoveRow(int at) {
+    beginRemoveRows({}, at, at);
+    m_rows.erase(m_rows.begin() + at);
+    endRemoveRows();
+  }
+  void Clear() {
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+  }
+  void SetText(int item, int column, const QString& text) {
+    auto& cells = m_rows[static_cast<std::size_t>(item)].cells;
+    if (column >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(column) + 1);
+    cells[static_cast<std::size_t>(column)] = text;
+    if (column < columnCount()) emit dataChanged(index(item, column), index(item, column));
+  }
+  void SetDrop(int item, bool on) {
+    Row& row = m_rows[static_cast<std::size_t>(item)];
+    if (row.dropHilited == on) return;
+    row.dropHilited = on;
+    if (columnCount() > 0) emit dataChanged(index(item, 0), index(item, columnCount() - 1), {kDropRole});
+  }
+  Row& At(int item) { return m_rows[static_cast<std::size_t>(item)]; }
+  const Row& At(int item) const { return m_rows[static_cast<std::size_t>(item)]; }
+
+ private:
+  std::vector<QString> m_headings;
+  std::vector<Row> m_rows;
+};
+
+QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<ListModel>()) {
+  setModel(m_model.get());
+  setItemDelegate(new DropHighlightDelegate(this));
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(true);
+  setAcceptDrops(false);
+  setSortingEnabled(false);
+  setTextElideMode(Qt::ElideRight);
+  header()->setStretchLastSection(true);
+  header()->setSectionsMovable(false);
+  header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  SetFullRowSelect(false);
+}
+
+QtListCtrl::~QtListCtrl() {
+  // The view lets go of the model before the model goes.
+  setModel(nullptr);
+}
+
+void QtListCtrl::SetFullRowSelect(bool on) { setAllColumnsShowFocus(on); }
+
+int QtListCtrl::GetColumnCount() const { return m_model->columnCount(); }
+
+int QtListCtrl::InsertColumn(int column, const std::u16string& heading, int width) {
+  if (column < 0) return -1;
+  column = std::min(column, GetColumnCount());
+  m_model->InsertColumn(column, ToQt(heading));
+  if (width == kAutosizeUseHeader) {
+    // As wide as the header with a margin on each side, and the cells there are now.
+    const int headerWidth = header()->fontMetrics().horizontalAdvance(ToQt(heading)) + 2 * kHeaderMargin;
+    width = std::max({header()->sectionSizeHint(column), headerWidth, sizeHintForColumn(column)});
+  }
+  setColumnWidth(column, std::max(width, 0));
+  return column;
+}
+
+bool QtListCtrl::DeleteColumn(int column) {
+  if (column < 0 || column >= GetColumnCount()) return false;
+  m_model->RemoveColumn(column);
+  return true;
+}
+
+std::u16string QtListCtrl::GetColumnHeading(int column) const {
+  if (column < 0 || column >= GetColumnCount()) return {};
+  return m_model->Heading(column).toStdU16String();
+}
+
+int QtListCtrl::GetItemCount() const { return m_model->rowCount(); }
+
+int QtListCtrl::InsertItem(int item, const std::u16string& text) {
+  if (item < 0) return -1;
+  item = std::min(item, GetItemCount());
+  m_model->InsertRow(item, ToQt(text));
+  // A row inserted inside a selected block would otherwise join the block.
+  SelectRow(item, false);
+  return item;
+}
+
+bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
+  if (!Valid(item) || column < 0) return false;
+  m_model->SetText(item, column, ToQt(text));
+  return true;
+}
+
+std::u16string QtListCtrl::GetItemText(int item, int column) const {
+  if (!Valid(item) || column < 0) return {};
+  const auto& cells = m_model->At(item).cells;
+  return column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)].toStdU16String()
+                                                 : std::u16string();
+}
+
+bool QtListCtrl::SetItemData(int item, std::uint32_t data) {
+  if (!Valid(item)) return false;
+  m_model->At(item).data = data;
+  return true;
+}
+
+std::uint32_t QtListCtrl::GetItemData(int item) const { return Valid(item) ? m_model->At(item).data : 0; }
+
+bool QtListCtrl::DeleteItem(int item) {
+  if (!Valid(item)) return false;
+  m_model->RemoveRow(item);
+  return true;
+}
+
+bool QtListCtrl::DeleteAllItems() {
+  m_model->Clear();
+  return true;
+}
+
+bool QtListCtrl::IsRowSelected(int item) const {
+  return GetColumnCount() > 0 && selectionModel()->isSelected(m_model->index(item, 0));
+}
+
+void QtListCtrl::SelectRow(int item, bool select) {
+  if (GetColumnCount() == 0) return;
+  const auto flags = (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
+  selectionModel()->select(m_model->index(item, 0), flags);
+}
+
+bool QtListCtrl::SetItemState(int item, unsigned state, unsigned mask) {
+  if (item != -1 && !Valid(item)) return false;
+  const int first = item == -1 ? 0 : item;
+  const int last = item == -1 ? GetItemCount() - 1 : item;
+  if ((mask & kStateSelected) != 0) {
+    if (item == -1) {
+      if ((state & kStateSelected) != 0) {
+        selectAll();
+      } else {
+        selectionModel()->clearSelection();
+      }
+    } else {
+      SelectRow(item, (state & kStateSelected) != 0);
+    }
+  }
+  if ((mask & kStateDropHilited) != 0) {
+    for (int r = first; r <= last; ++r) m_model->SetDrop(r, (state & kStateDropHilited) != 0);
+  }
+  if ((mask & kStateFocused) != 0 && GetColumnCount() > 0) {
+    for (int r = first; r <= last; ++r) {
+      const QModelIndex index = m_model->index(r, 0);
+      if ((state & kStateFocused) != 0) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      } else if (selectionModel()->currentIndex().row() == r) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+      }
+    }
+  }
+  return true;
+}
+
+unsigned QtListCtrl::GetItemState(int item, unsigned mask) const {
+  if (!Valid(item)) return 0;
+  unsigned state = 0;
+  if (IsRowSelected(item)) state |= kStateSelected;
+  if (m_model->At(item).dropHilited) state |= kStateDropHilited;
+  if (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == item) {
+    state |= kStateFocused;
+  }
+  return state & mask;
+}
+
+int QtListCtrl::GetSelectedCount() const {
+  int count = 0;
+  for (int r = 0; r < GetItemCount(); ++r) count += IsRowSelected(r) ? 1 : 0;
+  return count;
+}
+
+int QtListCtrl::GetNextItem(int start, unsigned flags) const {
+  for (int r = std::max(start + 1, 0); r < GetItemCount(); ++r) {
+    if ((GetItemState(r, flags) & flags) == flags) return r;
+  }
+  return -1;
+}
+
+bool QtListCtrl::EnsureVisible(int item, bool) {
+  if (!Valid(item) || GetColumnCount() == 0) return false;
+  scrollTo(m_model->index(item, 0), QAbstractItemView::EnsureVisible);
+  return true;
+}
+
+int QtListCtrl::HitTest(ListPoint point) const {
+  const QPoint inViewport = viewport()->mapFrom(this, QPoint(point.x, point.y));
+  if (!viewport()->rect().contains(inViewport)) return -1;
+  const QModelIndex index = indexAt(inViewport);
+  return index.isValid() ? index.row() : -1;
+}
+
+void QtListCtrl::RedrawItems(int, int) { viewport()->update(); }
+
+void QtListCtrl::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+void QtListCtrl::SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
+
+QPixmap QtListCtrl::CreateDragImage(int item) const {
+  if (!Valid(item) || GetColumnCount() == 0) return {};
+  QRect rect = visualRect(m_model->index(item, 0));
+  rect.setLeft(0);
+  rect.setRight(viewport()->width() - 1);
+  rect = rect.intersected(viewport()->rect());
+  if (rect.isEmpty()) return {};
+  return viewport()->grab(rect);
+}
+
+QPoint QtListCtrl::RowCenter(int item) const {
+  if (!Valid(item) || GetColumnCount() == 0) return {};
+  const QRect rect = visualRect(m_model->index(item, 0));
+  return viewport()->mapTo(this, QPoint(std::min(rect.center().x(), viewport()->width() / 2), rect.center().y()));
+}
+
+void QtListCtrl::mousePressEvent(QMouseEvent* event) {
+  m_pressRow = -1;
+  if (event->button() == Qt::LeftButton) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressRow = index.isValid() ? index.row() : -1;
+    m_pressPos = event->position().toPoint();
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+void QtListCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressRow >= 0 && (event->buttons() & Qt::LeftButton) != 0 &&
+      (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    const int row = m_pressRow;
+    m_pressRow = -1;
+    setState(NoState);
+    emit beginDrag(row, event->globalPosition().toPoint());
+    return;
+  }
+  QTreeView::mouseMoveEvent(event);
+}
+
+void QtListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  m_pressRow = -1;
+  QTreeView::mouseReleaseEvent(event);
+}
+
+void QtListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) emit rowDoubleClicked();
+}
+
+void QtListCtrl::startDrag(Qt::DropActions) {
+  // Drags are the window's own (beginDrag); the toolkit's drag never starts.
+}
+
+}  // namespace flopdex

@@ -1,0 +1,82 @@
+#pragma once
+// CListCtrl on a real widget: a report view (QTreeView without a tree) over a
+// table model of wide-text cells with 32-bit item data per row. Several rows
+// may be selected at once; a row can carry the drop highlight, drawn like a
+// selected row. A left-button drag that starts on a row and passes the
+// platform's start distance is reported by beginDrag; the view itself never
+// starts a drag of its own. A double-click anywhere in the rows area is
+// reported by rowDoubleClicked.
+
+#include <QPixmap>
+#include <QTreeView>
+#include <memory>
+
+#include "ui/ListCtrl.h"
+
+namespace flopdex {
+
+class ListModel;
+
+class QtListCtrl final : public QTreeView, public CListCtrl {
+  Q_OBJECT
+
+ public:
+  explicit QtListCtrl(QWidget* parent = nullptr);
+  ~QtListCtrl() override;
+
+  // Whole rows highlighted (LVS_EX_FULLROWSELECT); otherwise only column 0.
+  void SetFullRowSelect(bool on);
+
+  int GetColumnCount() const override;
+  int InsertColumn(int column, const std::u16string& heading, int width) override;
+  bool DeleteColumn(int column) override;
+  std::u16string GetColumnHeading(int column) const override;
+
+  int GetItemCount() const override;
+  int InsertItem(int item, const std::u16string& text) override;
+  bool SetItemText(int item, int column, const std::u16string& text) override;
+  std::u16string GetItemText(int item, int column) const override;
+  bool SetItemData(int item, std::uint32_t data) override;
+  std::uint32_t GetItemData(int item) const override;
+  bool DeleteItem(int item) override;
+  bool DeleteAllItems() override;
+
+  bool SetItemState(int item, unsigned state, unsigned mask) override;
+  unsigned GetItemState(int item, unsigned mask) const override;
+  int GetSelectedCount() const override;
+  int GetNextItem(int start, unsigned flags) const override;
+
+  bool EnsureVisible(int item, bool partialOk) override;
+  // `point` is in this widget's coordinates (header included).
+  int HitTest(ListPoint point) const override;
+  void RedrawItems(int first, int last) override;
+  void SetFocus() override;
+  void SetRedraw(bool redraw) override;
+
+  // A picture of one row as it is drawn now; null when the row is not in view.
+  QPixmap CreateDragImage(int item) const;
+  // Centre of a row in this widget's coordinates (for tests and scripts).
+  QPoint RowCenter(int item) const;
+
+ signals:
+  void beginDrag(int row, QPoint globalPos);
+  void rowDoubleClicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+
+ private:
+  bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
+  bool IsRowSelected(int item) const;
+  void SelectRow(int item, bool select);
+
+  std::unique_ptr<ListModel> m_model;
+  int m_pressRow = -1;
+  QPoint m_pressPos;
+};
+
+}  // namespace flopdex

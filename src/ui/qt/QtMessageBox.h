@@ -1,0 +1,22 @@
+#pragma once
+// IMessageBox on QMessageBox: modal, owned by the window, caption "Flopdex";
+// the OK box carries the warning icon, the Yes/No box the question icon.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/MessageBox.h"
+
+namespace flopdex {
+
+class QtMessageBox final : public IMessageBox {
+ public:
+  explicit QtMessageBox(QWidget* owner) : m_owner(owner) {}
+  void ShowOk(const std::u16string& text) override;
+  bool AskYesNo(const std::u16string& text) override;
+
+ private:
+  QPointer<QWidget> m_owner;
+};
+
+}  // namespace flopdex
