@@ -50,6 +50,12 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
                kMaxDepth);
     return;
   }
+  CDriveDevice* device = CDriveDevice::GetInstance();
+  if (device == nullptr) {
+    DiagPrintf("Couldn't load the folder information for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
+               static_cast<unsigned>(ENODEV));
+    return;
+  }
   const std::uint32_t start = GetStartCluster();
   // A damaged volume can hold a folder whose data is that of a folder already
   // loaded (one of its ancestors, for instance): it is not loaded twice.
@@ -58,12 +64,10 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
                Name(*this).c_str());
     return;
   }
-
-  CDriveDevice* device = CDriveDevice::GetInstance();
   std::uint32_t size = 0;
-  if (device == nullptr || !device->ReadClusterChain(start, nullptr, size)) {
+  if (!device->ReadClusterChain(start, nullptr, size)) {
     DiagPrintf("Couldn't load the folder information for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
-               static_cast<unsigned>(device ? device->LastError() : ENODEV));
+               static_cast<unsigned>(device->LastError()));
     return;
   }
   if (size == 0) {
