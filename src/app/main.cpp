@@ -5,6 +5,9 @@
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/core/AdfFill.h"
+#include "platform/LinuxDrives.h"
+#include "platform/UDisks2.h"
+#include "removal/LinuxDeviceManager.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -12,8 +15,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral("0.2"));
   QApplication::setDesktopFileName(QStringLiteral("flopdex"));
 
+  // Drives: the FAT volumes mounted on this system; raw volumes the user may
+  // not open are read through UDisks2; "Safe Removal" through UDisks2 or fusermount.
   flopdex::DriveTable drives;
-  flopdex::DialogServices services{drives, {}, {}, nullptr};
+  drives.SetRawOpener(flopdex::MakeUDisksRawOpener());
+  flopdex::DialogServices services{
+      drives,
+      [](flopdex::DriveTable& table) { flopdex::DiscoverDrives(table); },
+      [&drives](char letter) { return flopdex::EjectDriveOnLinux(letter, drives); },
+      nullptr};
   flopdex::CFlopdexDlg dialog(services, flopdex::MakeAdfListFiller(drives));
   dialog.exec();
   return 0;
