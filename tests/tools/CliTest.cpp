@@ -1,0 +1,208 @@
+// flopdex-cli as users run it: the real executable, its streams and exit codes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FatImage.h"
+#include "SampleStick.h"
+#include "TempDir.h"
+
+namespace flopdex::test {
+namespace {
+
+ProgramResult Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), FLOPDEX_CLI);
+  return RunProgram(args);
+}
+
+void PutLe(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void PutText(std::vector<unsigned char>& bytes, std::size_t at, const std::string& text) {
+  std::memcpy(bytes.data() + at, text.data(), text.size());
+}
+
+// SELECTOR.ADF: header of three 16-bit values at 168982, 128-byte records from
+// 170112 (name 0, first cluster 13, size 17, long name 21).
+struct SelectorSlot {
+  std::string name;
+  std::uint32_t cluster, size;
+  std::string longName;
+};
+std::vector<unsigned char> SelectorFile(unsigned slots, unsigned last, unsigned usage,
+                                        const std::vector<SelectorSlot>& records) {
+  std::vector<unsigned char> bytes(901120, 0);
+  PutLe(bytes, 168982, slots, 2);
+  PutLe(bytes, 168984, last, 2);
+  PutLe(bytes, 168986, usage, 2);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t at = 170112 + 128 * i;
+    PutText(bytes, at, records[i].name);
+    PutLe(bytes, at + 13, records[i].cluster, 4);
+    PutLe(bytes, at + 17, records[i].size, 4);
+    PutText(bytes, at + 21, records[i].longName);
+  }
+  return bytes;
+}
+
+// HXCSDFE.CFG: slot count and last index (one byte each) and the usage count
+// (16 bits) at 22; pairs of 64-byte records from 1152 (name 0, first cluster
+// 13, size 17, description 21).
+struct HxcDisk {
+  std::string name;
+  std::uint32_t cluster, size;
+  std::string description;
+};
+std::vector<unsigned char> HxcFile(unsigned slots, unsigned last, unsigned usage, const std::vector<HxcDisk>& disks) {
+  std::vector<unsigned char> bytes(1152 + 64 * 2 * 16, 0);
+  PutLe(bytes, 22, slots, 1);
+  PutLe(bytes, 23, last, 1);
+  PutLe(bytes, 24, usage, 2);
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    const std::size_t at = 1152 + 64 * i;
+    PutText(bytes, at, disks[i].name);
+    PutLe(bytes, at + 13, disks[i].cluster, 4);
+    PutLe(bytes, at + 17, disks[i].size, 4);
+    PutText(bytes, at + 21, disks[i].description);
+  }
+  return bytes;
+}
+
+TEST(CliScan, SampleStickRowsInListOrder) {
+  TempDir dir;
+  SampleStick stick(dir / "stick.img");
+  std::string expected;
+  for (const auto& r : stick.rows) {
+    expected += r.index + "\t" + r.name + "\t" + r.path + "\t" + std::to_string(r.cluster) + "\n";
+  }
+  const ProgramResult r = Cli({"scan", stick.image.Path().string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+  // Diagnostics go to standard error, never into the rows.
+  EXPECT_NE(r.err.find("Reading FATs Data...DONE!\n"), std::string::npos);
+  EXPECT_NE(r.err.find("Loading all folder's \"Games\" Sub items..\n"), std::string::npos);
+}
+
+TEST(CliScan, NoAdfFileIsNotAnError) {
+  TempDir dir;
+  FatImage img(dir / "plain.img");
+  img.AddFile("README.TXT", "x");
+  const ProgramResult r = Cli({"scan", img.Path().string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(CliScan, UnreadableOrRefusedVolumes) {
+  TempDir dir;
+  FatImage::Options fat16;
+  fat16.fatBits = 16;
+  fat16.sectorsPerCluster = 0;
+  FatImage img(dir / "fat16.img", fat16);
+  const std::string missing = (dir / "missing.img").string();
+
+  ProgramResult r = Cli({"scan", missing});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "flopdex-cli: " + missing + ": No such file or directory\n");
+
+  r = Cli({"scan", img.Path().string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("The volume is not FAT32: the 16-bit FAT size (offset 22)"), std::string::npos) << r.err;
+  // The last line is the tool's own, on a line of its own.
+  EXPECT_TRUE(r.err.ends_with("The device is not ready..\nflopdex-cli: " + img.Path().string() +
+                              ": cannot read the volume (The volume is not FAT32)\n"))
+      << r.err;
+}
+
+TEST(CliSlots, SelectorFileRows) {
+  TempDir dir;
+  WriteFileBytes(dir / "selector.adf", SelectorFile(3, 1, 5,
+                                                    {{"GAME.ADF", 9, 901120, "Game One.adf"},
+                                                     {"BIG.ADF", 0x80000001u, 0x80000000u, "Big"}}));
+  const ProgramResult r = Cli({"slots", (dir / "selector.adf").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "slots=3 last=1 usage=5\n"
+            "001\tGame One.adf\t901120\t9\n"
+            "002\tBig\t-2147483648\t2147483649\n");
+}
+
+TEST(CliSlots, HxcFileRows) {
+  TempDir dir;
+  WriteFileBytes(dir / "HxCsdfe.cfg", HxcFile(3, 2, 513,
+                                              {{"DISKA.ADF", 100, 901120, "First disk"},
+                                               {"DISKB.ADF", 200, 1000, "Second"},
+                                               {"X.ADF", 7, 5, "alone"},
+                                               {"", 0, 0, ""}}));
+  const ProgramResult r = Cli({"slots", (dir / "HxCsdfe.cfg").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "slots=3 last=2 usage=513\n"
+            "001\tDISKA.ADF\t901120\tDISKB.ADF\t1000\t200\tFirst disk\tSecond\t100\n"
+            "002\tX.ADF\t5\t\t\t\talone\t\t7\n");
+}
+
+TEST(CliSlots, KindOverridesTheName) {
+  TempDir dir;
+  WriteFileBytes(dir / "backup.bin", SelectorFile(2, 0, 0, {{"A.ADF", 3, 10, "A"}}));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"slots", "--kind", "selector", (dir / "backup.bin").string()},
+        std::vector<std::string>{"slots", (dir / "backup.bin").string(), "--kind=selector"}}) {
+    const ProgramResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "slots=2 last=0 usage=0\n001\tA\t10\t3\n");
+  }
+  // The same bytes read as HXCSDFE.CFG give other header values: the kind decides.
+  const ProgramResult r = Cli({"slots", "--kind", "hxc", (dir / "backup.bin").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "slots=0 last=0 usage=0\n");
+}
+
+TEST(CliSlots, FailedReadGivesTheReadersMessage) {
+  TempDir dir;
+  WriteFileBytes(dir / "SELECTOR.ADF", std::vector<unsigned char>(1000, 0));
+  ProgramResult r = Cli({"slots", (dir / "SELECTOR.ADF").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "SELECTOR.ADF").string() + ": Did not read adf info\n");
+
+  r = Cli({"slots", (dir / "HXCSDFE.CFG").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "HXCSDFE.CFG").string() + ": Could not open HXCSDFE.CFG\n");
+}
+
+TEST(CliUsage, HelpAndBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* start;  // of standard output (help) or standard error (usage errors)
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: flopdex-cli scan SOURCE\n"},
+      {{"scan", "--help"}, 0, "Usage: flopdex-cli scan SOURCE\n\nReads"},
+      {{"slots", "--help"}, 0, "Usage: flopdex-cli slots [--kind selector|hxc] FILE\n\nPrints"},
+      {{}, 2, "flopdex-cli: no command given\nUsage:"},
+      {{"list"}, 2, "flopdex-cli: unknown command list\n"},
+      {{"scan"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
+      {{"scan", "a.img", "b.img"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
+      {{"scan", "--fast", "a.img"}, 2, "flopdex-cli: unknown option --fast\n"},
+      {{"slots"}, 2, "flopdex-cli: slots takes one FILE\n"},
+      {{"slots", "x.cfg", "--kind"}, 2, "flopdex-cli: --kind needs selector or hxc\n"},
+      {{"slots", "--kind", "gotek", "x.cfg"}, 2, "flopdex-cli: unknown kind gotek\n"},
+      {{"slots", "notes.txt"}, 2, "flopdex-cli: cannot tell the kind of notes.txt from its name; give --kind\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProgramResult r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const std::string& text = c.exitCode == 0 ? r.out : r.err;
+    EXPECT_TRUE(text.starts_with(c.start)) << text;
+    EXPECT_EQ(c.exitCode == 0 ? r.err : r.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace flopdex::test
