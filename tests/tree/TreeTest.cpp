@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "FatImage.h"
 #include "FaultyByteSource.h"
@@ -433,6 +434,43 @@ TEST_F(TreeTest, OversizedFolderIsReadUpTo65536Records) {
   EXPECT_EQ(list.GetItemText(65535, 0), u"65536");
   EXPECT_EQ(list.GetItemText(65535, 2), u"ROOT\\HUGE\\");
   EXPECT_TRUE(Printed("The folder \"HUGE\" holds more than 65536 records; the rest is not read\n"));
+}
+
+TEST_F(TreeTest, RandomDamageNeitherCrashesNorHangs) {
+  // Bytes of the folders' data and links of the FAT overwritten at random;
+  // with the sanitizers on, any read outside a buffer fails the test.
+  SampleStick stick(m_dir / "stick.img");
+  FatImage& img = stick.image;
+  const FatGeometry g = img.Geometry();
+  const std::uint64_t data = g.ClusterOffset(2);
+  const std::size_t dataBytes = 128 * 512;  // every folder of the sample lies here
+  const auto pristineData = img.ReadBytes(data, dataBytes);
+  const auto pristineFat = img.ReadBytes(g.FatOffset(), 1024);
+  std::mt19937 random(20240601);
+  const std::uint32_t linkValues[] = {0, 1, 2, 3, 0x0FFFFFF7, 0x0FFFFFF8, 0xFFFFFFFF, g.ClusterCount() + 1,
+                                      g.ClusterCount() + 2, 0x7FFFFFFF};
+  for (int round = 0; round < 40; ++round) {
+    auto bytes = pristineData;
+    for (int k = 0; k < 40; ++k) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+    // Long-name order bytes and attributes are the interesting places.
+    for (int k = 0; k < 10; ++k) {
+      const std::size_t record = (random() % (bytes.size() / 32)) * 32;
+      bytes[record] = static_cast<std::uint8_t>(0x40 | (random() % 0x80));
+      bytes[record + 11] = (random() % 2) ? 0x0F : 0x10;
+    }
+    img.WriteBytes(data, bytes);
+    img.WriteBytes(g.FatOffset(), pristineFat);
+    for (int k = 0; k < 10; ++k) {
+      const std::uint32_t cluster = 2 + static_cast<std::uint32_t>(random() % 120);
+      const std::uint32_t value =
+          (random() % 2) ? linkValues[random() % std::size(linkValues)] : 2 + static_cast<std::uint32_t>(random() % 128);
+      img.SetFatEntry(cluster, value);
+    }
+    m_diag.Clear();
+    MemoryListCtrl list;
+    Scan(img, list);
+    EXPECT_LE(list.GetItemCount(), 64 * 65536) << "round " << round;
+  }
 }
 
 TEST_F(TreeTest, EveryFillNumbersFromOne) {
