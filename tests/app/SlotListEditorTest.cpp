@@ -1,0 +1,867 @@
+// The window's behaviour on in-memory controls: drops, moves, removals, the
+// refresh of the bottom controls, file sizes, save, clipboard text, scan, load
+// and the drag state machine.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
+#include "FatImage.h"
+#include "SlotFileBytes.h"
+#include "TempDir.h"
+#include "app/core/AdfFill.h"
+#include "app/core/SlotListEditor.h"
+#include "common/Numbers.h"
+#include "common/Text.h"
+#include "ui/MemoryControls.h"
+#include "ui/MemoryListCtrl.h"
+
+namespace flopdex {
+namespace {
+
+using test::Bytes;
+using test::Disk;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+std::string U8(const std::u16string& text) { return WideToUtf8(text); }
+std::u16string U16(std::string_view text) { return Utf8ToWide(text); }
+
+std::vector<std::string> Column(const CListCtrl& list, int column) {
+  std::vector<std::string> cells;
+  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(U8(list.GetItemText(r, column)));
+  return cells;
+}
+
+std::vector<int> Selected(const CListCtrl& list) {
+  std::vector<int> rows;
+  for (int r = list.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = list.GetNextItem(r, CListCtrl::kNextSelected)) {
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<std::string> Texts(const RecordingMessageBox& messages) {
+  std::vector<std::string> texts;
+  for (const auto& s : messages.All()) texts.push_back(U8(s.text));
+  return texts;
+}
+
+void WriteSized(const std::filesystem::path& path, std::size_t size) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, size);
+}
+
+// The window's controls in memory, drive E a temporary folder.
+class EditorTest : public ::testing::Test {
+ protected:
+  EditorTest() {
+    root = dir / "stick";
+    std::filesystem::create_directories(root);
+    DriveInfo info;
+    info.root = root;
+    info.type = DriveType::Removable;
+    info.description = "stick (test)";
+    drives.Add(u'E', info);
+    editor.InitLists();
+  }
+
+  // Selects drive entry `text` with mode `mode` as the only entry.
+  void UseDrive(const std::u16string& text, int mode) {
+    drive.ResetContent();
+    drive.AddString(text);
+    drive.SetItemData(0, static_cast<std::uint32_t>(mode));
+    drive.SetCurSel(0);
+    editor.m_nMode = mode;
+  }
+
+  // ADF list: a0.adf (root, 901120 bytes), a1.adf (GAMES, 1000 bytes),
+  // gone.adf (listed, not in the file system), a3.adf (GAMES\RPG, 2048 bytes).
+  void FillAdfList() {
+    struct Row {
+      const char* name;
+      const char* folder;
+      std::uint32_t cluster;
+      std::optional<std::size_t> size;
+    };
+    const Row rows[] = {{"a0.adf", "ROOT\\", 0x103, 901120},
+                        {"a1.adf", "ROOT\\GAMES\\", 0x2A0, 1000},
+                        {"gone.adf", "ROOT\\", 0x300, std::nullopt},
+                        {"a3.adf", "ROOT\\GAMES\\RPG\\", 0xFFFFFFF0u, 2048}};
+    int r = 0;
+    for (const Row& row : rows) {
+      adfs.InsertItem(r, FormatIndex3(r + 1));
+      adfs.SetItemText(r, 1, U16(row.name));
+      adfs.SetItemText(r, 2, U16(row.folder));
+      adfs.SetItemData(r, row.cluster);
+      if (row.size) {
+        std::string folder = std::string(row.folder).substr(5);
+        for (char& c : folder) c = c == '\\' ? '/' : c;
+        WriteSized(root / folder / row.name, *row.size);
+      }
+      ++r;
+    }
+  }
+
+  // Slot rows s0.adf ... in the columns of `mode`; in HXCSDFE.CFG mode row 4
+  // has the Disk B old.adf.
+  void FillSlots(int count, int mode) {
+    for (int r = 0; r < count; ++r) {
+      const std::u16string name = U16("s" + std::to_string(r) + ".adf");
+      slots.InsertItem(r, FormatIndex3(r + 1));
+      slots.SetItemText(r, 1, name);
+      slots.SetItemText(r, 2, u"901120");
+      slots.SetItemData(r, static_cast<std::uint32_t>(100 + r));
+      if (mode == kModeHxc) {
+        slots.SetItemText(r, 6, name);
+        if (r == 4) {
+          slots.SetItemText(r, 3, u"old.adf");
+          slots.SetItemText(r, 4, u"5");
+          slots.SetItemText(r, 5, u"6");
+          slots.SetItemText(r, 7, u"old.adf");
+        }
+      }
+    }
+  }
+
+  TempDir dir;
+  std::filesystem::path root;
+  DriveTable drives;
+  MemoryListCtrl slots;
+  MemoryListCtrl adfs;
+  MemoryEdit adfCount;
+  MemoryEdit cfgChanges;
+  MemoryComboBox lastUsed{true};
+  MemoryComboBox drive{false};
+  RecordingMessageBox messages;
+  CountingWaitCursor wait;
+  std::vector<std::u16string> fills;  // drive letters the ADF list was filled for
+  DialogServices services{drives, {}, {}, nullptr};
+  SlotListEditor editor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
+                        services,
+                        messages,
+                        wait,
+                        [this](const std::u16string& letter, CListCtrl&) { fills.push_back(letter); }};
+};
+
+// --- Drops from the ADF list ------------------------------------------------------
+
+struct InsertCase {
+  const char* name;
+  int mode;
+  int slotRows;
+  std::vector<int> selectedAdf;
+  int dropIndex;
+  std::optional<bool> answer;  // answer to the Disk B question; none: it must not be asked
+  std::vector<std::string> names;  // column 1 afterwards
+  std::vector<std::string> diskB;  // column 3 afterwards (HXCSDFE.CFG mode)
+  std::vector<std::string> errors;
+};
+
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+
+class InsertFromAdfListTest : public EditorTest, public ::testing::WithParamInterface<InsertCase> {};
+
+const std::string kQuestion = U8(kDiskBQuestion);
+
+TEST_P(InsertFromAdfListTest, PlacesFilesAsTheDropSays) {
+  const InsertCase& c = GetParam();
+  UseDrive(c.mode == kModeHxc ? u"E:\\HXCSDFE.CFG" : u"E:\\SELECTOR.ADF", c.mode);
+  FillAdfList();
+  FillSlots(c.slotRows, c.mode);
+  for (int r : c.selectedAdf) adfs.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+  if (c.answer) messages.QueueAnswer(*c.answer);
+  editor.m_nDropIndex = c.dropIndex;
+
+  editor.DropItems(&adfs, &slots);
+
+  EXPECT_EQ(Column(slots, 1), c.names);
+  if (c.mode == kModeHxc) {
+    EXPECT_EQ(Column(slots, 3), c.diskB);
+  }
+  std::vector<std::string> expectedTexts;
+  if (c.answer) expectedTexts.push_back(kQuestion);
+  for (const std::string& e : c.errors) expectedTexts.push_back(e);
+  EXPECT_EQ(Texts(messages), expectedTexts);
+  // Rows renumbered, dragged rows still selected, new rows not selected.
+  for (int r = 0; r < slots.GetItemCount(); ++r) EXPECT_EQ(slots.GetItemText(r, 0), FormatIndex3(r + 1));
+  EXPECT_EQ(Selected(adfs), c.selectedAdf);
+  EXPECT_TRUE(Selected(slots).empty());
+  EXPECT_EQ(editor.m_nAdfCount, slots.GetItemCount());
+  EXPECT_EQ(wait.Depth(), 0);
+}
+
+const std::string kGoneError = "Error retrieving filesize for file: E:\\gone.adf\nSkipping file!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, InsertFromAdfListTest,
+    ::testing::Values(
+        InsertCase{"TwoFilesOnRow2OfFive", kModeSelector, 5, {0, 1}, 2, std::nullopt,
+                   {"s0.adf", "s1.adf", "a0.adf", "a1.adf", "s2.adf", "s3.adf", "s4.adf"}, {}, {}},
+        InsertCase{"BelowTheLastRowAppends", kModeSelector, 3, {0, 1}, -1, std::nullopt,
+                   {"s0.adf", "s1.adf", "s2.adf", "a0.adf", "a1.adf"}, {}, {}},
+        InsertCase{"SelectorModeNeverAsks", kModeSelector, 5, {1}, 4, std::nullopt,
+                   {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "a1.adf", "s4.adf"}, {}, {}},
+        InsertCase{"EmptySlotList", kModeSelector, 0, {3}, -1, std::nullopt, {"a3.adf"}, {}, {}},
+        InsertCase{"OneFileOnSlotNoMakesDiskB", kModeHxc, 5, {1}, 4, false,
+                   {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"}, {"", "", "", "", "a1.adf"}, {}},
+        InsertCase{"OneFileOnSlotYesMakesNewSlot", kModeHxc, 5, {1}, 4, true,
+                   {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "a1.adf", "s4.adf"}, {"", "", "", "", "", "old.adf"}, {}},
+        InsertCase{"TwoFilesNeverAsk", kModeHxc, 5, {0, 3}, 1, std::nullopt,
+                   {"s0.adf", "a0.adf", "a3.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"},
+                   {"", "", "", "", "", "", "old.adf"}, {}},
+        InsertCase{"OneFileBelowTheLastNeverAsks", kModeHxc, 3, {3}, -1, std::nullopt,
+                   {"s0.adf", "s1.adf", "s2.adf", "a3.adf"}, {"", "", "", ""}, {}},
+        InsertCase{"MissingFileSkippedWithoutGap", kModeSelector, 2, {0, 2, 3}, 1, std::nullopt,
+                   {"s0.adf", "a0.adf", "a3.adf", "s1.adf"}, {}, {kGoneError}},
+        InsertCase{"DiskBOfMissingFileChangesNothing", kModeHxc, 3, {2}, 1, false,
+                   {"s0.adf", "s1.adf", "s2.adf"}, {"", "", ""}, {kGoneError}}),
+    [](const ::testing::TestParamInfo<InsertCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EditorTest, NewSlotCarriesNameClusterSizeAndDescription) {
+  UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
+  FillAdfList();
+  adfs.Select({3});
+  editor.m_nDropIndex = -1;
+  editor.DropItems(&adfs, &slots);
+  ASSERT_EQ(slots.GetItemCount(), 1);
+  EXPECT_EQ(U8(slots.GetItemText(0, 2)), "2048");
+  EXPECT_EQ(slots.GetItemData(0), 0xFFFFFFF0u);
+  EXPECT_EQ(U8(slots.GetItemText(0, 6)), "a3.adf");
+  for (int c : {3, 4, 5, 7}) EXPECT_EQ(slots.GetItemText(0, c), u"") << c;
+  // The size query ran with the hourglass.
+  EXPECT_EQ(wait.TimesShown(), 1);
+}
+
+TEST_F(EditorTest, DiskBCellsReplaceTheOldDiskB) {
+  UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
+  FillAdfList();
+  FillSlots(5, kModeHxc);
+  adfs.Select({3});
+  messages.QueueAnswer(false);
+  editor.m_nDropIndex = 4;
+  editor.DropItems(&adfs, &slots);
+  // Columns 3, 4, 5 and 7; the cluster written as the signed 32-bit number.
+  EXPECT_EQ((std::vector<std::string>{U8(slots.GetItemText(4, 3)), U8(slots.GetItemText(4, 4)),
+                                      U8(slots.GetItemText(4, 5)), U8(slots.GetItemText(4, 7))}),
+            (std::vector<std::string>{"a3.adf", "2048", "-16", "a3.adf"}));
+  // Disk A untouched.
+  EXPECT_EQ(U8(slots.GetItemText(4, 1)), "s4.adf");
+  EXPECT_EQ(slots.GetItemData(4), 104u);
+}
+
+TEST_F(EditorTest, SameFileMayBeDroppedAgain) {
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  FillAdfList();
+  adfs.Select({0});
+  for (int i = 0; i < 2; ++i) {
+    editor.m_nDropIndex = -1;
+    editor.DropItems(&adfs, &slots);
+  }
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a0.adf", "a0.adf"}));
+}
+
+// --- Moves within the slot list -------------------------------------------------------
+
+struct MoveCase {
+  const char* name;
+  std::vector<int> selected;
+  int dropIndex;
+  std::vector<std::string> order;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveWithinSlotListTest : public EditorTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveWithinSlotListTest, MovesSelectedRowsAsOneBlock) {
+  const MoveCase& c = GetParam();
+  UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
+  FillSlots(5, kModeHxc);
+  slots.Select(std::initializer_list<int>{});
+  for (int r : c.selected) slots.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+  editor.m_nDropIndex = c.dropIndex;
+  editor.DropItems(&slots, &slots);
+  EXPECT_EQ(Column(slots, 1), c.order);
+  EXPECT_TRUE(Selected(slots).empty());
+  EXPECT_TRUE(messages.All().empty());
+  // Every cell and the item data travel with the row.
+  for (int r = 0; r < 5; ++r) {
+    const std::string name = U8(slots.GetItemText(r, 1));
+    const int former = name[1] - '0';
+    EXPECT_EQ(slots.GetItemData(r), static_cast<std::uint32_t>(100 + former));
+    EXPECT_EQ(U8(slots.GetItemText(r, 6)), name);
+    EXPECT_EQ(U8(slots.GetItemText(r, 3)), former == 4 ? "old.adf" : "");
+    EXPECT_EQ(U8(slots.GetItemText(r, 5)), former == 4 ? "6" : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MoveWithinSlotListTest,
+    ::testing::Values(MoveCase{"Rows0And1OntoRow3", {0, 1}, 3, {"s2.adf", "s0.adf", "s1.adf", "s3.adf", "s4.adf"}},
+                      MoveCase{"Rows1And3BelowTheLast", {1, 3}, -1, {"s0.adf", "s2.adf", "s4.adf", "s1.adf", "s3.adf"}},
+                      MoveCase{"Row4OntoRow0", {4}, 0, {"s4.adf", "s0.adf", "s1.adf", "s2.adf", "s3.adf"}},
+                      MoveCase{"RowsOntoOneOfThemselves", {0, 1}, 1, {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"}},
+                      MoveCase{"LastRowBelowTheLast", {4}, -1, {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"}}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// --- Removal to the ADF list ------------------------------------------------------------
+
+TEST_F(EditorTest, RemovedSlotsSelectTheirFilesInAddition) {
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  FillAdfList();
+  FillSlots(3, kModeSelector);
+  slots.SetItemText(0, 1, u"a3.adf");
+  slots.SetItemText(1, 1, u"A0.ADF");  // another letter case: no match
+  slots.SetItemText(2, 1, u"a1.adf");
+  slots.Select({0, 1});
+  adfs.Select({0});
+  adfs.ClearFocus();
+  editor.m_nLastUsedIdx = 3;
+  editor.DropItems(&slots, &adfs);
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a1.adf"}));
+  EXPECT_EQ(Selected(adfs), (std::vector<int>{0, 3}));
+  EXPECT_EQ(adfs.LastEnsuredVisible(), 3);
+  EXPECT_TRUE(adfs.HasFocus());
+  EXPECT_EQ(editor.m_nLastUsedIdx, 0);  // clamped to the one row left
+  EXPECT_TRUE(messages.All().empty());
+}
+
+TEST_F(EditorTest, DropOfTheAdfListOnItselfOnlyRefreshes) {
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  FillAdfList();
+  FillSlots(2, kModeSelector);
+  slots.SetItemText(1, 0, u"000");
+  adfs.Select({0});
+  editor.m_nDropIndex = 1;
+  editor.DropItems(&adfs, &adfs);
+  EXPECT_EQ(Column(slots, 0), (std::vector<std::string>{"001", "002"}));
+  EXPECT_EQ(adfs.GetItemCount(), 4);
+  EXPECT_EQ(lastUsed.GetCount(), 3);
+}
+
+// --- The bottom controls ------------------------------------------------------------------
+
+TEST_F(EditorTest, RefreshRenumbersAndRebuildsTheLastUsedEntries) {
+  struct Case {
+    int mode;
+    int rows;
+    int lastUsedBefore;
+    int lastUsedAfter;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {kModeSelector, 3, 7, 2, {"0 - SELECTOR.ADF", "001 - s0.adf", "002 - s1.adf", "003 - s2.adf"}},
+      {kModeSelector, 3, 1, 1, {"0 - SELECTOR.ADF", "001 - s0.adf", "002 - s1.adf", "003 - s2.adf"}},
+      {kModeHxc, 5, 5, 4,
+       {"0 - AUTOBOOT.HFE", "001 A: s0.adf  B: ", "002 A: s1.adf  B: ", "003 A: s2.adf  B: ", "004 A: s3.adf  B: ",
+        "005 A: s4.adf  B: old.adf"}},
+      {kModeSelector, 0, 2, -1, {"0 - SELECTOR.ADF"}},
+  };
+  for (const Case& c : cases) {
+    slots.DeleteAllItems();
+    FillSlots(c.rows, c.mode);
+    for (int r = 0; r < c.rows; ++r) slots.SetItemText(r, 0, u"000");
+    editor.m_nMode = c.mode;
+    editor.m_nLastUsedIdx = c.lastUsedBefore;
+    editor.m_nCfgChanges = -3;
+    editor.RefreshSlotList();
+    std::vector<std::string> idx;
+    for (int r = 1; r <= c.rows; ++r) idx.push_back(U8(FormatIndex3(r)));
+    EXPECT_EQ(Column(slots, 0), idx);
+    EXPECT_EQ(editor.m_nLastUsedIdx, c.lastUsedAfter);
+    std::vector<std::string> entries;
+    for (const auto& e : lastUsed.Texts()) entries.push_back(U8(e));
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(lastUsed.GetCurSel(), c.lastUsedAfter);
+    EXPECT_EQ(U8(adfCount.GetWindowText()), std::to_string(c.rows));
+    EXPECT_EQ(U8(cfgChanges.GetWindowText()), "-3");
+  }
+}
+
+TEST_F(EditorTest, ReadingBackStopsAtTheAdfCountRangeCheck) {
+  struct Case {
+    const char* adfCount;
+    bool ok;
+    std::vector<std::string> texts;
+    int adfCountAfter;
+    std::int16_t cfgAfter;
+    int lastUsedAfter;
+  };
+  const Case cases[] = {
+      {"12", true, {}, 12, 9, 1},
+      {"1000", true, {}, 1000, 9, 1},
+      {"-1", false, {"Enter an integer between 0 and 1000."}, -1, 4, 0},
+      {"1001", false, {"Enter an integer between 0 and 1000."}, 1001, 4, 0},
+      {"x", false, {"Please enter an integer."}, 7, 4, 0},
+  };
+  for (const Case& c : cases) {
+    messages.Clear();
+    lastUsed.ResetContent();
+    lastUsed.AddString(u"0 - SELECTOR.ADF");
+    lastUsed.AddString(u"001 - a.adf");
+    lastUsed.SetCurSel(1);
+    adfCount.SetWindowText(U16(c.adfCount));
+    cfgChanges.SetWindowText(u"9");
+    editor.m_nAdfCount = 7;
+    editor.m_nCfgChanges = 4;
+    editor.m_nLastUsedIdx = 0;
+    EXPECT_EQ(editor.UpdateData(true), c.ok) << c.adfCount;
+    EXPECT_EQ(Texts(messages), c.texts) << c.adfCount;
+    EXPECT_EQ(editor.m_nAdfCount, c.adfCountAfter) << c.adfCount;
+    EXPECT_EQ(editor.m_nCfgChanges, c.cfgAfter) << c.adfCount;
+    EXPECT_EQ(editor.m_nLastUsedIdx, c.lastUsedAfter) << c.adfCount;
+  }
+}
+
+// --- File sizes ------------------------------------------------------------------------------
+
+TEST_F(EditorTest, FileSizeComesFromTheMountedFolderAndRefusesUnsafeNames) {
+  WriteSized(root / "GAMES" / "Game.adf", 901120);
+  WriteSized(root / "top.adf", 0);
+  WriteSized(dir / "outside.adf", 77);  // next to the drive's root folder
+  std::filesystem::create_directories(root / "dir.adf");
+  std::filesystem::create_directories(root / "GAMES" / "x");
+  struct Case {
+    const char* root;
+    const char* folder;
+    const char* name;
+    std::int32_t size;
+  };
+  const Case cases[] = {
+      {"E:\\", "GAMES\\", "Game.adf", 901120},
+      {"E:\\", "", "top.adf", 0},
+      {"e:\\", "", "top.adf", 0},       // the letter in any case
+      {"E:\\", "", "missing.adf", -1},
+      {"E:\\", "", "dir.adf", -1},      // a folder is no image
+      {"F:\\", "", "top.adf", -1},      // no such drive
+      {"", "", "top.adf", -1},          // no drive entry
+      {"E:\\", "..\\", "outside.adf", -1},
+      {"E:\\", "GAMES\\x\\..\\", "Game.adf", -1},
+      {"E:\\", ".\\", "top.adf", -1},
+      {"E:\\", "\\", "top.adf", -1},    // empty folder name
+      {"E:\\", "", "..", -1},
+      {"E:\\", "", "", -1},
+      {"E:\\", "", "../outside.adf", -1},
+      {"E:\\", "GAMES/..\\", "top.adf", -1},
+  };
+  for (const Case& c : cases) {
+    const AdfFilePath path{U16(c.root), U16(c.folder), U16(c.name)};
+    EXPECT_EQ(editor.GetAdfFileSize(path), c.size) << c.root << c.folder << c.name;
+  }
+  // A NUL inside a name.
+  std::u16string withNul = u"top.adf";
+  withNul.insert(3, 1, u'\0');
+  EXPECT_EQ(editor.GetAdfFileSize(AdfFilePath{u"E:\\", u"", withNul}), -1);
+  EXPECT_EQ(editor.GetAdfFileSize(AdfFilePath{u"E:\\", std::u16string(u"GA\0MES\\", 7), u"Game.adf"}), -1);
+}
+
+TEST_F(EditorTest, FileSizeRefusesFilesFrom2GiB) {
+  for (const std::uint64_t size : {0x7FFFFFFFull, 0x80000000ull, 0x100000010ull}) {
+    const auto path = root / "big.adf";
+    WriteSized(path, size);
+    EXPECT_EQ(editor.GetAdfFileSize(AdfFilePath{u"E:\\", u"", u"big.adf"}),
+              size == 0x7FFFFFFFull ? 0x7FFFFFFF : -1)
+        << size;
+  }
+}
+
+// --- Row information, clipboard, removal ---------------------------------------------------
+
+TEST_F(EditorTest, DoubleClickShowsNameAndClusterInHex) {
+  FillAdfList();
+  adfs.Select({1, 3});
+  editor.OnDoubleClick(adfs);
+  adfs.Select(std::initializer_list<int>{});
+  editor.OnDoubleClick(adfs);
+  slots.InsertItem(0, u"001");
+  slots.SetItemText(0, 1, u"Game.adf");
+  slots.SetItemData(0, 0x1A3);
+  slots.Select({0});
+  editor.OnDoubleClick(slots);
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"a1.adf: 2a0", "Game.adf: 1a3"}));
+  EXPECT_EQ(messages.All()[0].kind, RecordingMessageBox::Kind::Ok);
+}
+
+TEST_F(EditorTest, ClipboardTextPerMode) {
+  struct Case {
+    int mode;
+    int rows;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kModeSelector, 2, "000\ts0.adf\r\n001\ts1.adf\r\n\r\n"},
+      {kModeHxc, 5,
+       "000\tA: s0.adf\t\tB: \r\n001\tA: s1.adf\t\tB: \r\n002\tA: s2.adf\t\tB: \r\n003\tA: s3.adf\t\tB: \r\n"
+       "004\tA: s4.adf\t\tB: old.adf\r\n\r\n"},
+      {kModeNone, 2, "\r\n"},
+      {kModeSelector, 0, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    slots.DeleteAllItems();
+    FillSlots(c.rows, c.mode);
+    editor.m_nMode = c.mode;
+    EXPECT_EQ(U8(editor.BuildClipboardText()), c.text) << c.mode;
+  }
+}
+
+TEST_F(EditorTest, SafeRemovalAsksForTheSelectedDriveLetter) {
+  std::vector<char> asked;
+  bool result = true;
+  services.ejectDrive = [&](char letter) {
+    asked.push_back(letter);
+    return result;
+  };
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  editor.OnSafeRemoval();
+  result = false;
+  editor.OnSafeRemoval();
+  drive.SetCurSel(-1);
+  editor.OnSafeRemoval();
+  services.ejectDrive = nullptr;
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  editor.OnSafeRemoval();
+  EXPECT_EQ(asked, (std::vector<char>{'E', 'E', '\0'}));
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"You can remove now your flash drive!", "Failed to remove flash drive!",
+                                                       "Failed to remove flash drive!", "Failed to remove flash drive!"}));
+}
+
+// --- Save ---------------------------------------------------------------------------------------
+
+class SaveTest : public EditorTest {
+ protected:
+  std::filesystem::path Selector() const { return root / "SELECTOR.ADF"; }
+  std::filesystem::path Hxc() const { return root / "HXCSDFE.CFG"; }
+
+  // Loads the drive entry as the window does.
+  void Load(const std::u16string& entry, int mode) {
+    UseDrive(entry, mode);
+    editor.LoadSelectedDrive();
+    messages.Clear();
+  }
+};
+
+TEST_F(SaveTest, CapacityIsCheckedBeforeTheQuestion) {
+  struct Case {
+    int mode;
+    int rows;
+    bool asked;
+  };
+  const Case cases[] = {{kModeSelector, 999, true}, {kModeSelector, 1000, false}, {kModeHxc, 254, true}, {kModeHxc, 255, false}};
+  for (const Case& c : cases) {
+    WriteFileBytes(Selector(), test::SelectorImage({}, 0, 0));
+    WriteFileBytes(Hxc(), test::HxcFile({}, 0, 0, 300));
+    const Bytes before = ReadFileBytes(c.mode == kModeSelector ? Selector() : Hxc());
+    Load(c.mode == kModeSelector ? u"E:\\SELECTOR.ADF" : u"E:\\HXCSDFE.CFG", c.mode);
+    FillSlots(c.rows, kModeSelector);
+    editor.RefreshSlotList();
+    messages.QueueAnswer(true);
+    EXPECT_FALSE(editor.OnSave());
+    const std::vector<std::string> texts = Texts(messages);
+    const Bytes after = ReadFileBytes(c.mode == kModeSelector ? Selector() : Hxc());
+    if (c.asked) {
+      EXPECT_EQ(texts.size(), 2u) << c.rows;
+      EXPECT_EQ(texts.back(), "Changes saved to flash drive.") << c.rows;
+      if (c.mode == kModeSelector) {
+        EXPECT_EQ(test::Get16(after, test::kSelectorHeader), 1000u);
+        EXPECT_EQ(test::SelectorEntry(after, 998).name, "s998.adf");
+      } else {
+        EXPECT_EQ(after[test::kHxcHeader], 255u);
+        EXPECT_EQ(test::HxcDisk(after, 253, 0).name, "s253.adf");
+      }
+    } else {
+      EXPECT_EQ(texts, (std::vector<std::string>{c.mode == kModeSelector ? U8(kSelectorFull) : U8(kHxcFull)}));
+      EXPECT_EQ(after, before);
+    }
+    slots.DeleteAllItems();
+  }
+}
+
+TEST_F(SaveTest, NoLeavesTheFileUnchanged) {
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 901120}}, 1, 5));
+  const Bytes before = ReadFileBytes(Selector());
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  slots.DeleteItem(0);
+  editor.RefreshSlotList();
+  messages.QueueAnswer(false);
+  EXPECT_FALSE(editor.OnSave());
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion)}));
+  EXPECT_EQ(messages.All()[0].kind, RecordingMessageBox::Kind::YesNo);
+  EXPECT_EQ(ReadFileBytes(Selector()), before);
+}
+
+TEST_F(SaveTest, SelectorSaveWritesRowsLastUsedFromTheComboAndTheLoadedUsageCount) {
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 901120}, {"b.adf", 0x10000, 1024}}, 1, 0xFFFE));
+  const Bytes before = ReadFileBytes(Selector());
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  EXPECT_EQ(U8(cfgChanges.GetWindowText()), "-2");  // shown as a signed 16-bit number
+  FillAdfList();
+  adfs.Select({3});
+  editor.m_nDropIndex = 0;
+  editor.DropItems(&adfs, &slots);
+  lastUsed.SetCurSel(3);
+  for (int save = 0; save < 2; ++save) {
+    messages.QueueAnswer(true);
+    EXPECT_FALSE(editor.OnSave());
+  }
+  EXPECT_EQ(Texts(messages).back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(Selector());
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader), 4u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 2), 3u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 4), 0xFFFEu);
+  const Disk expected[] = {{"a3.adf", 0xFFFFFFF0u, 2048}, {"a.adf", 3, 901120}, {"b.adf", 0x10000, 1024}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Disk d = test::SelectorEntry(after, k);
+    EXPECT_EQ(d.name, expected[k].name);
+    EXPECT_EQ(d.cluster, expected[k].cluster);
+    EXPECT_EQ(d.size, expected[k].size);
+  }
+  // Nothing outside the header and the three records changed.
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool header = i >= test::kSelectorHeader && i < test::kSelectorHeader + 6;
+    const bool records = i >= test::kSelectorRecords && i < test::kSelectorRecords + 3 * 128;
+    if (!header && !records) {
+      ASSERT_EQ(after[i], before[i]) << i;
+    }
+  }
+}
+
+TEST_F(SaveTest, HxcSaveWithoutComboSelectionStoresLastUsed255) {
+  WriteFileBytes(Hxc(), test::HxcFile({{{"A.ADF", 5, 100}, Disk{"B.ADF", 6, 200}}, {{"C.ADF", 7, 300}, {}}}, 9, 3));
+  Load(u"E:\\HXCSDFE.CFG", kModeHxc);
+  EXPECT_EQ(lastUsed.GetCurSel(), -1);  // index 9 is past the last entry
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveHxcQuestion), "Changes saved to flash drive."}));
+  const Bytes after = ReadFileBytes(Hxc());
+  EXPECT_EQ(after[test::kHxcHeader], 3u);
+  EXPECT_EQ(after[test::kHxcHeader + 1], 255u);
+  EXPECT_EQ(test::Get16(after, test::kHxcHeader + 2), 3u);
+  std::string desc;
+  const Disk b = test::HxcDisk(after, 0, 1, &desc);
+  EXPECT_EQ(b.name, "B.ADF");
+  EXPECT_EQ(b.cluster, 6u);
+  EXPECT_EQ(b.size, 200u);
+  EXPECT_EQ(desc, "B.ADF");
+  // A slot without Disk B is written with a Disk B record of zeros.
+  const Bytes zeros(64, 0);
+  EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), after.begin() + test::kHxcRecords + 128 + 64));
+}
+
+TEST_F(SaveTest, StoredSlotCountZeroShowsTheRangeMessageAndStillSaves) {
+  WriteFileBytes(Selector(), test::SelectorImage({}, 0, 12, 0));
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  EXPECT_EQ(U8(adfCount.GetWindowText()), "-1");
+  EXPECT_EQ(lastUsed.GetCount(), 1);
+  EXPECT_EQ(lastUsed.GetCurSel(), 0);
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), "Enter an integer between 0 and 1000.",
+                                                       "Changes saved to flash drive."}));
+  const Bytes after = ReadFileBytes(Selector());
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader), 1u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 2), 0u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 4), 12u);
+}
+
+TEST_F(SaveTest, FailedWriteIsReported) {
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 901120}}, 1, 5));
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  std::filesystem::remove(Selector());
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), "Could not open SELECTOR.ADF for writing!",
+                                                       "Error saving changes to flash drive."}));
+  EXPECT_FALSE(std::filesystem::exists(Selector()));  // never created
+}
+
+TEST_F(SaveTest, NothingLoadedEndsTheDialogWithoutAQuestion) {
+  EXPECT_EQ(editor.m_nMode, kModeNone);
+  EXPECT_TRUE(editor.OnSave());
+  EXPECT_TRUE(messages.All().empty());
+}
+
+// --- Scan and load ---------------------------------------------------------------------------------
+
+TEST_F(EditorTest, ScanOffersSlotFilesOfRemovableDrivesInLetterOrder) {
+  TempDir more;
+  auto add = [&](char16_t letter, DriveType type, std::vector<std::string> files) {
+    const auto folder = more / std::string(1, static_cast<char>(letter));
+    std::filesystem::create_directories(folder);
+    for (const auto& f : files) WriteSized(folder / f, 10);
+    DriveInfo info;
+    info.root = folder;
+    info.type = type;
+    info.description = "drive " + std::string(1, static_cast<char>(letter));
+    drives.Add(letter, info);
+  };
+  add(u'E', DriveType::Removable, {"HXCSDFE.CFG"});
+  add(u'D', DriveType::Fixed, {"SELECTOR.ADF"});
+  add(u'G', DriveType::Removable, {"selector.adf", "HXCSDFE.CFG"});
+  add(u'H', DriveType::Removable, {"other.adf"});
+  add(u'K', DriveType::Remote, {"SELECTOR.ADF"});
+  int discovered = 0;
+  services.discoverDrives = [&](DriveTable&) { ++discovered; };
+  editor.OnScanTimer();
+  EXPECT_EQ(discovered, 1);
+  std::vector<std::string> entries;
+  for (const auto& t : drive.Texts()) entries.push_back(U8(t));
+  EXPECT_EQ(entries, (std::vector<std::string>{"E:\\HXCSDFE.CFG", "G:\\SELECTOR.ADF", "G:\\HXCSDFE.CFG"}));
+  EXPECT_EQ((std::vector<std::uint32_t>{drive.GetItemData(0), drive.GetItemData(1), drive.GetItemData(2)}),
+            (std::vector<std::uint32_t>{2, 1, 2}));
+  EXPECT_EQ(U8(drive.ToolTip(1)), "drive G");
+  // Entry 0 is loaded in its mode.
+  EXPECT_EQ(drive.GetCurSel(), 0);
+  EXPECT_EQ(editor.m_nMode, kModeHxc);
+  EXPECT_EQ(slots.GetColumnCount(), 8);
+  EXPECT_EQ(fills, (std::vector<std::u16string>{u"E"}));
+}
+
+TEST_F(EditorTest, ScanWithoutSlotFilesLoadsNothing) {
+  services.discoverDrives = [](DriveTable& table) { table = DriveTable(); };
+  editor.m_nMode = kModeSelector;
+  editor.OnScanTimer();
+  EXPECT_EQ(drive.GetCount(), 0);
+  EXPECT_EQ(editor.m_nMode, kModeNone);
+  EXPECT_TRUE(fills.empty());
+  EXPECT_TRUE(messages.All().empty());
+}
+
+TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
+  WriteFileBytes(root / "HXCSDFE.CFG",
+                 test::HxcFile({{{"A.ADF", 5, 100}, Disk{"B.ADF", 6, 200}}, {{"C.ADF", 7, 300}, {}}}, 2, 41));
+  UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
+  editor.m_nMode = kModeNone;
+  lastUsed.AddString(u"stale");
+  editor.LoadSelectedDrive();
+  EXPECT_EQ(editor.m_nMode, kModeHxc);
+  std::vector<std::string> headings;
+  for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
+  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File Disk A", "FSize A", "ADF File Disk B", "FSize B",
+                                                "ClustB", "DescA", "DescB"}));
+  EXPECT_EQ(slots.GetColumnWidth(1), 150);
+  EXPECT_EQ(slots.GetColumnWidth(2), CListCtrl::kAutosizeUseHeader);
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"A.ADF", "C.ADF"}));
+  std::vector<std::string> entries;
+  for (const auto& t : lastUsed.Texts()) entries.push_back(U8(t));
+  EXPECT_EQ(entries, (std::vector<std::string>{"0 - AUTOBOOT.HFE", "001 A: A.ADF  B: B.ADF", "002 A: C.ADF  B: "}));
+  EXPECT_EQ(lastUsed.GetCurSel(), 2);
+  EXPECT_EQ(U8(adfCount.GetWindowText()), "2");
+  EXPECT_EQ(U8(cfgChanges.GetWindowText()), "41");
+  EXPECT_EQ(fills, (std::vector<std::u16string>{u"E"}));
+  EXPECT_EQ(wait.TimesShown(), 1);
+  EXPECT_EQ(wait.Depth(), 0);
+
+  // Back to the SELECTOR.ADF columns for the other file.
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({{"x.adf", 1, 2}}, 1, 1));
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  editor.LoadSelectedDrive();
+  headings.clear();
+  for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
+  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
+  EXPECT_EQ(slots.GetColumnWidth(1), 250);
+}
+
+TEST_F(EditorTest, LoadFailureLeavesErrorRowAndKeepsTheBottomControls) {
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  adfCount.SetWindowText(u"7");
+  cfgChanges.SetWindowText(u"8");
+  editor.LoadSelectedDrive();
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Could not open SELECTOR.ADF"}));
+  EXPECT_EQ(Column(slots, 0), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"Error retrieving Select.ADF data!"}));
+  EXPECT_EQ(lastUsed.GetCount(), 0);
+  EXPECT_EQ(U8(adfCount.GetWindowText()), "7");
+  EXPECT_EQ(U8(cfgChanges.GetWindowText()), "8");
+  EXPECT_EQ(fills.size(), 1u);  // the ADF list is still filled
+  EXPECT_EQ(wait.Depth(), 0);
+}
+
+TEST_F(EditorTest, LoadReadsTheAdfListFromTheRawVolume) {
+  // The real filler: the drive's raw volume is a FAT32 image.
+  test::FatImage image(dir / "stick.img");
+  image.MakeDirs({"GAMES"});
+  image.AddFiles("GAMES", {{"Quiet Harbour.adf", "x"}});
+  image.AddFiles("", {{"TOP.ADF", "y"}, {"notes.txt", "z"}});
+  DriveInfo info = *drives.Find(u'E');
+  info.source = image.Path().string();
+  info.kind = SourceKind::ImageFile;
+  drives.Add(u'E', info);
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({}, 0, 0));
+  SlotListEditor real({slots, adfs, adfCount, cfgChanges, lastUsed, drive}, services, messages, wait,
+                      MakeAdfListFiller(drives));
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  real.LoadSelectedDrive();
+  EXPECT_EQ(Column(adfs, 1), (std::vector<std::string>{"Quiet Harbour.adf", "TOP.ADF"}));
+  EXPECT_EQ(Column(adfs, 2), (std::vector<std::string>{"ROOT\\GAMES\\", "ROOT\\"}));
+  EXPECT_EQ(adfs.GetItemData(0), image.FirstCluster("GAMES/Quiet Harbour.adf"));
+  EXPECT_TRUE(messages.All().empty());
+}
+
+// --- The drag state machine -------------------------------------------------------------------------
+
+TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  FillAdfList();
+  FillSlots(3, kModeSelector);
+  const DragWindow slotWnd{&slots, &slots};
+  const DragWindow adfWnd{&adfs, &adfs};
+  int other = 0;
+  const DragWindow elsewhere{&other, nullptr};
+  auto rowPoint = [](int row) { return ListPoint{5, row * MemoryListCtrl::kRowHeight + 3}; };
+  auto marked = [](const CListCtrl& list) {
+    std::vector<int> rows;
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      if (list.GetItemState(r, CListCtrl::kStateDropHilited) != 0) rows.push_back(r);
+    }
+    return rows;
+  };
+
+  adfs.Select({1});
+  editor.BeginDrag(adfs, 1);
+  EXPECT_TRUE(editor.m_bDragging);
+  EXPECT_EQ(editor.DragMove(adfWnd, rowPoint(2)), DragCursor::NoDrop);
+  EXPECT_TRUE(marked(adfs).empty());
+  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(1)), DragCursor::Arrow);
+  EXPECT_EQ(marked(slots), (std::vector<int>{1}));
+  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(2)), DragCursor::Arrow);
+  EXPECT_EQ(marked(slots), (std::vector<int>{2}));
+  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(9)), DragCursor::Arrow);  // below the last row
+  EXPECT_EQ(marked(slots), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(editor.m_nDropIndex, -1);
+  EXPECT_EQ(editor.DragMove(elsewhere, rowPoint(0)), DragCursor::NoDrop);
+  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(0)), DragCursor::Arrow);
+  editor.EndDrag(&slots);
+  EXPECT_FALSE(editor.m_bDragging);
+  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a1.adf", "s0.adf", "s1.adf", "s2.adf"}));
+
+  // A release outside both lists changes nothing, not even the numbering.
+  slots.SetItemText(0, 0, u"000");
+  slots.Select({0});
+  editor.BeginDrag(slots, 0);
+  editor.DragMove(slotWnd, rowPoint(2));
+  editor.DragMove(elsewhere, rowPoint(2));
+  editor.EndDrag(nullptr);
+  EXPECT_EQ(U8(slots.GetItemText(0, 0)), "000");
+  EXPECT_EQ(slots.GetItemCount(), 4);
+  EXPECT_TRUE(marked(slots).empty());
+
+  // From the slot list the ADF list takes the drop.
+  editor.BeginDrag(slots, 0);
+  EXPECT_EQ(editor.DragMove(adfWnd, rowPoint(0)), DragCursor::Arrow);
+  EXPECT_EQ(marked(adfs), (std::vector<int>{0}));
+  editor.EndDrag(&adfs);
+  EXPECT_TRUE(marked(adfs).empty());
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"s0.adf", "s1.adf", "s2.adf"}));
+  EXPECT_EQ(Selected(adfs), (std::vector<int>{1}));
+}
+
+}  // namespace
+}  // namespace flopdex
