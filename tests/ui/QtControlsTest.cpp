@@ -1,0 +1,283 @@
+// The Qt list control and combo box keep the same contract as the in-memory
+// ones the logic is tested with; the Qt list control also draws the drop
+// highlight, finds rows under points and reports drags and double-clicks.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include "QtTestApp.h"
+#include "common/Text.h"
+#include "ui/MemoryControls.h"
+#include "ui/MemoryListCtrl.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtListCtrl.h"
+
+namespace flopdex {
+namespace {
+
+constexpr unsigned kSel = CListCtrl::kStateSelected;
+constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
+constexpr unsigned kFocus = CListCtrl::kStateFocused;
+
+std::vector<int> Selected(const CListCtrl& list) {
+  std::vector<int> rows;
+  for (CListCtrl::Position pos = list.GetFirstSelectedItemPosition(); pos != 0;) rows.push_back(list.GetNextSelectedItem(pos));
+  return rows;
+}
+
+std::vector<std::string> Column(const CListCtrl& list, int column) {
+  std::vector<std::string> cells;
+  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(WideToUtf8(list.GetItemText(r, column)));
+  return cells;
+}
+
+template <typename List>
+class ListContractTest : public ::testing::Test {
+ protected:
+  ListContractTest() {
+    list.InsertColumn(0, u"Idx", CListCtrl::kAutosizeUseHeader);
+    list.InsertColumn(1, u"Name", 100);
+    for (int r = 0; r < 5; ++r) {
+      list.InsertItem(r, u"r" + Widen(std::to_string(r)));
+      list.SetItemText(r, 1, u"n" + Widen(std::to_string(r)));
+      list.SetItemData(r, static_cast<std::uint32_t>(0xF0000000u + r));
+    }
+  }
+  List list;
+};
+
+using ListTypes = ::testing::Types<MemoryListCtrl, QtListCtrl>;
+TYPED_TEST_SUITE(ListContractTest, ListTypes);
+
+TYPED_TEST(ListContractTest, RowsCellsAndData) {
+  auto& list = this->list;
+  EXPECT_EQ(list.InsertItem(99, u"end"), 5);
+  EXPECT_EQ(list.InsertItem(-1, u"bad"), -1);
+  EXPECT_EQ(list.InsertItem(0, u"first"), 0);
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"first", "r0", "r1", "r2", "r3", "r4", "end"}));
+  EXPECT_EQ(list.GetItemData(1), 0xF0000000u);
+  EXPECT_EQ(list.GetItemData(0), 0u);
+  EXPECT_EQ(list.GetItemData(42), 0u);
+  // Cells past the last column are kept.
+  EXPECT_TRUE(list.SetItemText(1, 7, u"seven"));
+  EXPECT_EQ(list.GetItemText(1, 7), u"seven");
+  EXPECT_EQ(list.GetItemText(1, 5), u"");
+  EXPECT_FALSE(list.SetItemText(42, 0, u"x"));
+  EXPECT_FALSE(list.SetItemData(-1, 1));
+  EXPECT_TRUE(list.DeleteItem(0));
+  EXPECT_FALSE(list.DeleteItem(6));
+  EXPECT_EQ(list.GetItemCount(), 6);
+  EXPECT_TRUE(list.DeleteAllItems());
+  EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TYPED_TEST(ListContractTest, Columns) {
+  auto& list = this->list;
+  EXPECT_EQ(list.InsertColumn(9, u"Path", 50), 2);
+  EXPECT_EQ(list.GetColumnCount(), 3);
+  EXPECT_EQ(list.GetColumnHeading(2), u"Path");
+  EXPECT_TRUE(list.DeleteColumn(0));
+  EXPECT_FALSE(list.DeleteColumn(5));
+  EXPECT_EQ(list.GetColumnHeading(0), u"Name");
+  EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4"}));
+  while (list.GetColumnCount() > 0) list.DeleteColumn(0);
+  EXPECT_EQ(list.GetColumnHeading(0), u"");
+}
+
+TYPED_TEST(ListContractTest, SelectionDropHighlightAndFocus) {
+  auto& list = this->list;
+  EXPECT_EQ(list.GetSelectedCount(), 0);
+  EXPECT_EQ(list.GetFirstSelectedItemPosition(), 0);
+  list.SetItemState(1, kSel, kSel);
+  list.SetItemState(3, kSel, kSel);
+  EXPECT_EQ(Selected(list), (std::vector<int>{1, 3}));
+  EXPECT_EQ(list.GetNextItem(1, CListCtrl::kNextSelected), 3);
+  EXPECT_EQ(list.GetNextItem(3, CListCtrl::kNextSelected), -1);
+  // Rows shift with inserts and deletes; a new row is never selected, also
+  // inside a selected block.
+  list.SetItemState(2, kSel, kSel);
+  list.InsertItem(2, u"new");
+  EXPECT_EQ(Selected(list), (std::vector<int>{1, 3, 4}));
+  list.DeleteItem(1);
+  EXPECT_EQ(Selected(list), (std::vector<int>{2, 3}));
+  list.SetItemState(-1, kSel, kSel);
+  EXPECT_EQ(list.GetSelectedCount(), list.GetItemCount());
+  list.SetItemState(-1, 0, kSel);
+  EXPECT_EQ(list.GetSelectedCount(), 0);
+
+  list.SetItemState(-1, kDrop, kDrop);
+  for (int r = 0; r < list.GetItemCount(); ++r) EXPECT_EQ(list.GetItemState(r, kDrop | kSel), kDrop) << r;
+  list.SetItemState(2, 0, kDrop);
+  EXPECT_EQ(list.GetItemState(2, kDrop), 0u);
+  EXPECT_EQ(list.GetItemState(3, kDrop), kDrop);
+  EXPECT_FALSE(list.SetItemState(42, kDrop, kDrop));
+
+  list.SetItemState(4, kFocus, kFocus);
+  EXPECT_EQ(list.GetItemState(4, kFocus), kFocus);
+  EXPECT_EQ(list.GetNextItem(-1, kFocus), 4);
+  EXPECT_EQ(list.GetItemState(4, kSel), 0u);
+}
+
+template <typename Combo>
+class ComboContractTest : public ::testing::Test {
+ protected:
+  Combo sorted{true};
+  Combo plain{false};
+};
+
+using ComboTypes = ::testing::Types<MemoryComboBox, QtComboBox>;
+TYPED_TEST_SUITE(ComboContractTest, ComboTypes);
+
+std::vector<std::string> Entries(const CComboBox& combo) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo.GetCount(); ++i) texts.push_back(WideToUtf8(combo.GetLBText(i)));
+  return texts;
+}
+
+TYPED_TEST(ComboContractTest, SortedBoxKeepsSlotOrderAndNothingSelectsItself) {
+  auto& combo = this->sorted;
+  EXPECT_EQ(combo.AddString(u"002 - b.adf"), 0);
+  EXPECT_EQ(combo.GetCurSel(), CComboBox::kError);
+  EXPECT_EQ(combo.AddString(u"0 - SELECTOR.ADF"), 0);
+  EXPECT_EQ(combo.AddString(u"010 - Z.adf"), 2);
+  EXPECT_EQ(combo.AddString(u"001 - a.adf"), 1);
+  EXPECT_EQ(combo.AddString(u"010 - a.adf"), 3);  // letter case ignored: a < Z
+  EXPECT_EQ(Entries(combo), (std::vector<std::string>{"0 - SELECTOR.ADF", "001 - a.adf", "002 - b.adf", "010 - a.adf",
+                                                      "010 - Z.adf"}));
+  EXPECT_EQ(combo.GetCurSel(), CComboBox::kError);
+  EXPECT_EQ(combo.SetCurSel(2), 2);
+  combo.AddString(u"000 - first");
+  EXPECT_EQ(combo.GetCurSel(), 3);  // the selection stays on its entry
+  EXPECT_EQ(combo.SetCurSel(9), CComboBox::kError);
+  EXPECT_EQ(combo.GetCurSel(), CComboBox::kError);
+  combo.SetCurSel(1);
+  EXPECT_EQ(combo.DeleteString(1), 5);
+  EXPECT_EQ(combo.GetCurSel(), CComboBox::kError);
+  combo.SetCurSel(3);
+  combo.DeleteString(0);
+  EXPECT_EQ(combo.GetCurSel(), 2);
+  combo.ResetContent();
+  EXPECT_EQ(combo.GetCount(), 0);
+  EXPECT_EQ(combo.GetCurSel(), CComboBox::kError);
+  EXPECT_EQ(combo.DeleteString(0), CComboBox::kError);
+}
+
+TYPED_TEST(ComboContractTest, PlainBoxAppendsWithItemData) {
+  auto& combo = this->plain;
+  combo.AddString(u"G:\\SELECTOR.ADF");
+  combo.AddString(u"E:\\HXCSDFE.CFG");
+  EXPECT_EQ(Entries(combo), (std::vector<std::string>{"G:\\SELECTOR.ADF", "E:\\HXCSDFE.CFG"}));
+  EXPECT_TRUE(combo.SetItemData(1, 2));
+  EXPECT_EQ(combo.GetItemData(1), 2u);
+  EXPECT_EQ(combo.GetItemData(0), 0u);
+  EXPECT_EQ(combo.GetItemData(5), 0xFFFFFFFFu);
+  EXPECT_FALSE(combo.SetItemData(5, 1));
+  EXPECT_TRUE(combo.SetItemToolTip(0, u"/media/stick (/dev/sdb1)"));
+  EXPECT_FALSE(combo.SetItemToolTip(3, u"x"));
+  EXPECT_EQ(combo.GetLBText(7), u"");
+}
+
+// --- Qt only ---------------------------------------------------------------------
+
+class QtListTest : public ::testing::Test {
+ protected:
+  QtListTest() {
+    list.resize(300, 200);
+    list.InsertColumn(0, u"Idx", CListCtrl::kAutosizeUseHeader);
+    list.InsertColumn(1, u"Filename", 150);
+    list.InsertColumn(2, u"Filepath", CListCtrl::kAutosizeUseHeader);
+    list.SetFullRowSelect(true);
+    for (int r = 0; r < 4; ++r) {
+      list.InsertItem(r, u"00" + Widen(std::to_string(r + 1)));
+      list.SetItemText(r, 1, u"file" + Widen(std::to_string(r)) + u".adf");
+    }
+    list.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+  }
+  QtListCtrl list;
+};
+
+TEST_F(QtListTest, HitTestFindsRowsBelowTheHeader) {
+  for (int r = 0; r < 4; ++r) {
+    const QPoint p = list.RowCenter(r);
+    EXPECT_EQ(list.HitTest({p.x(), p.y()}), r) << r;
+  }
+  const QPoint below = list.RowCenter(3) + QPoint(0, 60);
+  EXPECT_EQ(list.HitTest({below.x(), below.y()}), -1);
+  const QPoint onHeader = list.viewport()->mapTo(&list, QPoint(5, -3));
+  EXPECT_EQ(list.HitTest({onHeader.x(), onHeader.y()}), -1);
+  EXPECT_EQ(list.HitTest({-5, 5}), -1);
+}
+
+TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) {
+  const int text = list.header()->fontMetrics().horizontalAdvance(QStringLiteral("Idx"));
+  EXPECT_GT(list.columnWidth(0), text);
+  EXPECT_EQ(list.columnWidth(1), 150);
+  EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+}
+
+TEST_F(QtListTest, DropHighlightIsDrawnLikeASelection) {
+  auto rowColour = [&](int row) {
+    const QImage image = list.viewport()->grab().toImage();
+    const QPoint p = list.viewport()->mapFrom(&list, list.RowCenter(row));
+    return image.pixelColor(image.width() - 4, p.y());  // right of the text, inside the row
+  };
+  const QColor plain = rowColour(2);
+  list.SetItemState(2, kSel, kSel);
+  const QColor selected = rowColour(2);
+  list.SetItemState(2, 0, kSel);
+  list.SetItemState(2, kDrop, kDrop);
+  EXPECT_NE(rowColour(2), plain);
+  EXPECT_EQ(rowColour(2), selected);
+  list.SetItemState(2, 0, kDrop);
+  EXPECT_EQ(rowColour(2), plain);
+}
+
+TEST_F(QtListTest, DragImageIsOneRow) {
+  const QPixmap image = list.CreateDragImage(1);
+  ASSERT_FALSE(image.isNull());
+  const QRect row = list.visualRect(list.model()->index(1, 0));
+  EXPECT_EQ(image.height() / image.devicePixelRatio(), row.height());
+  EXPECT_TRUE(list.CreateDragImage(9).isNull());
+}
+
+TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
+  QSignalSpy drags(&list, &QtListCtrl::beginDrag);
+  list.SetItemState(0, kSel, kSel);
+  list.SetItemState(2, kSel, kSel);
+  QWidget* vp = list.viewport();
+  const QPoint start = vp->mapFrom(&list, list.RowCenter(2));
+  const int distance = QApplication::startDragDistance();
+  QTest::mousePress(vp, Qt::LeftButton, {}, start);
+  QTest::mouseMove(vp, start + QPoint(distance / 2, 0));
+  EXPECT_EQ(drags.count(), 0);
+  QTest::mouseMove(vp, start + QPoint(0, distance + 2));
+  ASSERT_EQ(drags.count(), 1);
+  EXPECT_EQ(drags.at(0).at(0).toInt(), 2);
+  QTest::mouseMove(vp, start + QPoint(0, 3 * distance));
+  EXPECT_EQ(drags.count(), 1);
+  // Pressing on a selected row left the other selected rows selected.
+  EXPECT_EQ(Selected(list), (std::vector<int>{0, 2}));
+
+  // A press below the rows starts no drag.
+  const QPoint empty = vp->mapFrom(&list, list.RowCenter(3)) + QPoint(0, 60);
+  QTest::mousePress(vp, Qt::LeftButton, {}, empty);
+  QTest::mouseMove(vp, empty + QPoint(0, 3 * distance));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, empty + QPoint(0, 3 * distance));
+  EXPECT_EQ(drags.count(), 1);
+}
+
+TEST_F(QtListTest, DoubleClickIsReported) {
+  QSignalSpy clicks(&list, &QtListCtrl::rowDoubleClicked);
+  const QPoint p = list.viewport()->mapFrom(&list, list.RowCenter(1));
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, p);
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_EQ(Selected(list), (std::vector<int>{1}));
+}
+
+}  // namespace
+}  // namespace flopdex
