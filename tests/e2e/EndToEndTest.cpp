@@ -1,0 +1,237 @@
+// End to end, with nothing faked but the system's disk manager: a FAT32 stick
+// image made by mkfs.fat and mtools is mounted with fusefat; the real window
+// (offscreen) finds it through the discovery of this system's mount table,
+// loads the slot list from SELECTOR.ADF and the ADF list from the raw volume,
+// takes a drop, saves, and "Safe Removal" unmounts the stick. The saved file,
+// copied out with mtools, differs from the original exactly in the table.
+// UDisks2 is the mock on a private bus; the stick never needs it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <cstring>
+#include <map>
+
+#include "FatImage.h"
+#include "FuseMount.h"
+#include "TempDir.h"
+#include "UDisksMock.h"
+#include "app/DialogServices.h"
+#include "app/FlopdexDlg.h"
+#include "app/core/AdfFill.h"
+#include "common/Text.h"
+#include "platform/LinuxDrives.h"
+#include "platform/UDisks2.h"
+#include "removal/LinuxDeviceManager.h"
+#include "ui/MessageBox.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtListCtrl.h"
+
+namespace flopdex {
+namespace {
+
+using test::FatImage;
+using test::FuseMount;
+using test::TempDir;
+
+constexpr std::size_t kAdfSize = 901'120;
+constexpr std::size_t kHeader = 168'982;
+constexpr std::size_t kRecords = 170'112;
+
+// The application lives from before the first test to after the last, and
+// goes before the process's static objects do.
+class QtEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    // The private system bus comes first: QtDBus reads its address once.
+    test::PrivateSystemBus::Instance();
+    m_app = std::make_unique<QApplication>(m_argc, m_argv);
+  }
+  void TearDown() override { m_app.reset(); }
+
+ private:
+  int m_argc = 1;
+  char m_name[12] = "flopdex-e2e";
+  char* m_argv[2] = {m_name, nullptr};
+  std::unique_ptr<QApplication> m_app;
+};
+
+const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void PutLe16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+struct Slot {
+  std::string name;
+  std::uint32_t cluster;
+  std::uint32_t size;
+};
+
+// Writes the header and the records of a SELECTOR.ADF table into `bytes`.
+void PutTable(std::string& bytes, const std::vector<Slot>& entries, unsigned lastUsed, unsigned usage) {
+  PutLe16(bytes, kHeader, static_cast<unsigned>(entries.size() + 1));
+  PutLe16(bytes, kHeader + 2, lastUsed);
+  PutLe16(bytes, kHeader + 4, usage);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::size_t at = kRecords + 128 * k;
+    std::memset(&bytes[at], 0, 128);
+    std::memcpy(&bytes[at], entries[k].name.data(), std::min<std::size_t>(entries[k].name.size(), 12));
+    PutLe32(bytes, at + 13, entries[k].cluster);
+    PutLe32(bytes, at + 17, entries[k].size);
+    std::memcpy(&bytes[at + 21], entries[k].name.data(), std::min<std::size_t>(entries[k].name.size(), 40));
+  }
+}
+
+std::vector<std::string> Column(const CListCtrl& list, int column) {
+  std::vector<std::string> cells;
+  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(WideToUtf8(list.GetItemText(r, column)));
+  return cells;
+}
+
+// A drag of row `from` of the ADF list onto row `to` of the slot list, made of
+// mouse events on the window.
+void DragRow(CFlopdexDlg& dialog, int from, int to) {
+  QWindow* window = dialog.windowHandle();
+  auto at = [&](QtListCtrl& list, int row) { return list.mapTo(&dialog, list.RowCenter(row)); };
+  const QPoint start = at(dialog.AdfList(), from);
+  const QPoint end = at(dialog.SlotList(), to);
+  QTest::mousePress(window, Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 8; ++step) QTest::mouseMove(window, start + (end - start) * step / 8);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+}
+
+TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
+  if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  test::UDisksMock udisks("{}");
+  ASSERT_TRUE(udisks.Ready());
+
+  // The stick: three images in folders, and a SELECTOR.ADF listing two of them.
+  TempDir dir;
+  FatImage::Options options;
+  options.sizeBytes = 48ull << 20;
+  options.label = "GOTEK";
+  FatImage image(dir / "stick.img", options);
+  image.MakeDirs({"GAMES", "DEMOS"});
+  image.AddFiles("GAMES", {{"Quiet Harbour.adf", std::string(kAdfSize, 'h')},
+                           {"Lantern Keep.adf", std::string(kAdfSize, 'l')}});
+  image.AddFiles("DEMOS", {{"Copper Bars.adf", std::string(kAdfSize, 'c')}});
+  const std::map<std::string, std::uint32_t> clusters = {
+      {"Quiet Harbour.adf", image.FirstCluster("GAMES/Quiet Harbour.adf")},
+      {"Lantern Keep.adf", image.FirstCluster("GAMES/Lantern Keep.adf")},
+      {"Copper Bars.adf", image.FirstCluster("DEMOS/Copper Bars.adf")},
+  };
+  std::string selector(kAdfSize, '\0');
+  for (std::size_t i = 0; i < selector.size(); i += 4096) selector[i] = static_cast<char>(i / 4096);  // not all zero
+  PutTable(selector, {{"Quiet Harbour.adf", clusters.at("Quiet Harbour.adf"), kAdfSize},
+                      {"Copper Bars.adf", clusters.at("Copper Bars.adf"), kAdfSize}},
+           1, 7);
+  image.AddFile("SELECTOR.ADF", selector);
+  const std::uint32_t selectorCluster = image.FirstCluster("SELECTOR.ADF");
+
+  auto mount = std::make_unique<FuseMount>(image.Path(), dir / "stick");
+  ASSERT_TRUE(mount->Mounted()) << mount->Error();
+
+  // The window as the program starts it.
+  DriveTable drives;
+  drives.SetRawOpener(MakeUDisksRawOpener());
+  DialogServices services{drives, [](DriveTable& table) { DiscoverDrives(table); },
+                          [&drives](char letter) { return EjectDriveOnLinux(letter, drives); }, nullptr};
+  RecordingMessageBox messages;
+  CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.DriveCombo().GetCount() > 0, 20000);
+
+  // Our stick's entry (another stick on this machine may come first).
+  char16_t letter = 0;
+  for (char16_t l = u'D'; l <= u'Z'; ++l) {
+    const DriveInfo* info = drives.Find(l);
+    if (info != nullptr && info->source == image.Path().string()) letter = l;
+  }
+  ASSERT_NE(letter, 0) << "the mounted stick got no letter";
+  const std::u16string entry = std::u16string(1, letter) + u":\\SELECTOR.ADF";
+  int index = -1;
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    if (dialog.DriveCombo().GetLBText(i) == entry) index = i;
+  }
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(dialog.DriveCombo().itemData(index, Qt::ToolTipRole).toString().toStdString(),
+            mount->MountPoint().string() + " (" + image.Path().string() + ")");
+  if (index != dialog.DriveCombo().GetCurSel()) {
+    dialog.DriveCombo().SetCurSel(index);
+    emit dialog.DriveCombo().activated(index);
+  }
+
+  // Both lists loaded: the table, and every .adf file with its first cluster.
+  EXPECT_EQ(Column(dialog.SlotList(), 1), (std::vector<std::string>{"Quiet Harbour.adf", "Copper Bars.adf"}));
+  std::map<std::string, std::uint32_t> listed;
+  for (int r = 0; r < dialog.AdfList().GetItemCount(); ++r) {
+    listed[WideToUtf8(dialog.AdfList().GetItemText(r, 1))] = static_cast<std::uint32_t>(dialog.AdfList().GetItemData(r));
+  }
+  std::map<std::string, std::uint32_t> expectedListed = clusters;
+  expectedListed["SELECTOR.ADF"] = selectorCluster;
+  EXPECT_EQ(listed, expectedListed);
+  EXPECT_TRUE(messages.All().empty());
+
+  // Drop "Lantern Keep.adf" onto the slot list.
+  int lantern = -1;
+  for (int r = 0; r < dialog.AdfList().GetItemCount(); ++r) {
+    if (dialog.AdfList().GetItemText(r, 1) == u"Lantern Keep.adf") lantern = r;
+  }
+  ASSERT_GE(lantern, 0);
+  dialog.AdfList().SetItemState(-1, 0, CListCtrl::kStateSelected);
+  dialog.AdfList().SetItemState(lantern, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+  DragRow(dialog, lantern, 1);
+  const std::vector<std::string> names = Column(dialog.SlotList(), 1);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Lantern Keep.adf"), names.end());
+
+  // Save, answered Yes.
+  messages.QueueAnswer(true);
+  QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(1)), Qt::LeftButton);
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1], u"Changes saved to flash drive.");
+  const int lastUsed = dialog.LastUsedCombo().GetCurSel();
+
+  // Safe Removal unmounts the stick.
+  QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(1006)), Qt::LeftButton);
+  ASSERT_EQ(messages.Texts().size(), 3u);
+  EXPECT_EQ(messages.Texts()[2], u"You can remove now your flash drive!");
+  EXPECT_FALSE(mount->Mounted());
+  EXPECT_TRUE(udisks.Actions().empty());
+
+  // The file as mtools reads it: only the header and the records changed, to
+  // the list's order with the clusters and sizes mtools knows.
+  const test::ProgramResult copied =
+      test::RunProgram({"mcopy", "-n", "-o", "-i", image.Path().string(), "::SELECTOR.ADF", (dir / "out.adf").string()},
+                       {"MTOOLS_SKIP_CHECK=1"});
+  ASSERT_EQ(copied.exitCode, 0) << copied.err;
+  const std::vector<unsigned char> saved = test::ReadFileBytes(dir / "out.adf");
+  std::vector<Slot> expectedSlots;
+  for (const std::string& name : names) expectedSlots.push_back({name, clusters.at(name), kAdfSize});
+  std::string expected = selector;
+  PutTable(expected, expectedSlots, static_cast<unsigned>(lastUsed), 7);
+  ASSERT_EQ(saved.size(), expected.size());
+  std::size_t firstDifference = saved.size();
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i] != static_cast<unsigned char>(expected[i])) {
+      firstDifference = i;
+      break;
+    }
+  }
+  EXPECT_EQ(firstDifference, saved.size()) << "first differing byte";
+  // And the table did change.
+  EXPECT_NE(std::memcmp(saved.data() + kHeader, selector.data() + kHeader, 2), 0);
+}
+
+}  // namespace
+}  // namespace flopdex
