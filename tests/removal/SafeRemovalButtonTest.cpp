@@ -1,0 +1,94 @@
+// The "Safe Removal" button of the window (on in-memory controls) through the
+// Linux device manager, against the UDisks2 mock: the letter of the selected
+// entry, the tries and the two messages.
+
+#include <gtest/gtest.h>
+
+#include "UDisksMock.h"
+#include "app/core/SlotListEditor.h"
+#include "removal/EjectDrive.h"
+#include "removal/LinuxDeviceManager.h"
+#include "ui/MemoryControls.h"
+#include "ui/MemoryListCtrl.h"
+
+namespace flopdex {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Params(int refusals) {
+  return R"({"drives": [{"name": "stick", "refusals": )" + std::to_string(refusals) + R"(}],
+             "blocks": [{"name": "sdb1", "device": "/dev/sdb1", "drive": "stick", "mount_points": ["/media/GOTEK"]}]})";
+}
+
+class SafeRemovalButtonTest : public testing::Test {
+ protected:
+  SafeRemovalButtonTest() {
+    DriveInfo info;
+    info.root = "/media/GOTEK";
+    info.source = "/dev/sdb1";
+    info.kind = SourceKind::BlockDevice;
+    info.type = DriveType::Removable;
+    drives.Add(u'E', info);
+    services.ejectDrive = [this](char letter) {
+      LinuxDeviceManager manager;
+      return EjectDrive(letter, drives, manager, [this](std::chrono::milliseconds d) { waits.push_back(d); });
+    };
+  }
+
+  void SelectEntry(const std::u16string& text) {
+    drive.AddString(text);
+    drive.SetItemData(drive.GetCount() - 1, 1);
+    drive.SetCurSel(drive.GetCount() - 1);
+  }
+
+  DriveTable drives;
+  MemoryListCtrl slots;
+  MemoryListCtrl adfs;
+  MemoryEdit adfCount;
+  MemoryEdit cfgChanges;
+  MemoryComboBox lastUsed{true};
+  MemoryComboBox drive{false};
+  RecordingMessageBox messages;
+  CountingWaitCursor wait;
+  std::vector<std::chrono::milliseconds> waits;
+  DialogServices services{drives, {}, {}, nullptr};
+  SlotListEditor editor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
+                        services,
+                        messages,
+                        wait,
+                        [](const std::u16string&, CListCtrl&) {}};
+};
+
+TEST_F(SafeRemovalButtonTest, RemovedAfterOneRefusal) {
+  test::UDisksMock mock(Params(1));
+  ASSERT_TRUE(mock.Ready());
+  SelectEntry(u"e:\\SELECTOR.ADF");
+  editor.OnSafeRemoval();
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"You can remove now your flash drive!"});
+  EXPECT_EQ(mock.Actions(), (std::vector<std::string>{"sdb1 Unmount", "stick PowerOff", "stick PowerOff"}));
+  EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{500ms});
+}
+
+TEST_F(SafeRemovalButtonTest, RefusedThreeTimes) {
+  test::UDisksMock mock(Params(3));
+  ASSERT_TRUE(mock.Ready());
+  SelectEntry(u"E:\\SELECTOR.ADF");
+  editor.OnSafeRemoval();
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"Failed to remove flash drive!"});
+  EXPECT_EQ(mock.Actions(),
+            (std::vector<std::string>{"sdb1 Unmount", "stick PowerOff", "stick PowerOff", "stick PowerOff"}));
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{500ms, 500ms, 500ms}));
+}
+
+TEST_F(SafeRemovalButtonTest, NoEntrySelectedTouchesNothing) {
+  test::UDisksMock mock(Params(0));
+  ASSERT_TRUE(mock.Ready());
+  editor.OnSafeRemoval();
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{u"Failed to remove flash drive!"});
+  EXPECT_TRUE(mock.Calls().empty());
+  EXPECT_TRUE(waits.empty());
+}
+
+}  // namespace
+}  // namespace flopdex
