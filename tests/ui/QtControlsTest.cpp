@@ -106,6 +106,9 @@ TYPED_TEST(ListContractTest, SelectionDropHighlightAndFocus) {
   EXPECT_EQ(Selected(list), (std::vector<int>{2, 3}));
   list.SetItemState(-1, kSel, kSel);
   EXPECT_EQ(list.GetSelectedCount(), list.GetItemCount());
+  list.InsertItem(2, u"inside");  // inside one selected block
+  EXPECT_EQ(list.GetItemState(2, kSel), 0u);
+  EXPECT_EQ(list.GetSelectedCount(), list.GetItemCount() - 1);
   list.SetItemState(-1, 0, kSel);
   EXPECT_EQ(list.GetSelectedCount(), 0);
 
