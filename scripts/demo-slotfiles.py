@@ -50,20 +50,20 @@ def hxc_record(image):
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    outdir, selector_spec, hxc_spec = sys.argv[1:]
+    outdir, selector_list, hxc_list = sys.argv[1:]
     images = []
     for line in sys.stdin.read().splitlines():
         cluster, size, name = line.split('\t', 2)
         images.append((int(cluster), int(size), name))
 
     selector = bytearray(ADF_SIZE)
-    chosen = [images[int(i)] for i in selector_spec.split(',') if i]
+    chosen = [images[int(i)] for i in selector_list.split(',') if i]
     struct.pack_into('<HHH', selector, SELECTOR_HEADER, len(chosen) + 1, 0, 0)
     for k, image in enumerate(chosen):
         selector[SELECTOR_RECORDS + 128 * k:SELECTOR_RECORDS + 128 * (k + 1)] = selector_record(image)
 
     hxc = bytearray(HXC_SIZE)
-    slots = [slot.split('+') for slot in hxc_spec.split(',') if slot]
+    slots = [slot.split('+') for slot in hxc_list.split(',') if slot]
     struct.pack_into('<BBH', hxc, HXC_HEADER, len(slots) + 1, 0, 0)
     for k, slot in enumerate(slots):
         disk_a = images[int(slot[0])]
