@@ -59,8 +59,10 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
                                 *m_comboDrive};
   m_editor = std::make_unique<SlotListEditor>(controls, services, m_messages, m_waitCursor, std::move(fillAdfList));
 
-  // Set-up before the window is shown. Window managers own the window menu on
+  // Set-up before the window is shown: the controls show the members' values,
+  // as the first data exchange does. Window managers own the window menu on
   // this platform, so "&About Flopdex..." lives on the About button only.
+  m_editor->UpdateData(false);
   m_listSlots->SetFullRowSelect(true);
   m_listAdfs->SetFullRowSelect(true);
   m_editor->InitLists();
@@ -86,7 +88,8 @@ void CFlopdexDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // the window system showing it again, e.g. after minimising
   setWindowTitle(QString::fromStdU16String(kShownTitle));
-  if (m_timerId == 0) m_timerId = startTimer(kScanTimerMs);
+  if (!m_shown) m_timerId = startTimer(kScanTimerMs);
+  m_shown = true;
 }
 
 void CFlopdexDlg::timerEvent(QTimerEvent* event) {

@@ -48,6 +48,8 @@ class CFlopdexDlg final : public QDialog {
   QtEdit& CfgChangesEdit() const { return *m_editCfgChanges; }
   QWidget* Control(int id) const { return m_built.Find(id); }
   const BuiltDialog& Built() const { return m_built; }
+  // Whether the start-up timer is still to fire (the scan has not run yet).
+  bool ScanPending() const { return m_timerId != 0 || !m_shown; }
   // The picture that follows the pointer during a drag (nullptr otherwise).
   QWidget* DragImage() const { return m_pDragImage.get(); }
 
@@ -84,6 +86,7 @@ class CFlopdexDlg final : public QDialog {
   std::unique_ptr<QLabel> m_pDragImage;
   std::optional<OverrideCursorGuard> m_dragCursor;
   int m_timerId = 0;
+  bool m_shown = false;
   int m_loadedDriveIndex = -1;
 };
 

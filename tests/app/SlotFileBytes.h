@@ -91,16 +91,16 @@ struct Slot {
 
 // An HXCSDFE.CFG with these slots (slot 1 first) and `spare` more record pairs
 // of pattern bytes after them.
-inline Bytes HxcFile(const std::vector<Slot>& slots, unsigned lastUsed, unsigned usage, std::size_t spare = 2) {
-  Bytes b = Pattern(kHxcRecords + 128 * (slots.size() + spare));
-  b[kHxcHeader] = static_cast<unsigned char>(slots.size() + 1);
+inline Bytes HxcFile(const std::vector<Slot>& table, unsigned lastUsed, unsigned usage, std::size_t spare = 2) {
+  Bytes b = Pattern(kHxcRecords + 128 * (table.size() + spare));
+  b[kHxcHeader] = static_cast<unsigned char>(table.size() + 1);
   b[kHxcHeader + 1] = static_cast<unsigned char>(lastUsed);
   Put16(b, kHxcHeader + 2, usage);
-  for (std::size_t k = 0; k < slots.size(); ++k) {
+  for (std::size_t k = 0; k < table.size(); ++k) {
     for (int half = 0; half < 2; ++half) {
       const std::size_t at = kHxcRecords + 128 * k + 64 * static_cast<std::size_t>(half);
       std::memset(&b[at], 0, 64);
-      const std::optional<Disk> disk = half == 0 ? std::optional<Disk>(slots[k].a) : slots[k].b;
+      const std::optional<Disk> disk = half == 0 ? std::optional<Disk>(table[k].a) : table[k].b;
       if (!disk) continue;
       PutText(b, at, 12, disk->name);
       Put32(b, at + 13, disk->cluster);

@@ -1,0 +1,554 @@
+// The real main window on the offscreen platform: start-up, a load from a
+// fixture drive (a root folder with the slot files, a FAT32 image made by
+// mkfs.fat and mtools as its raw volume), drags made of mouse presses, moves
+// and releases on the window, the message boxes, save, clipboard and about box.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <deque>
+#include <fstream>
+
+#include "../ui/QtTestApp.h"
+#include "FatImage.h"
+#include "SlotFileBytes.h"
+#include "TempDir.h"
+#include "app/FlopdexDlg.h"
+#include "app/core/AdfFill.h"
+#include "common/Text.h"
+#include "resources/Templates.h"
+#include "ui/qt/QtControls.h"
+#include "ui/qt/QtListCtrl.h"
+
+namespace flopdex {
+namespace {
+
+using test::Bytes;
+using test::Disk;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr unsigned kSel = CListCtrl::kStateSelected;
+constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
+
+std::vector<std::string> Column(const CListCtrl& list, int column) {
+  std::vector<std::string> cells;
+  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(WideToUtf8(list.GetItemText(r, column)));
+  return cells;
+}
+
+std::vector<int> Selected(const CListCtrl& list) {
+  std::vector<int> rows;
+  for (int r = list.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = list.GetNextItem(r, CListCtrl::kNextSelected)) {
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<int> Marked(const CListCtrl& list) {
+  std::vector<int> rows;
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    if (list.GetItemState(r, kDrop) != 0) rows.push_back(r);
+  }
+  return rows;
+}
+
+// The shape of the override cursor; BitmapCursor stands for none.
+Qt::CursorShape CursorShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor != nullptr ? cursor->shape() : Qt::BitmapCursor;
+}
+
+// Answers the modal boxes that come up, in order, and records what they showed.
+class BoxAnswerer : public QObject {
+ public:
+  struct Seen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* parent = nullptr;
+    bool isMessageBox = false;
+  };
+
+  BoxAnswerer() {
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+    m_timer.start();
+  }
+  void Queue(QMessageBox::StandardButton answer) { m_answers.push_back(answer); }
+  std::vector<Seen> seen;
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Seen& s : seen) texts.push_back(s.text.toStdString());
+    return texts;
+  }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == m_last || !modal->isVisible()) return;
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (dialog == nullptr || qobject_cast<CFlopdexDlg*>(dialog) != nullptr) return;
+    m_last = modal;
+    Seen s;
+    s.title = modal->windowTitle();
+    s.parent = modal->parentWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      s.isMessageBox = true;
+      s.text = box->text();
+      s.icon = box->icon();
+      s.buttons = box->standardButtons();
+      seen.push_back(s);
+      QMessageBox::StandardButton answer = (box->standardButtons() & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+      if (!m_answers.empty() && (box->standardButtons() & QMessageBox::Yes)) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+      }
+      box->button(answer)->click();
+      return;
+    }
+    seen.push_back(s);
+    dialog->accept();
+  }
+
+  QTimer m_timer;
+  QPointer<QWidget> m_last;
+  std::deque<QMessageBox::StandardButton> m_answers;
+};
+
+void WriteSized(const std::filesystem::path& path, std::size_t size) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, size);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() : image(dir / "stick.img") {
+    root = dir / "stick";
+    std::filesystem::create_directories(root);
+    DriveInfo info;
+    info.root = root;
+    info.source = image.Path().string();
+    info.kind = SourceKind::ImageFile;
+    info.type = DriveType::Removable;
+    info.description = "stick on /dev/test";
+    drives.Add(u'E', info);
+  }
+
+  // The drive: .adf files on the raw volume and in the mounted folder (except
+  // Ghost Town.adf, which only the raw volume lists), and both slot files.
+  void MakeDrive() {
+    image.MakeDirs({"GAMES"});
+    image.AddFiles("GAMES", {{"Keep (Disk 1).adf", "1"}, {"Keep (Disk 2).adf", "2"}});
+    image.AddFiles("", {{"Quiet Harbour.adf", "3"}, {"SKY.ADF", "4"}, {"Ghost Town.adf", "5"}});
+    WriteSized(root / "GAMES" / "Keep (Disk 1).adf", 1000);
+    WriteSized(root / "GAMES" / "Keep (Disk 2).adf", 2000);
+    WriteSized(root / "Quiet Harbour.adf", 3000);
+    WriteSized(root / "SKY.ADF", 4000);
+    WriteFileBytes(root / "SELECTOR.ADF",
+                   test::SelectorImage({{"s1.adf", 11, 111}, {"s2.adf", 22, 222}, {"s3.adf", 33, 333}}, 2, 5));
+    WriteFileBytes(root / "HXCSDFE.CFG",
+                   test::HxcFile({{{"A1.ADF", 41, 411}, Disk{"B1.ADF", 42, 422}}, {{"A2.ADF", 43, 433}, {}}}, 1, 9));
+  }
+
+  // Shows the window and waits for the start-up scan to have run.
+  void Open() {
+    dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex"));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }));
+  }
+  QWindow* Window() const { return dialog->windowHandle(); }
+  QPoint RowPoint(QtListCtrl& list, int row) const { return list.mapTo(dialog.get(), list.RowCenter(row)); }
+  QPoint BelowRows(QtListCtrl& list) const {
+    return list.mapTo(dialog.get(), QPoint(list.width() / 2, list.height() - 12));
+  }
+
+  void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(Window(), Qt::LeftButton, modifiers, at);
+  }
+
+  // A drag as a hand makes it: press, moves, release, all on the window.
+  // `beforeRelease` runs after the last move.
+  void Drag(QPoint from, QPoint to, const std::function<void()>& beforeRelease = {}) {
+    QTest::mousePress(Window(), Qt::LeftButton, {}, from);
+    constexpr int kSteps = 6;
+    for (int step = 1; step <= kSteps; ++step) QTest::mouseMove(Window(), from + (to - from) * step / kSteps);
+    if (beforeRelease) beforeRelease();
+    QTest::mouseRelease(Window(), Qt::LeftButton, {}, to);
+  }
+
+  TempDir dir;
+  test::FatImage image;
+  std::filesystem::path root;
+  DriveTable drives;
+  std::vector<char> ejected;
+  DialogServices services{drives, {}, [this](char letter) {
+                            ejected.push_back(letter);
+                            return true;
+                          },
+                          nullptr};
+  BoxAnswerer boxes;
+  std::unique_ptr<CFlopdexDlg> dialog;
+};
+
+TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
+  drives = DriveTable();
+  dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex"));
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex v0.2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }));
+
+  EXPECT_EQ(dialog->Editor().m_nMode, kModeNone);
+  EXPECT_EQ(dialog->DriveCombo().GetCount(), 0);
+  EXPECT_EQ(dialog->SlotList().GetItemCount(), 0);
+  EXPECT_EQ(dialog->AdfList().GetItemCount(), 0);
+  auto headings = [](const CListCtrl& list) {
+    std::vector<std::string> h;
+    for (int c = 0; c < list.GetColumnCount(); ++c) h.push_back(WideToUtf8(list.GetColumnHeading(c)));
+    return h;
+  };
+  EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
+  EXPECT_EQ(headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Filename", "Filepath"}));
+  EXPECT_EQ(dialog->SlotList().columnWidth(1), 250);
+  EXPECT_EQ(dialog->AdfList().columnWidth(1), 150);
+  EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("0"));
+  EXPECT_EQ(dialog->CfgChangesEdit().text(), QStringLiteral("0"));
+  EXPECT_FALSE(dialog->AdfCountEdit().isEnabled());
+  EXPECT_TRUE(boxes.seen.empty());
+
+  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(WindowTest, ControlsFollowTemplate102) {
+  drives = DriveTable();
+  dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
+  const DialogBaseUnits base = dialog->Built().BaseUnits();
+  EXPECT_EQ(dialog->size(), DluToPixels(QRect(0, 0, 559, 330), base).size());
+  struct Expected {
+    int id;
+    const char* kind;
+    const char* text;
+  };
+  const Expected expected[] = {
+      {IDOK, "button", "Save"},         {IDCANCEL, "button", "Close"},
+      {1000, "list", ""},               {1001, "list", ""},
+      {1002, "edit", ""},               {1003, "edit", ""},
+      {1004, "combo", ""},              {kIdStatic, "label", "ADFs Count:"},
+      {kIdStatic, "label", "Cfg changes:"}, {kIdStatic, "label", "Last used ADF idx:"},
+      {1005, "combo", ""},              {kIdStatic, "label", "Flash Drive:"},
+      {1006, "button", "Safe Removal"}, {1007, "button", "Copy2Clipboard"},
+      {1008, "button", "About"},
+  };
+  auto kindOf = [](QWidget* w) -> std::string {
+    if (dynamic_cast<QPushButton*>(w) != nullptr) return "button";
+    if (dynamic_cast<QtListCtrl*>(w) != nullptr) return "list";
+    if (dynamic_cast<QtEdit*>(w) != nullptr) return "edit";
+    if (dynamic_cast<QtComboBox*>(w) != nullptr) return "combo";
+    if (dynamic_cast<QLabel*>(w) != nullptr) return "label";
+    return "?";
+  };
+  const auto& controls = dialog->Built().Controls();
+  ASSERT_EQ(controls.size(), std::size(expected));
+  const auto& tpl = MainDialogTemplate().controls;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    QWidget* w = controls[i].widget;
+    EXPECT_EQ(controls[i].def->id, expected[i].id) << i;
+    EXPECT_EQ(kindOf(w), expected[i].kind) << i;
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      EXPECT_EQ(button->text().toStdString(), expected[i].text) << i;
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      EXPECT_EQ(label->text().toStdString(), expected[i].text) << i;
+    }
+    const QRect dlu(tpl[i].x, tpl[i].y, tpl[i].cx, tpl[i].cy);
+    QRect px = DluToPixels(dlu, base);
+    if (tpl[i].kind == ControlKind::ComboBox) px.setHeight(w->height());
+    EXPECT_EQ(w->geometry(), px) << i;
+  }
+  EXPECT_TRUE(static_cast<QPushButton*>(dialog->Control(IDOK))->isDefault());
+  EXPECT_TRUE(dialog->LastUsedCombo().IsSorted());
+  EXPECT_FALSE(dialog->DriveCombo().IsSorted());
+  EXPECT_FALSE(dialog->windowIcon().isNull());
+}
+
+TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
+  MakeDrive();
+  Open();
+  auto& combo = dialog->DriveCombo();
+  ASSERT_EQ(combo.GetCount(), 2);
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("E:\\SELECTOR.ADF"));
+  EXPECT_EQ(combo.itemText(1), QStringLiteral("E:\\HXCSDFE.CFG"));
+  EXPECT_EQ(combo.itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("stick on /dev/test"));
+  EXPECT_EQ(dialog->Editor().m_nMode, kModeSelector);
+  EXPECT_EQ(Column(dialog->SlotList(), 0), (std::vector<std::string>{"001", "002", "003"}));
+  EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Column(dialog->AdfList(), 1),
+            (std::vector<std::string>{"Keep (Disk 1).adf", "Keep (Disk 2).adf", "Quiet Harbour.adf", "SKY.ADF", "Ghost Town.adf"}));
+  EXPECT_EQ(Column(dialog->AdfList(), 2),
+            (std::vector<std::string>{"ROOT\\GAMES\\", "ROOT\\GAMES\\", "ROOT\\", "ROOT\\", "ROOT\\"}));
+  EXPECT_EQ(dialog->AdfList().GetItemData(2), image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("3"));
+  EXPECT_EQ(dialog->CfgChangesEdit().text(), QStringLiteral("5"));
+  EXPECT_EQ(dialog->LastUsedCombo().currentText(), QStringLiteral("002 - s2.adf"));
+  EXPECT_FALSE(QApplication::overrideCursor());
+
+  // The keyboard picks the next entry: HXCSDFE.CFG mode.
+  combo.setFocus();
+  QTest::keyClick(&combo, Qt::Key_Down);
+  EXPECT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  EXPECT_EQ(dialog->SlotList().GetColumnCount(), 8);
+  EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
+  EXPECT_EQ(Column(dialog->SlotList(), 3), (std::vector<std::string>{"B1.ADF", ""}));
+  EXPECT_EQ(dialog->LastUsedCombo().currentText(), QStringLiteral("001 A: A1.ADF  B: B1.ADF"));
+  EXPECT_EQ(dialog->AdfList().GetItemCount(), 5);
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(WindowTest, MouseDragsEditTheSlotList) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+
+  // ADF rows 0 and 3 (click, then Ctrl+click) dragged onto slot row 1.
+  Click(RowPoint(adfList, 0));
+  Click(RowPoint(adfList, 3), Qt::ControlModifier);
+  ASSERT_EQ(Selected(adfList), (std::vector<int>{0, 3}));
+  Drag(RowPoint(adfList, 3), RowPoint(slotList, 1), [&] {
+    EXPECT_TRUE(dialog->Editor().m_bDragging);
+    EXPECT_EQ(QWidget::mouseGrabber(), dialog.get());
+    EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
+    EXPECT_EQ(Marked(slotList), (std::vector<int>{1}));
+    ASSERT_NE(dialog->DragImage(), nullptr);
+    EXPECT_TRUE(dialog->DragImage()->isVisible());
+    EXPECT_EQ(dialog->DragImage()->pos(), dialog->mapToGlobal(RowPoint(slotList, 1)) - QPoint(10, 10));
+  });
+  EXPECT_FALSE(dialog->Editor().m_bDragging);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_FALSE(QApplication::overrideCursor());
+  EXPECT_EQ(dialog->DragImage(), nullptr);
+  EXPECT_TRUE(Marked(slotList).empty());
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "SKY.ADF", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "1000", "4000", "222", "333"}));
+  EXPECT_EQ(slotList.GetItemData(2), image.FirstCluster("SKY.ADF"));
+  EXPECT_EQ(Column(slotList, 0), (std::vector<std::string>{"001", "002", "003", "004", "005"}));
+  EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("5"));
+  EXPECT_EQ(Selected(adfList), (std::vector<int>{0, 3}));
+  EXPECT_TRUE(Selected(slotList).empty());
+
+  // Slot rows 0 and 1 moved onto row 3.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(slotList, 1), Qt::ControlModifier);
+  Drag(RowPoint(slotList, 1), RowPoint(slotList, 3));
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"SKY.ADF", "s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
+  EXPECT_TRUE(Selected(slotList).empty());
+
+  // A row dragged below the last row: every row is marked, the row goes to the end.
+  Click(RowPoint(slotList, 0));
+  Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] { EXPECT_EQ(Marked(slotList), (std::vector<int>{0, 1, 2, 3, 4})); });
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf", "SKY.ADF"}));
+
+  // Slot rows dragged onto the ADF list: removed, their files selected in addition.
+  Click(RowPoint(adfList, 2));
+  Click(RowPoint(slotList, 1));
+  Click(RowPoint(slotList, 2), Qt::ControlModifier);
+  Drag(RowPoint(slotList, 2), RowPoint(adfList, 4), [&] {
+    EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
+    EXPECT_EQ(Marked(adfList), (std::vector<int>{4}));
+  });
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "s3.adf", "SKY.ADF"}));
+  EXPECT_EQ(Selected(adfList), (std::vector<int>{0, 2}));
+  EXPECT_TRUE(Marked(adfList).empty());
+  EXPECT_TRUE(adfList.hasFocus());
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+
+  // Within the ADF list: the forbidden cursor, nothing marked, nothing changes.
+  Click(RowPoint(adfList, 1));
+  Drag(RowPoint(adfList, 1), RowPoint(adfList, 3), [&] {
+    EXPECT_EQ(CursorShape(), Qt::ForbiddenCursor);
+    EXPECT_TRUE(Marked(adfList).empty());
+  });
+  EXPECT_EQ(adfList.GetItemCount(), 5);
+  EXPECT_EQ(slotList.GetItemCount(), 3);
+
+  // Released over a label: the forbidden cursor, and no drop.
+  const QPoint label = dialog->Built().Controls()[7].widget->geometry().center();
+  Drag(RowPoint(adfList, 1), label, [&] {
+    EXPECT_EQ(CursorShape(), Qt::ForbiddenCursor);
+    EXPECT_TRUE(Marked(slotList).empty());
+  });
+  EXPECT_EQ(slotList.GetItemCount(), 3);
+  EXPECT_FALSE(dialog->Editor().m_bDragging);
+  EXPECT_FALSE(QApplication::overrideCursor());
+
+  // A small move is no drag: a click selects.
+  const QPoint start = RowPoint(slotList, 2);
+  QTest::mousePress(Window(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(Window(), start + QPoint(1, 0));
+  QTest::mouseRelease(Window(), Qt::LeftButton, {}, start + QPoint(1, 0));
+  EXPECT_FALSE(dialog->Editor().m_bDragging);
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{2}));
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf"}));
+}
+
+TEST_F(WindowTest, DroppedFileWithoutSizeIsSkippedWithItsPath) {
+  MakeDrive();
+  Open();
+  QtListCtrl& adfList = dialog->AdfList();
+  Click(RowPoint(adfList, 2));
+  Click(RowPoint(adfList, 4), Qt::ControlModifier);
+  Drag(RowPoint(adfList, 4), BelowRows(dialog->SlotList()));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), "Error retrieving filesize for file: E:\\Ghost Town.adf\nSkipping file!");
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Flopdex"));
+  EXPECT_EQ(boxes.seen[0].parent, dialog.get());
+  EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf", "Quiet Harbour.adf"}));
+}
+
+TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
+  MakeDrive();
+  Open();
+  dialog->DriveCombo().setFocus();
+  QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+  ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+
+  Click(RowPoint(adfList, 1));
+  boxes.Queue(QMessageBox::No);
+  Drag(RowPoint(adfList, 1), RowPoint(slotList, 1));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), WideToUtf8(kDiskBQuestion));
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Question);
+  EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "Keep (Disk 2).adf"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "2000"}));
+
+  // Save: the question, answered Yes; then the confirmation.
+  const Bytes before = ReadFileBytes(root / "HXCSDFE.CFG");
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kDiskBQuestion), WideToUtf8(kSaveHxcQuestion),
+                                                     "Changes saved to flash drive."}));
+  EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Question);
+  EXPECT_EQ(boxes.seen[2].icon, QMessageBox::Warning);
+  EXPECT_TRUE(dialog->isVisible());
+
+  const Bytes after = ReadFileBytes(root / "HXCSDFE.CFG");
+  EXPECT_EQ(after[test::kHxcHeader], 3u);      // two slotList and slot 0
+  EXPECT_EQ(after[test::kHxcHeader + 1], 1u);  // the combo's selection
+  EXPECT_EQ(test::Get16(after, test::kHxcHeader + 2), 9u);
+  std::string desc;
+  Disk d = test::HxcDisk(after, 1, 1, &desc);
+  EXPECT_EQ(d.name, "Keep (Disk 2");  // 12 bytes
+  EXPECT_EQ(desc, "Keep (Disk 2).adf");
+  EXPECT_EQ(d.cluster, image.FirstCluster("GAMES/Keep (Disk 2).adf"));
+  EXPECT_EQ(d.size, 2000u);
+  d = test::HxcDisk(after, 1, 0);
+  EXPECT_EQ(d.name, "A2.ADF");
+  EXPECT_EQ(d.cluster, 43u);
+  // Bytes before the table and the spare pairs after it are as they were.
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 22, after.begin()));
+  EXPECT_TRUE(std::equal(before.begin() + 26, before.begin() + test::kHxcRecords, after.begin() + 26));
+  EXPECT_TRUE(std::equal(before.begin() + test::kHxcRecords + 256, before.end(), after.begin() + test::kHxcRecords + 256));
+}
+
+TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
+  MakeDrive();
+  Open();
+  const Bytes before = ReadFileBytes(root / "SELECTOR.ADF");
+  Click(RowPoint(dialog->AdfList(), 2));
+  Drag(RowPoint(dialog->AdfList(), 2), RowPoint(dialog->SlotList(), 0));
+  boxes.Queue(QMessageBox::No);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kSaveSelectorQuestion)}));
+  EXPECT_EQ(ReadFileBytes(root / "SELECTOR.ADF"), before);
+
+  // Yes writes the four rows in list order.
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  const Bytes after = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader), 5u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 2), 2u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 4), 5u);
+  const std::vector<std::string> names = {"Quiet Harbour.adf", "s1.adf", "s2.adf", "s3.adf"};
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(test::SelectorEntry(after, k).name, names[k]);
+  EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_EQ(test::SelectorEntry(after, 0).size, 3000u);
+}
+
+TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
+  MakeDrive();
+  Open();
+  QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+
+  QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(dialog->SlotList(), 1));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), "s2.adf: 16");
+
+  QTest::mouseClick(dialog->Control(IDC_BUTTON_ABOUT), Qt::LeftButton);
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_FALSE(boxes.seen[1].isMessageBox);
+  EXPECT_EQ(boxes.seen[1].title, QStringLiteral("About Flopdex"));
+  EXPECT_EQ(boxes.seen[1].parent, dialog.get());
+
+  QTest::mouseClick(dialog->Control(IDC_BUTTON_SAFE_REMOVAL), Qt::LeftButton);
+  EXPECT_EQ(ejected, (std::vector<char>{'E'}));
+  ASSERT_EQ(boxes.seen.size(), 3u);
+  EXPECT_EQ(boxes.seen[2].text.toStdString(), "You can remove now your flash drive!");
+
+  // The Close button ends the dialog without a question.
+  QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton);
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(boxes.seen.size(), 3u);
+}
+
+TEST(AboutBoxTest, FollowsTemplate100) {
+  CAboutDlg about;
+  const auto& controls = about.Built().Controls();
+  ASSERT_EQ(controls.size(), 7u);
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("About Flopdex"));
+  std::vector<std::string> labels;
+  for (const auto& c : controls) {
+    if (auto* label = qobject_cast<QLabel*>(c.widget); label != nullptr && label->pixmap().isNull()) {
+      labels.push_back(label->text().toStdString());
+    }
+  }
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0], "Flopdex, Version 0.2");
+  EXPECT_EQ(labels[3], "Editor for Gotek  and HxC drives for Amiga");
+  EXPECT_EQ(labels[4], "Will edit the file SELECTOR.ADF or HXCSDFE.CFG");
+  EXPECT_FALSE(static_cast<QLabel*>(controls[0].widget)->pixmap().isNull());
+  auto* ok = qobject_cast<QPushButton*>(controls[3].widget);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_EQ(about.size(), DluToPixels(QRect(0, 0, 219, 106), about.Built().BaseUnits()).size());
+}
+
+}  // namespace
+}  // namespace flopdex
