@@ -54,9 +54,13 @@ std::u16string CEntry::GetShortName() const {
   const RecordView r(m_record);
   const auto* bytes = reinterpret_cast<const char*>(m_record.data());
   std::string name(bytes, PartLength(r, 0, 8));
-  if (!IsFolderRecord(r)) {
+  const std::size_t extension = PartLength(r, 8, 3);
+  // A file keeps its point even without an extension (README.). A folder shows
+  // its extension when it has one, so that its name in a path is the name the
+  // file system knows (DISKS.V2, not DISKS).
+  if (!IsFolderRecord(r) || extension != 0) {
     name += '.';
-    name.append(bytes + 8, PartLength(r, 8, 3));
+    name.append(bytes + 8, extension);
   }
   return AnsiToWide(name);
 }

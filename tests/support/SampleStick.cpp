@@ -48,7 +48,8 @@ std::vector<ExpectedAdfRow> BuildSampleStick(FatImage& img) {
 
   // Depth first, each folder's subfolders (in record order) before its own
   // files; the root's own files last. Folder names in paths are their long
-  // names, else the 8.3 name without extension (so old.adf is OLD); 8.3 file
+  // names, else the 8.3 name (so old.adf is OLD.ADF, the name the mounted file
+  // system finds); 8.3 file
   // names read back in capitals.
   std::vector<ExpectedAdfRow> rows = {
       {"", "BOTTOM.ADF", "ROOT\\Games\\RPG\\Deep\\Deeper\\Deepest\\", "Games/RPG/Deep/Deeper/Deepest/bottom.adf"},
@@ -63,7 +64,7 @@ std::vector<ExpectedAdfRow> BuildSampleStick(FatImage& img) {
       {"", "Game.Adf", "ROOT\\Demos\\", "Demos/Game.Adf"},
       {"", "EMPTY.ADF", "ROOT\\Demos\\", "Demos/empty.adf"},
       {"", "Big Demo.adf", "ROOT\\Demos\\", "Demos/Big Demo.adf"},
-      {"", "INSIDE.ADF", "ROOT\\OLD\\", "old.adf/inside.adf"},
+      {"", "INSIDE.ADF", "ROOT\\OLD.ADF\\", "old.adf/inside.adf"},
       {"", "X.ADF", "ROOT\\Disks.Adf\\", "Disks.Adf/X.ADF"},
       {"", "Hidden.adf", "ROOT\\", "Hidden.adf"},
       {"", "ReadOnly.ADF", "ROOT\\", "ReadOnly.ADF"},

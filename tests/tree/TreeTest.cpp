@@ -91,7 +91,7 @@ TEST_F(TreeTest, SampleStickGivesTheDefinedRows) {
             "Loading all folder's \"Deeper\" Sub items..\n"
             "Loading all folder's \"Deepest\" Sub items..\n"
             "Loading all folder's \"Demos\" Sub items..\n"
-            "Loading all folder's \"OLD\" Sub items..\n"
+            "Loading all folder's \"OLD.ADF\" Sub items..\n"
             "Loading all folder's \"Disks.Adf\" Sub items..\n"
             "Loading all folder's \"Trash\" Sub items..\n");
 }
@@ -115,7 +115,7 @@ TEST_F(TreeTest, SampleStickTreeKeepsEveryRecordInItsList) {
     EXPECT_EQ(f->SpecialEntries()[0]->GetShortName(), u".");
     EXPECT_EQ(f->SpecialEntries()[1]->GetShortName(), u"..");
   }
-  EXPECT_EQ(folders, (std::vector<std::u16string>{u"Games", u"Demos", u"OLD", u"Disks.Adf", u"Trash"}));
+  EXPECT_EQ(folders, (std::vector<std::u16string>{u"Games", u"Demos", u"OLD.ADF", u"Disks.Adf", u"Trash"}));
 
   // Trash: the deleted folder Gone (its piece, then its record, never loaded),
   // deleted.adf, and the two pieces and the record of "Old Long Name.adf".

@@ -82,7 +82,8 @@ TEST(ShortName, BaseAndExtensionEndAtSpaceOrZero) {
       {"GAMES      ", 0x10, u"GAMES"},
       {"README     ", 0x20, u"README."},     // the point stays without extension
       {"MY FILE AD ", 0x20, u"MY.AD"},       // a space inside a part ends it
-      {"OLD     ADF", 0x10, u"OLD"},         // folders: the base alone
+      {"OLD     ADF", 0x10, u"OLD.ADF"},     // a folder with an extension keeps it
+      {"DISKS   V2 ", 0x10, u"DISKS.V2"},
       {"lower   adf", 0x20, u"lower.adf"},   // stored case, no flags applied
       {"A\0B     C\0D", 0x20, u"A.C"},       // a zero byte ends a part too
       {".          ", 0x10, u"."},
