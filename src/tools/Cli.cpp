@@ -43,6 +43,11 @@ constexpr char kScanUsage[] =
     "The folder path reads ROOT\\FOLDER\\...\\; the first cluster is decimal.\n"
     "Volume diagnostics go to standard error.\n"
     "\n"
+    "Options:\n"
+    "  --stats  after the rows, print one more line on standard error: the read\n"
+    "           requests made of SOURCE and the bytes they asked for\n"
+    "             flopdex-cli: stats: reads=N bytes=N\n"
+    "\n"
     "Exit status: 0 scanned (also with no .adf file), 1 the volume cannot be\n"
     "opened or is not FAT32, 2 bad usage.\n";
 
@@ -125,12 +130,40 @@ std::filesystem::path MountPointOf(const std::string& source) {
   return {};
 }
 
+// Counts the read requests made of a source and the bytes they ask for.
+struct ReadStats {
+  std::uint64_t reads = 0;
+  std::uint64_t bytes = 0;
+};
+
+class CountingByteSource final : public IByteSource {
+ public:
+  CountingByteSource(std::unique_ptr<IByteSource> inner, std::shared_ptr<ReadStats> stats)
+      : m_inner(std::move(inner)), m_stats(std::move(stats)) {}
+  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
+    ++m_stats->reads;
+    m_stats->bytes += length;
+    return m_inner->ReadAt(offset, buffer, length, error);
+  }
+  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
+  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
+
+ private:
+  std::unique_ptr<IByteSource> m_inner;
+  std::shared_ptr<ReadStats> m_stats;
+};
+
 int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> operands;
+  bool stats = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (IsHelp(args[i])) {
       out << kScanUsage;
       return 0;
+    }
+    if (args[i] == "--stats") {
+      stats = true;
+      continue;
     }
     if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "--") {
       return Usage(err, "unknown option " + args[i], kScanUsage);
@@ -152,9 +185,18 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 1;
   }
 
+  VolumeSource volume = VolumeSourceForPath(source, MountPointOf(source));
+  auto counts = std::make_shared<ReadStats>();
+  if (stats) {
+    volume.open = [open = std::move(volume.open), counts](int& error) -> std::unique_ptr<IByteSource> {
+      std::unique_ptr<IByteSource> inner = open(error);
+      if (!inner) return nullptr;
+      return std::make_unique<CountingByteSource>(std::move(inner), counts);
+    };
+  }
   MemoryListCtrl list;
   {
-    CFilesTable table(Utf8ToWide(source), VolumeSourceForPath(source, MountPointOf(source)));
+    CFilesTable table(Utf8ToWide(source), std::move(volume));
     if (!table.LoadDrive()) {
       errors.Line(source + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
       return 1;
@@ -166,6 +208,7 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         << WideToUtf8(list.GetItemText(row, 2)) << '\t' << list.GetItemData(row) << '\n';
   }
   out.flush();
+  if (stats) errors.Line("stats: reads=" + std::to_string(counts->reads) + " bytes=" + std::to_string(counts->bytes));
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "FatImage.h"
@@ -83,6 +84,24 @@ TEST(CliScan, SampleStickRowsInListOrder) {
   // Diagnostics go to standard error, never into the rows.
   EXPECT_NE(r.err.find("Reading FATs Data...DONE!\n"), std::string::npos);
   EXPECT_NE(r.err.find("Loading all folder's \"Games\" Sub items..\n"), std::string::npos);
+}
+
+TEST(CliScan, StatsLineCountsTheReadsAfterTheSameRows) {
+  TempDir dir;
+  SampleStick stick(dir / "stick.img");
+  const ProgramResult plain = Cli({"scan", stick.image.Path().string()});
+  const ProgramResult counted = Cli({"scan", "--stats", stick.image.Path().string()});
+  EXPECT_EQ(counted.exitCode, 0) << counted.err;
+  EXPECT_EQ(counted.out, plain.out);
+  // The same diagnostics, then the line of the counts.
+  ASSERT_TRUE(counted.err.starts_with(plain.err)) << counted.err;
+  const std::string line = counted.err.substr(plain.err.size());
+  unsigned long long reads = 0, bytes = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "flopdex-cli: stats: reads=%llu bytes=%llu\n", &reads, &bytes), 2) << line;
+  // At least the boot sector, the FAT and the root folder; the FAT entries of
+  // the sample's 129,022 clusters alone fill 1008 sectors.
+  EXPECT_GE(reads, 3u);
+  EXPECT_GT(bytes, 1008u * 512u);
 }
 
 TEST(CliScan, NoAdfFileIsNotAnError) {

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Measures, on each reference volume and side by side:
+
+  scan   flopdex-cli scan IMAGE              (the program)
+  mdir   mdir -i IMAGE -/ -a -b ::           (mtools: what a user reaches for)
+  floor  flopdex-iofloor IMAGE               (boot sector, FAT, directory clusters)
+
+Wall time: the median of --runs runs of each, interleaved, page cache warm,
+standard output and standard error to /dev/null. CPU time: user + system of the
+same runs (median). Read requests and bytes: every read, pread64, readv or
+preadv call on the image file, counted with strace (-y names each call's file);
+the scan's own count of its byte source's ReadAt calls (--stats) is shown next
+to it. Peak memory: the largest resident set of three more runs under GNU time.
+
+Then the window figures of flopdex-winbench when it is built.
+
+Usage: run.py --build DIR --volumes DIR [--runs N] [--out FILE] [a b c]
+"""
+
+import argparse
+import os
+import re
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+
+def run_once(argv):
+    """Wall seconds and CPU seconds of one run."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=null, stderr=null, stdin=subprocess.DEVNULL, env=ENV)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"{' '.join(argv)} failed with {proc.returncode}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def peak_memory(argv):
+    """Peak resident bytes of one run, from GNU time: a child of this (large)
+    interpreter would report the interpreter's own pages as its peak."""
+    with tempfile.NamedTemporaryFile(prefix="time-", suffix=".txt") as out, open(os.devnull, "wb") as null:
+        subprocess.run(["/usr/bin/time", "-o", out.name, "-f", "%M"] + argv, env=ENV, check=True,
+                       stdin=subprocess.DEVNULL, stdout=null, stderr=null)
+        return int(open(out.name).read().split()[-1]) * 1024
+
+
+def strace_reads(argv, image):
+    """Read calls made on `image` and the bytes they returned."""
+    with tempfile.NamedTemporaryFile(prefix="strace-", suffix=".log") as log:
+        subprocess.run(["strace", "-f", "-y", "-qq", "-e", "trace=read,pread64,readv,preadv,preadv2",
+                        "-o", log.name] + argv, env=ENV, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        calls = 0
+        total = 0
+        real = os.path.realpath(image)
+        pattern = re.compile(r"^(?:\d+\s+)?(\w+)\(\d+<([^>]*)>.*\)\s*=\s*(-?\d+)")
+        with open(log.name, errors="replace") as f:
+            for line in f:
+                m = pattern.match(line)
+                if not m or m.group(2) != real:
+                    continue
+                calls += 1
+                total += max(0, int(m.group(3)))
+        return calls, total
+
+
+def scan_stats(cli, image):
+    r = subprocess.run([cli, "scan", "--stats", image], env=ENV, capture_output=True, text=True, check=True)
+    m = re.search(r"stats: reads=(\d+) bytes=(\d+)", r.stderr)
+    return int(m.group(1)), int(m.group(2)), r.stdout.count("\n")
+
+
+def floor_figures(floor, image):
+    r = subprocess.run([floor, image], env=ENV, capture_output=True, text=True, check=True)
+    m = re.search(r"reads=(\d+) bytes=(\d+) folders=(\d+)", r.stdout)
+    return int(m.group(1)), int(m.group(2)), int(m.group(3))
+
+
+def volume_facts(image):
+    with open(image, "rb") as f:
+        boot = f.read(512)
+    sector, per_cluster, reserved = struct.unpack_from("<HBH", boot, 11)
+    fats = boot[16]
+    total = struct.unpack_from("<H", boot, 19)[0] or struct.unpack_from("<I", boot, 32)[0]
+    fat_sectors = struct.unpack_from("<I", boot, 36)[0]
+    clusters = (total - reserved - fats * fat_sectors) // per_cluster
+    return {
+        "size": total * sector,
+        "cluster": per_cluster * sector,
+        "fat": fat_sectors * sector,
+        "fat_read": ((clusters + 2) * 4 + sector - 1) // sector * sector,
+        "sector": sector,
+    }
+
+
+def mib(n):
+    return f"{n / (1 << 20):.1f} MiB"
+
+
+def ms(s):
+    return f"{s * 1000:.1f}"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--volumes", required=True)
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--out")
+    parser.add_argument("names", nargs="*", default=["a", "b", "c"])
+    args = parser.parse_args()
+
+    cli = os.path.join(args.build, "src/tools/flopdex-cli")
+    floor = os.path.join(args.build, "bench/flopdex-iofloor")
+    winbench = os.path.join(args.build, "bench/flopdex-winbench")
+
+    lines = []
+
+    def out(text=""):
+        print(text, flush=True)
+        lines.append(text)
+
+    checks = []
+
+    def check(what, ok, detail):
+        checks.append((what, ok, detail))
+
+    out("| volume | program | wall ms (median) | CPU ms | read requests | bytes read | peak memory |")
+    out("|---|---|---:|---:|---:|---:|---:|")
+    summary = []
+    for name in args.names:
+        image = os.path.join(args.volumes, f"{name}.img")
+        facts = volume_facts(image)
+        programs = {
+            "scan": [cli, "scan", image],
+            "mdir": ["mdir", "-i", image, "-/", "-a", "-b", "::"],
+            "floor": [floor, image],
+        }
+        for argv in programs.values():  # warm the page cache
+            run_once(argv)
+        samples = {p: [] for p in programs}
+        for _ in range(args.runs):
+            for p, argv in programs.items():
+                samples[p].append(run_once(argv))
+        reads = {p: strace_reads(argv, image) for p, argv in programs.items()}
+        own_reads, own_bytes, rows = scan_stats(cli, image)
+        floor_reads, floor_bytes, folders = floor_figures(floor, image)
+        dir_data = floor_bytes - facts["sector"] - facts["fat_read"]
+
+        fig = {}
+        for p, argv in programs.items():
+            walls = [s[0] for s in samples[p]]
+            cpus = [s[1] for s in samples[p]]
+            fig[p] = {
+                "wall": statistics.median(walls),
+                "cpu": statistics.median(cpus),
+                "rss": max(peak_memory(argv) for _ in range(3)),
+                "reads": reads[p][0],
+                "bytes": reads[p][1],
+            }
+        for p in programs:
+            f = fig[p]
+            extra = f" ({own_reads} ReadAt)" if p == "scan" else ""
+            out(f"| {name} | {p} | {ms(f['wall'])} | {ms(f['cpu'])} | {f['reads']}{extra} | {mib(f['bytes'])} | "
+                f"{mib(f['rss'])} |")
+        s, m, fl = fig["scan"], fig["mdir"], fig["floor"]
+        summary.append((name, facts, folders, rows, dir_data, s, m, fl))
+        check(f"{name}: scan wall <= 1/2 mdir", s["wall"] <= 0.5 * m["wall"],
+              f"scan/mdir = {s['wall'] / m['wall']:.2f}")
+        check(f"{name}: scan wall <= 1.5 x floor", s["wall"] <= 1.5 * fl["wall"],
+              f"scan/floor = {s['wall'] / fl['wall']:.2f}")
+        check(f"{name}: read requests <= mdir", s["reads"] <= m["reads"], f"{s['reads']} vs {m['reads']}")
+        bytes_limit = facts["fat"] + 2 * dir_data
+        check(f"{name}: bytes <= FAT + 2 x directory data", s["bytes"] <= bytes_limit,
+              f"{mib(s['bytes'])} vs {mib(bytes_limit)}")
+        mem_limit = facts["fat"] + 3 * dir_data + (16 << 20)
+        check(f"{name}: peak memory <= FAT + 3 x directory data + 16 MiB", s["rss"] <= mem_limit,
+              f"{mib(s['rss'])} vs {mib(mem_limit)}")
+
+    out()
+    out("| volume | size | cluster | folders | rows | FAT | directory data | scan/mdir wall | scan/floor wall "
+        "| scan/mdir CPU | scan/floor CPU | scan/mdir reads |")
+    out("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name, facts, folders, rows, dir_data, s, m, fl in summary:
+        out(f"| {name} | {facts['size'] / (1 << 30):.0f} GiB | {facts['cluster'] >> 10} KiB | {folders} | {rows} | "
+            f"{mib(facts['fat'])} | {mib(dir_data)} | {s['wall'] / m['wall']:.2f} | {s['wall'] / fl['wall']:.2f} | "
+            f"{s['cpu'] / m['cpu']:.2f} | {s['cpu'] / fl['cpu']:.2f} | {s['reads'] / m['reads']:.2f} |")
+
+    if os.path.exists(winbench) and "a" in args.names:
+        out()
+        image = os.path.join(args.volumes, "a.img")
+        r = subprocess.run([winbench, image, cli], env=dict(ENV, QT_QPA_PLATFORM="offscreen"),
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            out(f"flopdex-winbench failed ({r.returncode}): {r.stderr.strip()}")
+            check("window figures", False, "flopdex-winbench failed")
+        else:
+            out(r.stdout.rstrip())
+            for m in re.finditer(r"^CHECK (.*?): (PASS|FAIL) \((.*)\)$", r.stdout, re.M):
+                check(m.group(1), m.group(2) == "PASS", m.group(3))
+
+    out()
+    out("| target | met | measured |")
+    out("|---|---|---|")
+    for what, ok, detail in checks:
+        out(f"| {what} | {'yes' if ok else 'NO'} | {detail} |")
+
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
