@@ -27,7 +27,7 @@ template <typename T>
 T& Need(T* control) {
   // The template names every control the window uses; a missing one is a
   // fault of the template table, found by the first test that opens the window.
-  Q_ASSERT(control != nullptr);
+  if (control == nullptr) qFatal("The main window's template lacks a control");
   return *control;
 }
 
@@ -68,10 +68,12 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   m_editor->InitLists();
 
   connect(&Need(m_built.As<QPushButton>(IDOK)), &QPushButton::clicked, this, [this] { OnSave(); });
-  connect(m_built.As<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_built.As<QPushButton>(IDC_BUTTON_SAFE_REMOVAL), &QPushButton::clicked, this, [this] { OnSafeRemoval(); });
-  connect(m_built.As<QPushButton>(IDC_BUTTON_CLIPBOARD), &QPushButton::clicked, this, [this] { OnCopyToClipboard(); });
-  connect(m_built.As<QPushButton>(IDC_BUTTON_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
+  connect(&Need(m_built.As<QPushButton>(IDCANCEL)), &QPushButton::clicked, this, &QDialog::reject);
+  connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_SAFE_REMOVAL)), &QPushButton::clicked, this,
+          [this] { OnSafeRemoval(); });
+  connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_CLIPBOARD)), &QPushButton::clicked, this,
+          [this] { OnCopyToClipboard(); });
+  connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_ABOUT)), &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(m_comboDrive, &QComboBox::activated, this, [this](int index) { OnDriveActivated(index); });
   for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
     connect(list, &QtListCtrl::beginDrag, this,
