@@ -44,7 +44,7 @@ constexpr DialogTemplate kMainDialog = {
 constexpr ControlTemplate kAboutControls[] = {
     {kIdStatic, ControlKind::Icon, u"", 14, 14, 20, 20, 0},
     {kIdStatic, ControlKind::Label, u"Flopdex, Version 0.2", 42, 14, 114, 8, kNoPrefix},
-    {kIdStatic, ControlKind::Label, u"Free software; see its licence for terms.", 42, 26, 158, 8, 0},
+    {kIdStatic, ControlKind::Label, u"Free software under the MIT License.", 42, 26, 158, 8, 0},
     {IDOK, ControlKind::DefPushButton, u"OK", 162, 85, 50, 14, kTabStop},
     {kIdStatic, ControlKind::Label, u"Report problems on the issue tracker.", 42, 39, 150, 8, 0},
     {kIdStatic, ControlKind::Label, u"Editor for Gotek  and HxC drives for Amiga", 41, 52, 153, 8, 0},
