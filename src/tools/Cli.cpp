@@ -64,25 +64,160 @@ constexpr char kSlotsUsage[] =
     "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
 
 // Standard error with a line break put in front of a message when the
-// diagnostics before it left a line open.
+// diagnostics before it left a line open. Diagnostics are passed on in pieces
+// of a few KiB (a large volume prints a line per folder); the tool's own lines
+// and the end of the stream's life flush them.
 class ErrorStream final : public DiagnosticSink {
  public:
   explicit ErrorStream(std::ostream& err) : m_err(err) {}
+  ~ErrorStream() override { Flush(); }
+  ErrorStream(const ErrorStream&) = delete;
+  ErrorStream& operator=(const ErrorStream&) = delete;
+
   void Write(std::string_view text) override {
     if (text.empty()) return;
-    m_err << text;
-    m_err.flush();
+    m_pending += text;
     m_atLineStart = text.back() == '\n';
+    if (m_pending.size() >= kFlushBytes) Flush();
   }
   void Line(const std::string& text) {
-    if (!m_atLineStart) m_err << '\n';
-    m_err << kTool << ": " << text << '\n';
+    if (!m_atLineStart) m_pending += '\n';
+    m_pending += kTool;
+    m_pending += ": ";
+    m_pending += text;
+    m_pending += '\n';
     m_atLineStart = true;
+    Flush();
+  }
+  void Flush() {
+    if (m_pending.empty()) return;
+    m_err << m_pending;
+    m_err.flush();
+    m_pending.clear();
   }
 
  private:
+  static constexpr std::size_t kFlushBytes = 4096;
   std::ostream& m_err;
+  std::string m_pending;
   bool m_atLineStart = true;
+};
+
+// The ADF list of a scan, printed while it fills: a row goes out as the next
+// one starts, and the last one at Finish. The scan only appends rows, so the
+// list keeps just the row being filled; rows already printed cannot be read,
+// changed or taken back (those calls fail as for rows that do not exist).
+// Each row is one line: INDEX, FILE NAME, FOLDER PATH, FIRST CLUSTER, TABs
+// between them.
+class RowPrinter final : public CListCtrl {
+ public:
+  explicit RowPrinter(std::ostream& out) : m_out(out) {}
+
+  int GetColumnCount() const override { return 0; }
+  int InsertColumn(int, const std::u16string&, int) override { return -1; }
+  bool DeleteColumn(int) override { return false; }
+  std::u16string GetColumnHeading(int) const override { return {}; }
+
+  int GetItemCount() const override { return m_count; }
+  int InsertItem(int item, const std::u16string& text) override {
+    if (item < m_count) return -1;  // before rows already printed
+    EndRow();
+    m_cells[0] = text;
+    m_cells[1].clear();
+    m_cells[2].clear();
+    m_data = 0;
+    m_open = true;
+    return m_count++;
+  }
+  bool SetItemText(int item, int column, const std::u16string& text) override {
+    if (!IsOpen(item) || column < 0 || column >= kColumns) return false;
+    m_cells[column] = text;
+    return true;
+  }
+  std::u16string GetItemText(int item, int column) const override {
+    if (!IsOpen(item) || column < 0 || column >= kColumns) return {};
+    return m_cells[column];
+  }
+  bool SetItemData(int item, std::uint32_t data) override {
+    if (!IsOpen(item)) return false;
+    m_data = data;
+    return true;
+  }
+  std::uint32_t GetItemData(int item) const override { return IsOpen(item) ? m_data : 0; }
+  bool DeleteItem(int) override { return false; }
+  bool DeleteAllItems() override { return m_count == 0; }
+
+  bool SetItemState(int, unsigned, unsigned) override { return false; }
+  unsigned GetItemState(int, unsigned) const override { return 0; }
+  int GetSelectedCount() const override { return 0; }
+  int GetNextItem(int, unsigned) const override { return -1; }
+  bool EnsureVisible(int, bool) override { return false; }
+  int HitTest(ListPoint) const override { return -1; }
+  void RedrawItems(int, int) override {}
+  void SetFocus() override {}
+  void SetRedraw(bool) override {}
+
+  // Prints the last row and passes everything on.
+  void Finish() {
+    EndRow();
+    Pass();
+    m_out.flush();
+  }
+
+ private:
+  static constexpr int kColumns = 3;
+  static constexpr std::size_t kPassBytes = 64 * 1024;
+
+  bool IsOpen(int item) const { return m_open && item == m_count - 1; }
+  // WideToUtf8 of a cell, appended (a scan prints tens of thousands of cells).
+  static void AppendUtf8(std::string& out, std::u16string_view cell) {
+    std::size_t i = 0;
+    while (i < cell.size()) {
+      if (cell[i] < 0x80) {
+        out.push_back(static_cast<char>(cell[i++]));
+        continue;
+      }
+      std::size_t units = 1;
+      if (cell[i] >= 0xD800 && cell[i] <= 0xDBFF && i + 1 < cell.size() && cell[i + 1] >= 0xDC00 &&
+          cell[i + 1] <= 0xDFFF) {
+        units = 2;
+      }
+      out += WideToUtf8(cell.substr(i, units));
+      i += units;
+    }
+  }
+  void EndRow() {
+    if (!m_open) return;
+    AppendUtf8(m_text, m_cells[0]);
+    m_text += '\t';
+    AppendUtf8(m_text, m_cells[1]);
+    m_text += '\t';
+    // The rows of one folder share their path: it is converted once.
+    if (m_cells[2] != m_path) {
+      m_path = m_cells[2];
+      m_pathUtf8.clear();
+      AppendUtf8(m_pathUtf8, m_path);
+    }
+    m_text += m_pathUtf8;
+    m_text += '\t';
+    m_text += std::to_string(m_data);
+    m_text += '\n';
+    m_open = false;
+    if (m_text.size() >= kPassBytes) Pass();
+  }
+  void Pass() {
+    m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+    m_text.clear();
+  }
+
+  std::ostream& m_out;
+  std::u16string m_cells[kColumns];
+  std::uint32_t m_data = 0;
+  bool m_open = false;
+  int m_count = 0;
+  std::string m_text;
+  std::u16string m_path;
+  std::string m_pathUtf8;
 };
 
 int Usage(std::ostream& err, const std::string& problem, const char* usage) {
@@ -194,20 +329,17 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       return std::make_unique<CountingByteSource>(std::move(inner), counts);
     };
   }
-  MemoryListCtrl list;
   {
     CFilesTable table(Utf8ToWide(source), std::move(volume));
     if (!table.LoadDrive()) {
       errors.Line(source + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
       return 1;
     }
-    table.ListAdfFiles(list);
+    errors.Flush();
+    RowPrinter rows(out);
+    table.ListAdfFiles(rows);
+    rows.Finish();
   }
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    out << WideToUtf8(list.GetItemText(row, 0)) << '\t' << WideToUtf8(list.GetItemText(row, 1)) << '\t'
-        << WideToUtf8(list.GetItemText(row, 2)) << '\t' << list.GetItemData(row) << '\n';
-  }
-  out.flush();
   if (stats) errors.Line("stats: reads=" + std::to_string(counts->reads) + " bytes=" + std::to_string(counts->bytes));
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "tree/FolderEntry.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/Diagnostics.h"
 #include "common/Text.h"
@@ -21,22 +23,63 @@ std::uint32_t CRootFolder::GetStartCluster() const {
   return device ? device->GetRootCluster() : 0;
 }
 
-void CFolderEntry::AddFileEntry(RecordView record, std::vector<DirRecord> pieces) {
-  auto entry = std::make_unique<CFileEntry>(record, std::move(pieces));
-  if (entry->IsDeleted()) {
-    m_deletedEntries.push_back(std::move(entry));
-  } else {
-    m_files.push_back(std::move(entry));
+CFolderEntry::CFolderEntry() : m_arena(std::make_shared<BulkArena>()) {}
+
+CFolderEntry::CFolderEntry(RecordView record, std::vector<DirRecord> pieces)
+    : CEntry(record, std::move(pieces)), m_arena(std::make_shared<BulkArena>()) {}
+
+CFolderEntry::CFolderEntry(KeptPieces kept, RecordView record, std::span<const DirRecord> pieces,
+                           std::shared_ptr<BulkArena> arena)
+    : CEntry(kept, record, pieces), m_arena(std::move(arena)) {}
+
+std::span<const DirRecord> CFolderEntry::KeepPieces(const std::uint8_t* pieces, std::size_t filled,
+                                                    std::size_t count) {
+  if (count == 0) return {};
+  // Records are plain bytes: copying them in makes them.
+  auto* kept = static_cast<DirRecord*>(m_arena->Allocate(count * sizeof(DirRecord), alignof(DirRecord)));
+  if (filled != 0) std::memcpy(kept, pieces, filled * sizeof(DirRecord));
+  std::memset(kept + filled, 0, (count - filled) * sizeof(DirRecord));
+  return {kept, count};
+}
+
+namespace {
+
+template <typename T, typename... Args>
+EntryPtr<T> MakeEntry(BulkArena& arena, Args&&... args) {
+  void* memory = arena.Allocate(sizeof(T), alignof(T));
+  return EntryPtr<T>(std::construct_at(static_cast<T*>(memory), std::forward<Args>(args)...));
+}
+
+}  // namespace
+
+void CFolderEntry::AddEntry(Kind kind, RecordView record, std::span<const DirRecord> pieces) {
+  switch (kind) {
+    case Kind::Special:
+      m_specialEntries.push_back(MakeEntry<CSpecialEntry>(*m_arena, record));
+      break;
+    case Kind::Folder:
+      m_subFolders.push_back(MakeEntry<CFolderEntry>(*m_arena, kKeptPieces, record, pieces, m_arena));
+      break;
+    case Kind::File:
+      m_files.push_back(MakeEntry<CFileEntry>(*m_arena, kKeptPieces, record, pieces));
+      break;
+    case Kind::DeletedFolder:
+      m_deletedEntries.push_back(MakeEntry<CFolderEntry>(*m_arena, kKeptPieces, record, pieces, m_arena));
+      break;
+    case Kind::DeletedFile:
+      m_deletedEntries.push_back(MakeEntry<CFileEntry>(*m_arena, kKeptPieces, record, pieces));
+      break;
   }
 }
 
+void CFolderEntry::AddFileEntry(RecordView record, std::vector<DirRecord> pieces) {
+  const auto kept = KeepPieces(reinterpret_cast<const std::uint8_t*>(pieces.data()), pieces.size(), pieces.size());
+  AddEntry(IsDeletedRecord(record) ? Kind::DeletedFile : Kind::File, record, kept);
+}
+
 void CFolderEntry::AddFolderEntry(RecordView record, std::vector<DirRecord> pieces) {
-  auto entry = std::make_unique<CFolderEntry>(record, std::move(pieces));
-  if (entry->IsDeleted()) {
-    m_deletedEntries.push_back(std::move(entry));
-  } else {
-    m_subFolders.push_back(std::move(entry));
-  }
+  const auto kept = KeepPieces(reinterpret_cast<const std::uint8_t*>(pieces.data()), pieces.size(), pieces.size());
+  AddEntry(IsDeletedRecord(record) ? Kind::DeletedFolder : Kind::Folder, record, kept);
 }
 
 void CFolderEntry::LoadContents() {
@@ -79,16 +122,16 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
     DiagPrintf("The folder \"%s\" holds more than 65536 records; the rest is not read\n", Name(*this).c_str());
     size = kMaxFolderBytes;
   }
-  {
-    std::vector<std::uint8_t> buffer(size);
-    std::uint32_t filled = size;
-    if (!device->ReadClusterChain(start, buffer.data(), filled)) {
-      DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
-                 static_cast<unsigned>(device->LastError()));
-      return;
-    }
-    ParseRecords(buffer.data(), filled);
+  // One buffer serves every folder of the load in turn: a folder's records are
+  // all copied into its entries before its first subfolder loads.
+  if (state.data.Size() < size) state.data = PageBlock(size);
+  std::uint32_t filled = size;
+  if (!device->ReadClusterChain(start, state.data.Data(), filled)) {
+    DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
+               static_cast<unsigned>(device->LastError()));
+    return;
   }
+  ParseRecords(reinterpret_cast<const std::uint8_t*>(state.data.Data()), filled, state.records);
 
   for (const auto& folder : m_subFolders) {
     if (folder->IsDeleted()) continue;
@@ -97,28 +140,30 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   }
 }
 
-void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length) {
+void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records) {
+  // First what each record becomes, so that every list takes its size once.
+  records.clear();
   std::size_t pos = 0;
   // A record whose byte 0 is 0 ends the folder.
   while (pos + kRecordSize <= length && data[pos] != 0) {
     RecordView record(data + pos, kRecordSize);
     pos += kRecordSize;
     if (IsSpecialRecord(record)) {
-      m_specialEntries.push_back(std::make_unique<CSpecialEntry>(record));
+      records.push_back({record.data(), nullptr, 0, 0, Kind::Special});
       continue;
     }
-    std::vector<DirRecord> pieces;
+    const std::uint8_t* pieces = nullptr;
+    std::size_t count = 0;
+    std::size_t filled = 0;
     if (IsLongNameRecord(record) && !IsDeletedRecord(record)) {
       // The piece marked 0x40 comes first on disk and gives the number of
       // pieces; a piece without the mark (or with a count of 0) is dropped.
-      const std::size_t count = (record[0] & kLongNameFirstPiece) ? (record[0] & 0xBF) : 0;
+      count = (record[0] & kLongNameFirstPiece) ? (record[0] & 0xBF) : 0;
       if (count > 0) {
-        pieces.resize(count);  // places the data does not fill stay zero
-        std::copy(record.begin(), record.end(), pieces[0].begin());
-        for (std::size_t filled = 1; filled < count && pos + kRecordSize <= length; ++filled) {
-          std::copy_n(data + pos, kRecordSize, pieces[filled].begin());
-          pos += kRecordSize;
-        }
+        // Places the data does not fill stay zero.
+        pieces = record.data();
+        filled = std::min(count, 1 + (length - pos) / kRecordSize);
+        pos += (filled - 1) * kRecordSize;
       }
       // The record after the pieces is the entry's own; without one the
       // folder's data ends here.
@@ -126,11 +171,20 @@ void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length) {
       record = RecordView(data + pos, kRecordSize);
       pos += kRecordSize;
     }
-    if (IsFolderRecord(record)) {
-      AddFolderEntry(record, std::move(pieces));
-    } else {
-      AddFileEntry(record, std::move(pieces));
-    }
+    const bool deleted = IsDeletedRecord(record);
+    const Kind kind = IsFolderRecord(record) ? (deleted ? Kind::DeletedFolder : Kind::Folder)
+                                             : (deleted ? Kind::DeletedFile : Kind::File);
+    records.push_back({record.data(), pieces, static_cast<std::uint16_t>(count), static_cast<std::uint16_t>(filled), kind});
+  }
+
+  std::size_t counts[5] = {};
+  for (const ParsedRecord& r : records) ++counts[static_cast<std::size_t>(r.kind)];
+  m_specialEntries.reserve(m_specialEntries.size() + counts[0]);
+  m_subFolders.reserve(m_subFolders.size() + counts[1]);
+  m_files.reserve(m_files.size() + counts[2]);
+  m_deletedEntries.reserve(m_deletedEntries.size() + counts[3] + counts[4]);
+  for (const ParsedRecord& r : records) {
+    AddEntry(r.kind, RecordView(r.record, kRecordSize), KeepPieces(r.pieces, r.filled, r.count));
   }
 }
 

@@ -3,17 +3,35 @@
 // long-name pieces before it) and owns the entries read from its data, in four
 // lists in on-disk order. LoadContents reads the folder's cluster chain through
 // the raw volume device and loads every live subfolder, depth first.
+//
+// The entries of a tree, their pieces and the folders' lists live in one
+// arena that the tree's folders share: a load of tens of thousands of records
+// then takes a few large blocks of memory instead of one allocation per
+// record. Each list element still owns its entry and destroys it; the memory
+// goes with the arena, after the last folder that uses it.
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "ui/ListCtrl.h"
+#include "volume/BulkMemory.h"
 #include "volume/Entry.h"
 
 namespace flopdex {
+
+// Destroys an entry that lives in a tree's arena (the memory stays with the arena).
+struct DestroyEntry {
+  void operator()(CEntry* entry) const noexcept { std::destroy_at(entry); }
+};
+template <typename T>
+using EntryPtr = std::unique_ptr<T, DestroyEntry>;
+template <typename T>
+using EntryList = std::pmr::vector<EntryPtr<T>>;
 
 // Rows added to the ADF list during the current fill.
 extern std::int32_t g_adfCounter;
@@ -25,8 +43,13 @@ class CFolderEntry : public CEntry {
   // A FAT folder holds at most 65,536 records; data past them is not read.
   static constexpr std::uint32_t kMaxFolderBytes = 65536 * kRecordSize;
 
-  CFolderEntry() = default;
-  CFolderEntry(RecordView record, std::vector<DirRecord> pieces) : CEntry(record, std::move(pieces)) {}
+  // A folder with an arena of its own (the root of a tree).
+  CFolderEntry();
+  CFolderEntry(RecordView record, std::vector<DirRecord> pieces);
+  // A folder of a tree: refers to its pieces and puts its entries in `arena`,
+  // where the pieces live too.
+  CFolderEntry(KeptPieces kept, RecordView record, std::span<const DirRecord> pieces,
+               std::shared_ptr<BulkArena> arena);
 
   // First cluster of the folder's data, from its record.
   virtual std::uint32_t GetStartCluster() const { return RecordCluster(Record()); }
@@ -34,6 +57,7 @@ class CFolderEntry : public CEntry {
   // Failures are printed as diagnostics and leave the folder with what it holds.
   virtual void LoadContents();
 
+  // Copy the record and the pieces into the folder's arena.
   void AddFileEntry(RecordView record, std::vector<DirRecord> pieces);
   void AddFolderEntry(RecordView record, std::vector<DirRecord> pieces);
 
@@ -41,23 +65,39 @@ class CFolderEntry : public CEntry {
   // (each whole subtree in on-disk order), then this folder's own files.
   void CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const;
 
-  const std::vector<std::unique_ptr<CFolderEntry>>& SubFolders() const { return m_subFolders; }
-  const std::vector<std::unique_ptr<CFileEntry>>& Files() const { return m_files; }
-  const std::vector<std::unique_ptr<CEntry>>& DeletedEntries() const { return m_deletedEntries; }
-  const std::vector<std::unique_ptr<CSpecialEntry>>& SpecialEntries() const { return m_specialEntries; }
+  const EntryList<CFolderEntry>& SubFolders() const { return m_subFolders; }
+  const EntryList<CFileEntry>& Files() const { return m_files; }
+  const EntryList<CEntry>& DeletedEntries() const { return m_deletedEntries; }
+  const EntryList<CSpecialEntry>& SpecialEntries() const { return m_specialEntries; }
 
  private:
-  // Start clusters of the folders loaded so far in one load of the tree.
+  // What a record (with the pieces before it) becomes.
+  enum class Kind : std::uint8_t { Special, Folder, File, DeletedFolder, DeletedFile };
+  struct ParsedRecord {
+    const std::uint8_t* record;
+    const std::uint8_t* pieces;  // the first piece on disk; `filled` of them follow it
+    std::uint16_t count;         // pieces the entry has (those past `filled` are zero)
+    std::uint16_t filled;
+    Kind kind;
+  };
+  // One load of the tree: start clusters of the folders loaded so far, and
+  // buffers used by every folder in turn.
   struct LoadState {
     std::unordered_set<std::uint32_t> loaded;
+    PageBlock data;
+    std::vector<ParsedRecord> records;
   };
   void Load(LoadState& state, unsigned depth);
-  void ParseRecords(const std::uint8_t* data, std::size_t length);
+  void ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records);
+  // Copies the pieces into the arena: `count` places, the first `filled` from `pieces`.
+  std::span<const DirRecord> KeepPieces(const std::uint8_t* pieces, std::size_t filled, std::size_t count);
+  void AddEntry(Kind kind, RecordView record, std::span<const DirRecord> pieces);
 
-  std::vector<std::unique_ptr<CFolderEntry>> m_subFolders;
-  std::vector<std::unique_ptr<CFileEntry>> m_files;
-  std::vector<std::unique_ptr<CEntry>> m_deletedEntries;
-  std::vector<std::unique_ptr<CSpecialEntry>> m_specialEntries;
+  std::shared_ptr<BulkArena> m_arena;  // first member: the lists below go before it
+  EntryList<CFolderEntry> m_subFolders{m_arena.get()};
+  EntryList<CFileEntry> m_files{m_arena.get()};
+  EntryList<CEntry> m_deletedEntries{m_arena.get()};
+  EntryList<CSpecialEntry> m_specialEntries{m_arena.get()};
 };
 
 // The volume's root folder: an all-zero record, named "ROOT", starting at the

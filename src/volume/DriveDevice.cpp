@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "common/Diagnostics.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::uint64_t kMinFat32Clusters = 65525;
 constexpr std::uint64_t kMaxFat32Clusters = 0x0FFFFFF5;
 constexpr std::uint32_t kFirstEndMark = 0x0FFFFFF8;
+constexpr std::uint32_t kBadCluster = 0x0FFFFFF7;
 
 constexpr char kNotFat32[] = "The volume is not FAT32";
 constexpr char kVolumeInfoFailed[] = "Error reading the volume information";
@@ -273,12 +275,17 @@ bool CDriveDevice::ReadFAT() {
     m_lastError = EIO;
     DiagPrintf("Error reading from the device, Code: 0x%X\n", Hex(m_lastError));
   } else {
-    m_fat.assign(static_cast<std::size_t>(length / 4), 0);
+    // Fresh pages of the system's, zero already: the FAT is megabytes on a
+    // large volume, and this memory costs few page faults.
+    m_fatMemory = PageBlock(static_cast<std::size_t>(length));
+    m_fat = std::span<std::uint32_t>(reinterpret_cast<std::uint32_t*>(m_fatMemory.Data()),
+                                     static_cast<std::size_t>(length / 4));
     ok = ReadSectors(m_fat.data(), static_cast<std::size_t>(length), 0);
   }
   DiagPrintf("DONE!\n");
   if (!ok) {
-    m_fat.clear();
+    m_fat = {};
+    m_fatMemory = PageBlock();
     return false;
   }
   if constexpr (std::endian::native == std::endian::big) {
@@ -373,7 +380,7 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
     return true;
   }
 
-  // Consecutive clusters are read as one run, with one read.
+  // The chain as runs of consecutive clusters, each read by ReadRun.
   auto* out = static_cast<std::uint8_t*>(buffer);
   const std::uint64_t capacity = size / m_clusterSize;
   size = 0;
@@ -382,11 +389,12 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
   std::uint32_t runLength = 0;
   auto flush = [&]() {
     if (runLength == 0) return true;
-    const std::size_t bytes = std::size_t(runLength) * m_clusterSize;
     std::uint8_t* at = out + std::size_t(taken - runLength) * m_clusterSize;
+    const std::uint32_t start = runStart;
+    const std::uint32_t length = runLength;
     runLength = 0;
-    if (!ReadSectors(at, bytes, ClusterToSector(runStart))) return false;
-    size += static_cast<std::uint32_t>(bytes);
+    if (!ReadRun(start, length, at)) return false;
+    size += static_cast<std::uint32_t>(std::size_t(length) * m_clusterSize);
     return true;
   };
   bool failed = false;
@@ -411,6 +419,88 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
     return false;
   }
   return flush();
+}
+
+// --- read-ahead windows -----------------------------------------------------
+
+std::uint64_t CDriveDevice::ClusterOffset(std::uint32_t cluster) const {
+  return (std::uint64_t(Le16(m_bootSector, 14)) + ClusterToSector(cluster)) * m_sectorSize;
+}
+
+bool CDriveDevice::ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_t* out) {
+  const std::size_t clusterBytes = m_clusterSize;
+  if (std::size_t(count) * clusterBytes >= kReadAheadBytes) {
+    int error = 0;
+    if (m_hVolume && m_hVolume->ReadAt(ClusterOffset(first), out, std::size_t(count) * clusterBytes, error) ==
+                         ReadStatus::Ok) {
+      return true;
+    }
+    return ReadClustersOneByOne(first, count, out);
+  }
+  while (count > 0) {
+    Window* window = FindWindow(first);
+    if (window == nullptr) window = FillWindow(first);
+    if (window == nullptr) return ReadClustersOneByOne(first, count, out);
+    window->lastUse = ++m_windowUses;
+    const std::uint32_t n = std::min(count, window->first + window->count - first);
+    std::memcpy(out, window->data + std::size_t(first - window->first) * clusterBytes, n * clusterBytes);
+    out += n * clusterBytes;
+    first += n;
+    count -= n;
+  }
+  return true;
+}
+
+bool CDriveDevice::ReadClustersOneByOne(std::uint32_t first, std::uint32_t count, std::uint8_t* out) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!ReadCluster(out + std::size_t(i) * m_clusterSize, m_clusterSize, first + i)) return false;
+  }
+  return true;
+}
+
+CDriveDevice::Window* CDriveDevice::FindWindow(std::uint32_t cluster) {
+  for (Window& window : m_windows) {
+    if (window.count != 0 && cluster >= window.first && cluster - window.first < window.count) return &window;
+  }
+  return nullptr;
+}
+
+bool CDriveDevice::WorthReadingAhead(std::uint32_t cluster) const {
+  if (std::uint64_t(cluster) >= std::uint64_t(m_clusterCount) + 2 || cluster >= m_fat.size()) return false;
+  const std::uint32_t entry = m_fat[cluster] & kClusterMask;
+  return entry != 0 && entry != kBadCluster;
+}
+
+CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first) {
+  if (!m_hVolume) return nullptr;
+  Window* window = &m_windows[0];
+  for (Window& candidate : m_windows) {
+    if (candidate.lastUse < window->lastUse) window = &candidate;
+  }
+  const std::size_t clusterBytes = m_clusterSize;
+  if (clusterBytes > kReadAheadBytes) return nullptr;  // ReadRun reads such clusters by themselves
+  std::uint32_t count = 1;
+  const std::size_t most = kReadAheadBytes / clusterBytes;
+  while (count < most && WorthReadingAhead(first + count)) ++count;
+  // Never past the end of the source: a short read there would fail the window.
+  if (const std::optional<std::uint64_t> end = m_hVolume->Size()) {
+    const std::uint64_t offset = ClusterOffset(first);
+    while (count > 1 && offset + std::uint64_t(count) * clusterBytes > *end) --count;
+  }
+  if (!m_windowMemory.Data()) {
+    m_windowMemory = PageBlock(kReadAheadWindows * kReadAheadBytes);
+    for (std::size_t i = 0; i < kReadAheadWindows; ++i) {
+      m_windows[i].data = reinterpret_cast<std::uint8_t*>(m_windowMemory.Data()) + i * kReadAheadBytes;
+    }
+  }
+  window->count = 0;
+  int error = 0;
+  if (m_hVolume->ReadAt(ClusterOffset(first), window->data, count * clusterBytes, error) != ReadStatus::Ok) {
+    return nullptr;
+  }
+  window->first = first;
+  window->count = count;
+  return window;
 }
 
 std::uint32_t CDriveDevice::GetRootCluster() const { return Le32(m_bootSector, 44); }

@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/DriveTable.h"
+#include "volume/BulkMemory.h"
 #include "volume/ByteSource.h"
 
 namespace flopdex {
@@ -86,10 +88,23 @@ class CDriveDevice {
   // cluster size), or to 0 when the chain is empty or broken (a free, bad or
   // out-of-range entry, or a loop); always true. With a buffer: `size` is the
   // buffer's length on entry; reads the chain's clusters in order into the
-  // buffer as long as whole clusters fit (consecutive clusters in one read),
-  // sets `size` to the bytes filled, and returns false when a read fails or the
-  // chain is broken (also past the part that fit).
+  // buffer as long as whole clusters fit, sets `size` to the bytes filled, and
+  // returns false when a read fails or the chain is broken (also past the part
+  // that fit).
+  //
+  // Chains are read for folders, and folders of one volume tend to lie close
+  // together, so a run of consecutive clusters shorter than kReadAheadBytes is
+  // read through a read-ahead window: one read from the run's first cluster on,
+  // up to kReadAheadBytes and no further than the clusters in use, kept for
+  // the next chains (the device keeps kReadAheadWindows of them). A longer run
+  // is read by itself, in one read. A window or run read that fails is not
+  // reported: the run is then read again cluster by cluster, so that the
+  // failure is reported, and the chain read fails, for the cluster that
+  // cannot be read.
   bool ReadClusterChain(std::uint32_t first, void* buffer, std::uint32_t& size);
+
+  static constexpr std::size_t kReadAheadBytes = 128 * 1024;
+  static constexpr std::size_t kReadAheadWindows = 4;
 
   std::uint32_t GetRootCluster() const;
   void Close();
@@ -100,6 +115,9 @@ class CDriveDevice {
   const std::array<std::uint8_t, kBootSectorSize>& BootSector() const { return m_bootSector; }
   // FAT entry of a cluster as stored (all 32 bits); 0 outside the table held.
   std::uint32_t FatEntry(std::uint32_t cluster) const;
+  // FAT entries held (those of clusters 0 and 1 and of every data cluster, to
+  // the end of their last sector).
+  std::size_t FatEntries() const { return m_fat.size(); }
   // errno value of the last failed read.
   int LastError() const { return m_lastError; }
 
@@ -114,12 +132,37 @@ class CDriveDevice {
   bool CheckLayout();
   bool ReadFAT();
 
+  // Clusters read ahead: [first, first + count) of the data area.
+  struct Window {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint64_t lastUse = 0;
+    std::uint8_t* data = nullptr;  // in m_windowMemory
+  };
+  std::uint64_t ClusterOffset(std::uint32_t cluster) const;
+  // Reads `count` consecutive clusters of a chain from `first` on into `out`.
+  bool ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_t* out);
+  // The same, one ReadCluster per cluster (each failure reported).
+  bool ReadClustersOneByOne(std::uint32_t first, std::uint32_t count, std::uint8_t* out);
+  // The window holding `cluster`, or null.
+  Window* FindWindow(std::uint32_t cluster);
+  // Reads a window from `first` on into the least recently used place; null
+  // (and nothing reported) when the read fails.
+  Window* FillWindow(std::uint32_t first);
+  // Whether a read ahead may take this cluster: inside the volume, in use by
+  // some chain and not marked bad.
+  bool WorthReadingAhead(std::uint32_t cluster) const;
+
   std::unique_ptr<IByteSource> m_hVolume;
   std::filesystem::path m_mountRoot;
   std::uint32_t m_sectorSize = 0;
   std::array<std::uint8_t, kBootSectorSize> m_bootSector{};
   std::uint32_t m_clusterSize = 0;
-  std::vector<std::uint32_t> m_fat;
+  PageBlock m_fatMemory;
+  std::span<std::uint32_t> m_fat;  // in m_fatMemory
+  std::array<Window, kReadAheadWindows> m_windows;
+  PageBlock m_windowMemory;
+  std::uint64_t m_windowUses = 0;
 
   std::uint32_t m_clusterCount = 0;  // data clusters: numbers 2 .. count + 1
   int m_lastError = 0;

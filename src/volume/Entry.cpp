@@ -46,7 +46,17 @@ std::string RecordNameBytes(RecordView record) {
 }
 
 CEntry::CEntry(RecordView record, std::vector<DirRecord> pieces)
-    : m_longNamePieces(std::move(pieces)), m_pieceCount(static_cast<std::uint16_t>(m_longNamePieces.size())) {
+    : m_pieceCount(static_cast<std::uint16_t>(pieces.size())) {
+  std::copy(record.begin(), record.end(), m_record.begin());
+  if (!pieces.empty()) {
+    m_ownPieces = std::make_unique<DirRecord[]>(pieces.size());
+    std::copy(pieces.begin(), pieces.end(), m_ownPieces.get());
+    m_pieces = m_ownPieces.get();
+  }
+}
+
+CEntry::CEntry(KeptPieces, RecordView record, std::span<const DirRecord> pieces)
+    : m_pieces(pieces.data()), m_pieceCount(static_cast<std::uint16_t>(pieces.size())) {
   std::copy(record.begin(), record.end(), m_record.begin());
 }
 
@@ -68,13 +78,18 @@ std::u16string CEntry::GetShortName() const {
 std::optional<std::u16string> CEntry::GetLongName() const {
   const std::size_t n = m_pieceCount;
   if (n == 0) return std::nullopt;
-  std::u16string units(n * kUnitsPerPiece, u'\0');
-  for (std::size_t i = 0; i < n; ++i) {
-    const RecordView piece(m_longNamePieces[i]);
-    char16_t* out = units.data() + (n - 1 - i) * kUnitsPerPiece;
-    for (std::size_t k = 0; k < kUnitsPerPiece; ++k) out[k] = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
+  // The last piece on disk holds the start of the name; the name ends at its
+  // first zero unit.
+  std::u16string units;
+  units.reserve(n * kUnitsPerPiece);
+  for (std::size_t i = n; i-- > 0;) {
+    const RecordView piece(m_pieces[i]);
+    for (std::size_t k = 0; k < kUnitsPerPiece; ++k) {
+      const auto unit = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
+      if (unit == u'\0') return units;
+      units.push_back(unit);
+    }
   }
-  units.resize(std::min(units.size(), units.find(u'\0')));
   return units;
 }
 

@@ -5,10 +5,12 @@
 // 8.3 directory entry) and long-name pieces, which stand before the short
 // record whose long name they carry. An entry keeps its short record byte for
 // byte and its pieces as they lay on disk, and computes names and the first
-// cluster from them whenever asked.
+// cluster from them whenever asked. An entry owns its pieces, or (in a loaded
+// directory tree) refers to pieces that the tree keeps next to it.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +42,14 @@ std::uint32_t RecordCluster(RecordView record);
 // The eleven name bytes up to the first zero byte, as 8-bit text.
 std::string RecordNameBytes(RecordView record);
 
+// Marks the constructors of an entry that refers to pieces kept by someone
+// else (a loaded directory tree keeps them next to its entries); the pieces
+// must outlive the entry.
+struct KeptPieces {
+  explicit KeptPieces() = default;
+};
+inline constexpr KeptPieces kKeptPieces{};
+
 class CEntry {
  public:
   virtual ~CEntry() = default;
@@ -61,7 +71,7 @@ class CEntry {
   bool IsDeleted() const { return IsDeletedRecord(m_record); }
 
   const DirRecord& Record() const { return m_record; }
-  const std::vector<DirRecord>& LongNamePieces() const { return m_longNamePieces; }
+  std::span<const DirRecord> LongNamePieces() const { return {m_pieces, m_pieceCount}; }
   std::uint16_t PieceCount() const { return m_pieceCount; }
 
  protected:
@@ -70,10 +80,13 @@ class CEntry {
   // Copies the record; takes over the pieces (element 0 is the piece marked
   // 0x40, the first on disk).
   CEntry(RecordView record, std::vector<DirRecord> pieces);
+  // Copies the record; refers to the pieces.
+  CEntry(KeptPieces, RecordView record, std::span<const DirRecord> pieces);
 
  private:
   DirRecord m_record{};
-  std::vector<DirRecord> m_longNamePieces;
+  std::unique_ptr<DirRecord[]> m_ownPieces;  // when the entry took its pieces over
+  const DirRecord* m_pieces = nullptr;
   std::uint16_t m_pieceCount = 0;
 };
 
@@ -81,13 +94,14 @@ class CEntry {
 class CFileEntry final : public CEntry {
  public:
   CFileEntry(RecordView record, std::vector<DirRecord> pieces) : CEntry(record, std::move(pieces)) {}
+  CFileEntry(KeptPieces kept, RecordView record, std::span<const DirRecord> pieces) : CEntry(kept, record, pieces) {}
   std::uint32_t GetFirstCluster() const { return RecordCluster(Record()); }
 };
 
 // A volume label, dot or dot-dot record; never has long-name pieces.
 class CSpecialEntry final : public CEntry {
  public:
-  explicit CSpecialEntry(RecordView record) : CEntry(record, {}) {}
+  explicit CSpecialEntry(RecordView record) : CEntry(kKeptPieces, record, {}) {}
 };
 
 }  // namespace flopdex
