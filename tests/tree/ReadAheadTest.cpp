@@ -1,0 +1,182 @@
+// Folders read through read-ahead windows, over images written by mkfs.fat and
+// mtools: neighbouring folders share a read, free and bad clusters are never
+// read ahead, and a window that cannot be read gives the same rows and the
+// same diagnostics, naming the cluster that failed, as reads cluster by
+// cluster would.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "FatImage.h"
+#include "FaultyByteSource.h"
+#include "TempDir.h"
+#include "common/Diagnostics.h"
+#include "common/Text.h"
+#include "tree/FilesTable.h"
+#include "ui/MemoryListCtrl.h"
+
+namespace flopdex::test {
+namespace {
+
+std::vector<std::string> Names(const CListCtrl& list) {
+  std::vector<std::string> names;
+  for (int i = 0; i < list.GetItemCount(); ++i) names.push_back(WideToUtf8(list.GetItemText(i, 1)));
+  return names;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  // Folders A, B, C, D made in one call (their clusters follow each other),
+  // then one file each.
+  void MakeNeighbours() {
+    m_img = std::make_unique<FatImage>(m_dir / "near.img");
+    m_img->MakeDirs({"A", "B", "C", "D"});
+    for (const char* folder : {"A", "B", "C", "D"}) m_img->AddFiles(folder, {{std::string(folder) + ".ADF", "x"}});
+  }
+
+  // Fills the list through a volume that fails as `plan` says; the reads of the
+  // opening (boot sector, FAT) are dropped from the plan's record.
+  std::vector<std::string> Load(const std::shared_ptr<ByteSourcePlan>& plan) {
+    MemoryListCtrl list;
+    CFilesTable table(u"E", FaultyVolume(plan, m_img->Path().string()));
+    EXPECT_NE(CDriveDevice::GetInstance(), nullptr);
+    plan->reads.clear();
+    table.FillAdfList(list);
+    return Names(list);
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<FatImage> m_img;
+  CaptureSink m_diag;
+  ScopedDiagnosticSink m_guard{m_diag};
+};
+
+TEST_F(ReadAheadTest, NeighbouringFoldersShareOneRead) {
+  // Sixty folders with a file each, copied in one call: the folders and the
+  // files lie close together, as on a stick filled by a copy of a whole tree.
+  TempDir host;
+  for (int i = 0; i < 60; ++i) {
+    const auto folder = host.Path() / ("Folder " + std::to_string(i));
+    std::filesystem::create_directory(folder);
+    WriteFileBytes(folder / ("Game " + std::to_string(i) + ".adf"), {'x'});
+  }
+  m_img = std::make_unique<FatImage>(m_dir / "many.img");
+  m_img->CopyTree(host.Path(), "");
+  auto plan = std::make_shared<ByteSourcePlan>();
+  EXPECT_EQ(Load(plan).size(), 60u);
+  EXPECT_LE(plan->reads.size(), 6u) << "61 folders";
+  for (const auto& [offset, length] : plan->reads) EXPECT_LE(length, CDriveDevice::kReadAheadBytes);
+}
+
+TEST_F(ReadAheadTest, FreeAndBadClustersAreNeverReadAhead) {
+  MakeNeighbours();
+  const FatGeometry g = m_img->Geometry();
+  // Mark two free clusters bad: one right after the last cluster in use, one
+  // amid the free clusters further on.
+  std::uint32_t last = 2;
+  while (m_img->FatEntry(last + 1) != 0) ++last;
+  m_img->SetFatEntry(last + 1, 0x0FFFFFF7);
+  m_img->SetFatEntry(last + 3, 0x0FFFFFF7);
+  m_img->SetFatEntry(last + 4, 0x0FFFFFFF);  // a lone cluster in use beyond them
+  auto plan = std::make_shared<ByteSourcePlan>();
+  plan->failAt = g.ClusterOffset(last + 1);  // reading the bad cluster would fail
+  EXPECT_EQ(Load(plan), (std::vector<std::string>{"A.ADF", "B.ADF", "C.ADF", "D.ADF"}));
+  EXPECT_EQ(Count(m_diag.Text(), "Error"), 0u) << m_diag.Text();
+  for (const auto& [offset, length] : plan->reads) {
+    for (std::uint64_t at = offset; at < offset + length; at += g.ClusterSize()) {
+      const std::uint32_t cluster = static_cast<std::uint32_t>(2 + (at - g.ClusterOffset(2)) / g.ClusterSize());
+      const std::uint32_t entry = m_img->FatEntry(cluster) & 0x0FFFFFFF;
+      EXPECT_TRUE(entry != 0 && entry != 0x0FFFFFF7) << "cluster " << cluster << " read, FAT entry " << entry;
+    }
+  }
+}
+
+TEST_F(ReadAheadTest, FailedWindowNamesTheClusterThatFailed) {
+  MakeNeighbours();
+  const FatGeometry g = m_img->Geometry();
+  const std::uint32_t c = m_img->FirstCluster("C");
+  ASSERT_EQ(m_img->FirstCluster("A") + 2, c);  // A, B, C in a row
+  struct Case {
+    const char* what;
+    ReadStatus status;
+    int error;
+    std::string message;  // for C's cluster only
+  };
+  CDriveDevice::SetDriveLetter(u"E", VolumeSourceForPath(m_img->Path().string()));
+  const CDriveDevice* device = CDriveDevice::GetInstance();
+  ASSERT_NE(device, nullptr);
+  const std::uint32_t sector = device->ClusterToSector(c);
+  CDriveDevice::ReleaseInstance();
+  const Case cases[] = {
+      {"read fails", ReadStatus::ReadFailed, EIO, "Error reading from the device, Code: 0x5\n"},
+      {"position cannot be reached", ReadStatus::SeekFailed, EOVERFLOW,
+       "Failed accesing sector number " + std::to_string(sector) + " - SetPointer FAILED! 0x4B\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto plan = std::make_shared<ByteSourcePlan>();
+    plan->failAt = g.ClusterOffset(c) + 100;
+    plan->failStatus = k.status;
+    plan->failError = k.error;
+    m_diag.Clear();
+    // A and B still load from the clusters around the one that fails; D too.
+    EXPECT_EQ(Load(plan), (std::vector<std::string>{"A.ADF", "B.ADF", "D.ADF"}));
+    const std::string& text = m_diag.Text();
+    EXPECT_NE(text.find("Loading all folder's \"C\" Sub items..\n" + k.message +
+                        "Couldn't load the folder's content for \"C          \", Code: 0x" +
+                        (k.error == EIO ? "5" : "4B") + "\nLoading all folder's \"D\" Sub items..\n"),
+              std::string::npos)
+        << text;
+    // The one failure is reported once, for C; the failed windows are not.
+    EXPECT_EQ(Count(text, "Error reading") + Count(text, "SetPointer"), 1u) << text;
+    // A window that covered A and the failing byte was tried.
+    const std::uint64_t a = g.ClusterOffset(m_img->FirstCluster("A"));
+    EXPECT_TRUE(std::any_of(plan->reads.begin(), plan->reads.end(), [&](const auto& r) {
+      return r.first <= a && r.first + r.second > *plan->failAt;
+    }));
+  }
+}
+
+TEST_F(ReadAheadTest, FolderRecordsAddedByHandLiveInTheFolder) {
+  // Records and pieces handed to a folder are copied: the caller's go away.
+  auto record = [](const char* name11, std::uint8_t attribute) {
+    DirRecord r{};
+    std::memcpy(r.data(), name11, 11);
+    r[11] = attribute;
+    return r;
+  };
+  DirRecord piece{};
+  piece[0] = 0x41;
+  piece[11] = 0x0F;
+  const char16_t name[] = u"Long.adf";
+  for (std::size_t k = 0, offsets[] = {1, 3, 5, 7, 9, 14, 16, 18}; k < 8; ++k) {
+    piece[offsets[k]] = static_cast<std::uint8_t>(name[k]);
+  }
+  CFolderEntry folder(record("F          ", 0x10), {});
+  {
+    std::vector<DirRecord> pieces{piece};
+    folder.AddFileEntry(record("LONG    ADF", 0x20), std::move(pieces));
+    folder.AddFileEntry(record("\xE5OLD    ADF", 0x20), {});
+    folder.AddFolderEntry(record("SUB        ", 0x10), {});
+    folder.AddFolderEntry(record("\xE5GONE      ", 0x10), {piece});
+  }
+  ASSERT_EQ(folder.Files().size(), 1u);
+  EXPECT_EQ(folder.Files()[0]->GetName(), u"Long.adf");
+  ASSERT_EQ(folder.SubFolders().size(), 1u);
+  EXPECT_EQ(folder.SubFolders()[0]->GetName(), u"SUB");
+  ASSERT_EQ(folder.DeletedEntries().size(), 2u);
+  EXPECT_EQ(folder.DeletedEntries()[0]->GetShortName(), u"\u00E5OLD.ADF");
+  EXPECT_EQ(folder.DeletedEntries()[1]->GetName(), u"Long.adf");
+  EXPECT_NE(dynamic_cast<const CFolderEntry*>(folder.DeletedEntries()[1].get()), nullptr);
+}
+
+}  // namespace
+}  // namespace flopdex::test
