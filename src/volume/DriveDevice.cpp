@@ -439,10 +439,11 @@ bool CDriveDevice::ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_
   }
   while (count > 0) {
     Window* window = FindWindow(first);
-    if (window == nullptr) window = FillWindow(first);
+    if (window == nullptr) window = FillWindow(first, count);
     if (window == nullptr) return ReadClustersOneByOne(first, count, out);
     window->lastUse = ++m_windowUses;
     const std::uint32_t n = std::min(count, window->first + window->count - first);
+    window->used = std::max(window->used, first - window->first + n);
     std::memcpy(out, window->data + std::size_t(first - window->first) * clusterBytes, n * clusterBytes);
     out += n * clusterBytes;
     first += n;
@@ -471,17 +472,33 @@ bool CDriveDevice::WorthReadingAhead(std::uint32_t cluster) const {
   return entry != 0 && entry != kBadCluster;
 }
 
-CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first) {
+CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first, std::uint32_t needed) {
   if (!m_hVolume) return nullptr;
+  const std::size_t clusterBytes = m_clusterSize;
+  if (clusterBytes > kReadAheadBytes) return nullptr;  // ReadRun reads such clusters by themselves
+  const auto most = static_cast<std::uint32_t>(kReadAheadBytes / clusterBytes);
+  // As far ahead as the windows held prove worth: while at most half of what
+  // they read has been handed out, the distance halves; otherwise it doubles.
+  std::uint64_t read = 0;
+  std::uint64_t used = 0;
+  for (const Window& w : m_windows) {
+    read += w.count;
+    used += w.used;
+  }
+  if (read == 0) {
+    m_aheadClusters = most;
+  } else if (used * 2 <= read) {
+    m_aheadClusters = std::max<std::uint32_t>(1, m_aheadClusters / 2);
+  } else {
+    m_aheadClusters = std::min(most, m_aheadClusters * 2);
+  }
+  const std::uint32_t reach = std::min(most, std::max(needed, m_aheadClusters));
   Window* window = &m_windows[0];
   for (Window& candidate : m_windows) {
     if (candidate.lastUse < window->lastUse) window = &candidate;
   }
-  const std::size_t clusterBytes = m_clusterSize;
-  if (clusterBytes > kReadAheadBytes) return nullptr;  // ReadRun reads such clusters by themselves
   std::uint32_t count = 1;
-  const std::size_t most = kReadAheadBytes / clusterBytes;
-  while (count < most && WorthReadingAhead(first + count)) ++count;
+  while (count < reach && WorthReadingAhead(first + count)) ++count;
   // Never past the end of the source: a short read there would fail the window.
   if (const std::optional<std::uint64_t> end = m_hVolume->Size()) {
     const std::uint64_t offset = ClusterOffset(first);
@@ -494,6 +511,7 @@ CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first) {
     }
   }
   window->count = 0;
+  window->used = 0;
   int error = 0;
   if (m_hVolume->ReadAt(ClusterOffset(first), window->data, count * clusterBytes, error) != ReadStatus::Ok) {
     return nullptr;

@@ -96,11 +96,14 @@ class CDriveDevice {
   // together, so a run of consecutive clusters shorter than kReadAheadBytes is
   // read through a read-ahead window: one read from the run's first cluster on,
   // up to kReadAheadBytes and no further than the clusters in use, kept for
-  // the next chains (the device keeps kReadAheadWindows of them). A longer run
-  // is read by itself, in one read. A window or run read that fails is not
-  // reported: the run is then read again cluster by cluster, so that the
-  // failure is reported, and the chain read fails, for the cluster that
-  // cannot be read.
+  // the next chains (the device keeps kReadAheadWindows of them). How far a
+  // window reads ahead follows how much of the windows held has been used: it
+  // halves down to the run itself while most of what was read goes unused (as
+  // where folders lie between the data of large files) and doubles back while
+  // it is used. A longer run is read by itself, in one read. A window or run
+  // read that fails is not reported: the run is then read again cluster by
+  // cluster, so that the failure is reported, and the chain read fails, for
+  // the cluster that cannot be read.
   bool ReadClusterChain(std::uint32_t first, void* buffer, std::uint32_t& size);
 
   static constexpr std::size_t kReadAheadBytes = 128 * 1024;
@@ -136,6 +139,7 @@ class CDriveDevice {
   struct Window {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+    std::uint32_t used = 0;  // clusters from `first` up to the last one handed out
     std::uint64_t lastUse = 0;
     std::uint8_t* data = nullptr;  // in m_windowMemory
   };
@@ -146,9 +150,9 @@ class CDriveDevice {
   bool ReadClustersOneByOne(std::uint32_t first, std::uint32_t count, std::uint8_t* out);
   // The window holding `cluster`, or null.
   Window* FindWindow(std::uint32_t cluster);
-  // Reads a window from `first` on into the least recently used place; null
-  // (and nothing reported) when the read fails.
-  Window* FillWindow(std::uint32_t first);
+  // Reads a window from `first` on, at least `needed` clusters, into the least
+  // recently used place; null (and nothing reported) when the read fails.
+  Window* FillWindow(std::uint32_t first, std::uint32_t needed);
   // Whether a read ahead may take this cluster: inside the volume, in use by
   // some chain and not marked bad.
   bool WorthReadingAhead(std::uint32_t cluster) const;
@@ -162,6 +166,7 @@ class CDriveDevice {
   std::span<std::uint32_t> m_fat;  // in m_fatMemory
   std::array<Window, kReadAheadWindows> m_windows;
   PageBlock m_windowMemory;
+  std::uint32_t m_aheadClusters = 0;  // how far the next window reads; 0 before the first
   std::uint64_t m_windowUses = 0;
 
   std::uint32_t m_clusterCount = 0;  // data clusters: numbers 2 .. count + 1

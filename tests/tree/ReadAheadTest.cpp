@@ -76,6 +76,29 @@ TEST_F(ReadAheadTest, NeighbouringFoldersShareOneRead) {
   for (const auto& [offset, length] : plan->reads) EXPECT_LE(length, CDriveDevice::kReadAheadBytes);
 }
 
+TEST_F(ReadAheadTest, FoldersBetweenLargeFilesAreNotReadFarAhead) {
+  // Each folder followed by a file larger than a window, as when a stick is
+  // filled folder by folder with disk images: what is read ahead goes unused,
+  // and the windows shrink to the folders' own clusters.
+  TempDir host;
+  constexpr int kFolders = 20;
+  for (int i = 0; i < kFolders; ++i) {
+    const auto folder = host.Path() / ("Folder " + std::to_string(i));
+    std::filesystem::create_directory(folder);
+    WriteFileBytes(folder / ("Game " + std::to_string(i) + ".adf"), std::vector<unsigned char>(200 * 1024, 'x'));
+  }
+  m_img = std::make_unique<FatImage>(m_dir / "apart.img");
+  m_img->CopyTree(host.Path(), "");
+  ASSERT_GT(m_img->FirstCluster("Folder 1") - m_img->FirstCluster("Folder 0"),
+            CDriveDevice::kReadAheadBytes / m_img->Geometry().ClusterSize());
+  auto plan = std::make_shared<ByteSourcePlan>();
+  EXPECT_EQ(Load(plan).size(), std::size_t(kFolders));
+  std::uint64_t bytes = 0;
+  for (const auto& read : plan->reads) bytes += read.second;
+  // Full windows for every folder would read 20 x 128 KiB.
+  EXPECT_LE(bytes, 2 * CDriveDevice::kReadAheadBytes + 2 * (kFolders + 1) * m_img->Geometry().ClusterSize());
+}
+
 TEST_F(ReadAheadTest, FreeAndBadClustersAreNeverReadAhead) {
   MakeNeighbours();
   const FatGeometry g = m_img->Geometry();
