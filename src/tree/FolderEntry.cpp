@@ -122,16 +122,22 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
     DiagPrintf("The folder \"%s\" holds more than 65536 records; the rest is not read\n", Name(*this).c_str());
     size = kMaxFolderBytes;
   }
-  // One buffer serves every folder of the load in turn: a folder's records are
-  // all copied into its entries before its first subfolder loads.
-  if (state.data.Size() < size) state.data = PageBlock(size);
-  std::uint32_t filled = size;
-  if (!device->ReadClusterChain(start, state.data.Data(), filled)) {
-    DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
-               static_cast<unsigned>(device->LastError()));
-    return;
+  // The records straight from a read-ahead window when the folder lies in one;
+  // otherwise one buffer serves every folder of the load in turn. Either way a
+  // folder's records are all copied into its entries before its first
+  // subfolder loads.
+  std::span<const std::uint8_t> data = device->ViewClusterChain(start, size);
+  if (data.empty()) {
+    if (state.data.Size() < size) state.data = PageBlock(size);
+    std::uint32_t filled = size;
+    if (!device->ReadClusterChain(start, state.data.Data(), filled)) {
+      DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
+                 static_cast<unsigned>(device->LastError()));
+      return;
+    }
+    data = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(state.data.Data()), filled);
   }
-  ParseRecords(reinterpret_cast<const std::uint8_t*>(state.data.Data()), filled, state.records);
+  ParseRecords(data.data(), data.size(), state.records);
 
   for (const auto& folder : m_subFolders) {
     if (folder->IsDeleted()) continue;

@@ -421,6 +421,20 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
   return flush();
 }
 
+std::span<const std::uint8_t> CDriveDevice::ViewClusterChain(std::uint32_t first, std::uint32_t size) {
+  if (m_clusterSize == 0 || size == 0 || size % m_clusterSize != 0 || size >= kReadAheadBytes) return {};
+  const std::uint32_t clusters = size / m_clusterSize;
+  std::uint32_t seen = 0;
+  const ChainEnd end = WalkChain(first, [&](std::uint32_t cluster) { return cluster == first + seen++; });
+  if (end != ChainEnd::End || seen != clusters) return {};
+  Window* window = FindWindow(first);
+  if (window == nullptr || first - window->first + clusters > window->count) window = FillWindow(first, clusters);
+  if (window == nullptr || first - window->first + clusters > window->count) return {};
+  window->lastUse = ++m_windowUses;
+  window->used = std::max(window->used, first - window->first + clusters);
+  return {window->data + std::size_t(first - window->first) * m_clusterSize, size};
+}
+
 // --- read-ahead windows -----------------------------------------------------
 
 std::uint64_t CDriveDevice::ClusterOffset(std::uint32_t cluster) const {

@@ -106,6 +106,13 @@ class CDriveDevice {
   // the cluster that cannot be read.
   bool ReadClusterChain(std::uint32_t first, void* buffer, std::uint32_t& size);
 
+  // The data of a chain of `size` bytes without a copy, when the chain is one
+  // run of consecutive clusters that a read-ahead window holds (or takes in
+  // with one read): valid until the next read through the device. Empty when
+  // the chain is not such a run or the window read fails; nothing is reported
+  // then (ReadClusterChain reads and reports as usual).
+  std::span<const std::uint8_t> ViewClusterChain(std::uint32_t first, std::uint32_t size);
+
   static constexpr std::size_t kReadAheadBytes = 128 * 1024;
   static constexpr std::size_t kReadAheadWindows = 4;
 
