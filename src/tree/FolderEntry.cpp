@@ -122,6 +122,15 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
     DiagPrintf("The folder \"%s\" holds more than 65536 records; the rest is not read\n", Name(*this).c_str());
     size = kMaxFolderBytes;
   }
+  // Nor is data read twice when a folder's chain runs into the data of a
+  // folder already loaded (cross-linked chains): every cluster is parsed at
+  // most once per load, so that no volume makes a load read or hold more than
+  // the folder data it has.
+  if (!TakeFolderClusters(state, *device, start, size)) {
+    DiagPrintf("The folder \"%s\" shares its data with a folder already loaded; it is not loaded\n",
+               Name(*this).c_str());
+    return;
+  }
   // The records straight from a read-ahead window when the folder lies in one;
   // otherwise one buffer serves every folder of the load in turn. Either way a
   // folder's records are all copied into its entries before its first
@@ -144,6 +153,25 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
     DiagPrintf("Loading all folder's \"%s\" Sub items..\n", Name(*folder).c_str());
     folder->Load(state, depth + 1);
   }
+}
+
+bool CFolderEntry::TakeFolderClusters(LoadState& state, const CDriveDevice& device, std::uint32_t start,
+                                      std::uint32_t size) {
+  std::vector<bool>& taken = state.folderClusters;
+  if (taken.empty()) taken.assign(std::size_t(device.ClusterCount()) + 2, false);
+  // The size query found the chain sound, so each step stays on the volume.
+  const std::uint32_t count = size / device.ClusterSize();
+  std::uint32_t cluster = start;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (cluster >= taken.size() || taken[cluster]) return false;
+    cluster = device.FatEntry(cluster) & CDriveDevice::kClusterMask;
+  }
+  cluster = start;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    taken[cluster] = true;
+    cluster = device.FatEntry(cluster) & CDriveDevice::kClusterMask;
+  }
+  return true;
 }
 
 void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records) {

@@ -24,6 +24,8 @@
 
 namespace flopdex {
 
+class CDriveDevice;
+
 // Destroys an entry that lives in a tree's arena (the memory stays with the arena).
 struct DestroyEntry {
   void operator()(CEntry* entry) const noexcept { std::destroy_at(entry); }
@@ -80,13 +82,19 @@ class CFolderEntry : public CEntry {
     std::uint16_t filled;
     Kind kind;
   };
-  // One load of the tree: start clusters of the folders loaded so far, and
-  // buffers used by every folder in turn.
+  // One load of the tree: start clusters of the folders loaded so far, the
+  // clusters read as folder data so far, and buffers used by every folder in
+  // turn.
   struct LoadState {
     std::unordered_set<std::uint32_t> loaded;
+    std::vector<bool> folderClusters;  // indexed by cluster number
     PageBlock data;
     std::vector<ParsedRecord> records;
   };
+  // Marks the clusters of the first `size` bytes of the chain from `start` as
+  // folder data; false (nothing marked) when one of them already is.
+  static bool TakeFolderClusters(LoadState& state, const CDriveDevice& device, std::uint32_t start,
+                                 std::uint32_t size);
   void Load(LoadState& state, unsigned depth);
   void ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records);
   // Copies the pieces into the arena: `count` places, the first `filled` from `pieces`.

@@ -120,6 +120,15 @@ std::string Corrupted(const std::string& folder) {
 std::string LeadsBack(const std::string& folder) {
   return "The folder \"" + folder + "\" leads back to a folder already loaded; it is not loaded again\n";
 }
+// Folders D whose data lies inside the data of a folder already loaded.
+constexpr std::size_t kLinkedFolders = 300;
+std::string SharedData(std::size_t folders) {
+  std::string text;
+  for (std::size_t k = 0; k < folders; ++k) {
+    text += Loading("D") + "The folder \"D\" shares its data with a folder already loaded; it is not loaded\n";
+  }
+  return text;
+}
 std::string NotFat32(const std::string& why) { return "The volume is not FAT32: " + why + "\n"; }
 
 const std::vector<std::string> kRowsA = {"ROOT\\A\\A.ADF", "ROOT\\A\\" + kLongest};
@@ -357,6 +366,21 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
        Join({kRowsA, data(65536), kRowsZ, kRowsRoot}),
        kOpened + kFat + Loading("A") + Loading("BAD") +
            "The folder \"BAD\" holds more than 65536 records; the rest is not read\n" + Loading("Z")},
+
+      {"folders whose data run into one another",
+       [](FatImage& i, const Where& w) {
+         // The first record of each of DATA.BIN's first clusters is a folder D
+         // whose data starts at the next cluster, so that every D reads on
+         // through the data of the ones after it.
+         for (std::size_t k = 0; k < kLinkedFolders; ++k) {
+           i.WriteBytes(w.g.ClusterOffset(w.data[k]), Record("D          ", 0x10, w.data[k + 1]));
+         }
+         SetRecordCluster(i, w.badRecord, w.data[0]);
+       },
+       Join({kRowsA, data(65536 - kLinkedFolders), kRowsZ, kRowsRoot}),
+       kOpened + kFat + Loading("A") + Loading("BAD") +
+           "The folder \"BAD\" holds more than 65536 records; the rest is not read\n" + SharedData(kLinkedFolders) +
+           Loading("Z")},
 
       // --- names with '/' or control characters: listed as the volume has them ---
       {"a long name with '/'", [](FatImage& i, const Where& w) { SetPieceUnit(i, w.quietPiece + 32, 0, u'/'); },
