@@ -78,6 +78,14 @@ void CheckAdfRows(const MemoryListCtrl& list) {
   }
 }
 
+// Entries of a loaded tree, the folder itself not counted.
+std::uint64_t CountEntries(const CFolderEntry& folder) {
+  std::uint64_t count = folder.SubFolders().size() + folder.Files().size() + folder.DeletedEntries().size() +
+                        folder.SpecialEntries().size();
+  for (const auto& sub : folder.SubFolders()) count += CountEntries(*sub);
+  return count;
+}
+
 // Loads `volume` as a drive and lists its .adf files.
 void LoadAndCheck(std::unique_ptr<SparseVolume> volume) {
   CountingSink sink;
@@ -104,6 +112,12 @@ void LoadAndCheck(std::unique_ptr<SparseVolume> volume) {
     if (table.Root() != nullptr) {
       bytesRead = source->BytesRead();
       volumeSize = source->Size().value_or(0);
+      // Every entry stands for at least one record of folder data, and no
+      // cluster is parsed twice: a tree never holds more entries than the
+      // volume has records.
+      const std::uint64_t entries = CountEntries(*table.Root());
+      Check(entries <= volumeSize / 32, "a tree holds no more entries than the volume has records",
+            std::to_string(entries) + " entries from a volume of " + std::to_string(volumeSize) + " bytes");
     }
   }
   if (Verbose()) {
