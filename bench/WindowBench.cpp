@@ -1,0 +1,195 @@
+// flopdex-winbench: the main window's own figures, on the offscreen platform.
+//
+//   flopdex-winbench IMAGE FLOPDEX-CLI [RUNS]
+//
+// Opens the real window on a drive whose raw volume is IMAGE and whose root
+// folder (a temporary one) holds a SELECTOR.ADF of 999 slots, then measures:
+//   load  a whole LoadSelectedDrive (slot list, then the ADF list from IMAGE),
+//         with the repaint it causes;
+//   scan  `FLOPDEX-CLI scan IMAGE` as a process, output to /dev/null;
+//   move  500 of the 999 slot rows dropped within the slot list (every other
+//         row, dropped after the last one), with the repaint.
+// Each figure is the median of RUNS runs (default 9). Prints a Markdown table
+// and CHECK lines for the benchmark driver.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/FlopdexDlg.h"
+#include "app/core/AdfFill.h"
+#include "common/Diagnostics.h"
+#include "ui/MessageBox.h"
+#include "ui/qt/QtListCtrl.h"
+
+extern char** environ;
+
+namespace {
+
+using flopdex::CListCtrl;
+
+// SELECTOR.ADF: an 880 KiB disk image with a header of three 16-bit values
+// (slots, last used, usage) at 168982 and 128-byte records from 170112 (8.3
+// name at 0, first cluster at 13, size at 17, long name at 21).
+void WriteSelector(const std::filesystem::path& path, int rows) {
+  std::vector<unsigned char> bytes(901120, 0);
+  auto put = [&](std::size_t at, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  put(168982, static_cast<std::uint32_t>(rows + 1), 2);
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t at = 170112 + 128 * static_cast<std::size_t>(r);
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME%04d.ADF", r);
+    std::memcpy(&bytes[at], name, std::strlen(name));
+    put(at + 13, static_cast<std::uint32_t>(100 + r), 4);
+    put(at + 17, 901120, 4);
+    char longName[64];
+    std::snprintf(longName, sizeof longName, "Game %04d (Disk 1 of 1).adf", r);
+    std::memcpy(&bytes[at + 21], longName, std::strlen(longName));
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Milliseconds of one run of a program, standard output and error to /dev/null.
+double RunProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  QElapsedTimer timer;
+  timer.start();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", args[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0]);
+    std::exit(1);
+  }
+  return ms;
+}
+
+// Runs `step` and lets the window paint what it changed; milliseconds.
+template <typename Step>
+double Timed(Step&& step) {
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  QApplication::processEvents();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "Usage: flopdex-winbench IMAGE FLOPDEX-CLI [RUNS]\n");
+    return 2;
+  }
+  const std::string image = argv[1];
+  const std::string cli = argv[2];
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  char pattern[] = "/tmp/flopdex-winbench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const std::filesystem::path root = pattern;
+  constexpr int kSlots = 999;
+  WriteSelector(root / "SELECTOR.ADF", kSlots);
+
+  int status = 0;
+  {
+    flopdex::DriveTable drives;
+    flopdex::DriveInfo info;
+    info.root = root;
+    info.source = image;
+    info.kind = flopdex::SourceKind::ImageFile;
+    info.type = flopdex::DriveType::Removable;
+    info.description = "benchmark stick";
+    drives.Add(u'E', info);
+    flopdex::DialogServices services{drives, {}, {}, nullptr};
+    flopdex::RecordingMessageBox messages;
+    flopdex::CaptureSink diagnostics;  // the loads' diagnostics are not the figure
+    flopdex::ScopedDiagnosticSink quiet(diagnostics);
+
+    flopdex::CFlopdexDlg dialog(services, flopdex::MakeAdfListFiller(drives), &messages);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog) || !QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000)) {
+      std::fprintf(stderr, "the window did not come up\n");
+      return 1;
+    }
+    flopdex::QtListCtrl& slotList = dialog.SlotList();
+    flopdex::QtListCtrl& adfList = dialog.AdfList();
+
+    std::vector<double> loads;
+    for (int i = 0; i < runs; ++i) {
+      diagnostics.Clear();
+      loads.push_back(Timed([&] { dialog.Editor().LoadSelectedDrive(); }));
+    }
+    const int slotRows = slotList.GetItemCount();
+    const int adfRows = adfList.GetItemCount();
+
+    std::vector<double> scans;
+    RunProgram({cli, "scan", image});  // page cache warm
+    for (int i = 0; i < runs; ++i) scans.push_back(RunProgram({cli, "scan", image}));
+
+    std::vector<double> moves;
+    for (int i = 0; i < runs; ++i) {
+      slotList.SetItemState(-1, 0, CListCtrl::kStateSelected);
+      for (int r = 0; r < slotRows; r += 2) {
+        if (r / 2 < 500) slotList.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+      }
+      dialog.Editor().m_nDropIndex = slotRows;
+      moves.push_back(Timed([&] { dialog.Editor().DropItems(&slotList, &slotList); }));
+    }
+    const bool rowsKept = slotList.GetItemCount() == slotRows && messages.All().empty();
+
+    const double load = Median(loads);
+    const double scan = Median(scans);
+    const double move = Median(moves);
+    std::printf("| window figure | median ms | rows |\n|---|---:|---:|\n");
+    std::printf("| LoadSelectedDrive (slot list, then the ADF list) | %.1f | %d + %d |\n", load, slotRows, adfRows);
+    std::printf("| flopdex-cli scan of the same volume (a process) | %.1f | %d |\n", scan, adfRows);
+    std::printf("| move of 500 rows within the slot list | %.1f | %d |\n", move, slotRows);
+    std::printf("\n");
+    std::printf("CHECK window load <= 2 x scan: %s (load/scan = %.2f)\n", load <= 2 * scan ? "PASS" : "FAIL",
+                load / scan);
+    std::printf("CHECK 500-row move < 100 ms: %s (%.1f ms)\n", move < 100 ? "PASS" : "FAIL", move);
+    if (slotRows != kSlots || !rowsKept) {
+      std::printf("CHECK window rows: FAIL (%d slot rows, %zu message boxes)\n", slotList.GetItemCount(),
+                  messages.All().size());
+      status = 1;
+    }
+  }
+  std::filesystem::remove_all(root);
+  return status;
+}
