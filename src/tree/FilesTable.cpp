@@ -36,7 +36,10 @@ void CFilesTable::FillAdfList(CListCtrl& list) {
 void CFilesTable::ListAdfFiles(CListCtrl& list) {
   if (!m_root) return;
   g_adfCounter = 0;
+  // Thousands of rows: the list repaints once, after the last.
+  list.SetRedraw(false);
   m_root->CollectAdfFiles(list, std::u16string());
+  list.SetRedraw(true);
 }
 
 }  // namespace flopdex

@@ -125,6 +125,32 @@ TYPED_TEST(ListContractTest, SelectionDropHighlightAndFocus) {
   EXPECT_EQ(list.GetItemState(4, kSel), 0u);
 }
 
+TYPED_TEST(ListContractTest, ManySelectedRowsInPiecesAndRowsAppendedAfterThem) {
+  auto& list = this->list;
+  while (list.GetItemCount() < 40) list.InsertItem(list.GetItemCount(), u"more");
+  // Every third row, then the whole list less two rows: selections in pieces.
+  std::vector<int> expected;
+  for (int r = 0; r < 40; r += 3) {
+    list.SetItemState(r, kSel, kSel);
+    expected.push_back(r);
+  }
+  EXPECT_EQ(Selected(list), expected);
+  EXPECT_EQ(list.GetSelectedCount(), static_cast<int>(expected.size()));
+  EXPECT_EQ(list.GetNextItem(10, CListCtrl::kNextSelected), 12);
+  list.SetItemState(-1, kSel, kSel);
+  list.SetItemState(5, 0, kSel);
+  list.SetItemState(6, 0, kSel);
+  list.SetItemState(3, kSel, kSel);  // already selected
+  EXPECT_EQ(list.GetSelectedCount(), 38);
+  EXPECT_EQ(list.GetNextItem(4, CListCtrl::kNextSelected), 7);
+  // A row appended after a selected last row is not selected.
+  EXPECT_EQ(list.InsertItem(99, u"appended"), 40);
+  EXPECT_EQ(list.GetItemState(40, kSel), 0u);
+  EXPECT_EQ(list.GetItemState(39, kSel), kSel);
+  EXPECT_EQ(list.GetNextItem(39, CListCtrl::kNextSelected), -1);
+  EXPECT_EQ(list.GetSelectedCount(), 38);
+}
+
 template <typename Combo>
 class ComboContractTest : public ::testing::Test {
  protected:

@@ -15,8 +15,20 @@ int QtComboBox::GetCount() const { return count(); }
 int QtComboBox::AddString(const std::u16string& text) {
   int at = count();
   if (m_sorted) {
-    at = 0;
-    while (at < count() && CompareComboText(itemText(at).toStdU16String(), text) <= 0) ++at;
+    // After the last entry that does not sort after the text. A sorted box only
+    // ever gets its entries here, so they are in order: a binary search finds
+    // the place (a load adds up to 1,000 entries).
+    int low = 0;
+    int high = count();
+    while (low < high) {
+      const int mid = low + (high - low) / 2;
+      if (CompareComboText(itemText(mid).toStdU16String(), text) <= 0) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    at = low;
   }
   const int selected = currentIndex();
   {

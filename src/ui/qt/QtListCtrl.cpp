@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <vector>
 
 namespace flopdex {
@@ -186,9 +187,11 @@ int QtListCtrl::GetItemCount() const { return m_model->rowCount(); }
 int QtListCtrl::InsertItem(int item, const std::u16string& text) {
   if (item < 0) return -1;
   item = std::min(item, GetItemCount());
+  const bool inside = item < GetItemCount();
   m_model->InsertRow(item, ToQt(text));
-  // A row inserted inside a selected block would otherwise join the block.
-  SelectRow(item, false);
+  // A row inserted inside a selected block would otherwise join the block (a
+  // row appended after the last one never does).
+  if (inside && selectionModel()->hasSelection()) SelectRow(item, false);
   return item;
 }
 
@@ -276,14 +279,39 @@ unsigned QtListCtrl::GetItemState(int item, unsigned mask) const {
   return state & mask;
 }
 
+// A row is selected when a range of the selection holds its first cell. The
+// selection's ranges are walked instead of the rows: a move of hundreds of
+// selected rows asks for the next selected row hundreds of times.
 int QtListCtrl::GetSelectedCount() const {
+  if (GetColumnCount() == 0) return 0;
+  std::vector<std::pair<int, int>> rows;  // [top, bottom] of the ranges holding column 0
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    if (range.isValid() && range.left() <= 0 && range.right() >= 0) rows.emplace_back(range.top(), range.bottom());
+  }
+  std::sort(rows.begin(), rows.end());
   int count = 0;
-  for (int r = 0; r < GetItemCount(); ++r) count += IsRowSelected(r) ? 1 : 0;
+  int next = 0;  // rows before this one are counted
+  for (const auto& [top, bottom] : rows) {
+    const int from = std::max(top, next);
+    if (bottom >= from) count += bottom - from + 1;
+    next = std::max(next, bottom + 1);
+  }
   return count;
 }
 
 int QtListCtrl::GetNextItem(int start, unsigned flags) const {
-  for (int r = std::max(start + 1, 0); r < GetItemCount(); ++r) {
+  const int first = std::max(start + 1, 0);
+  if (flags == kNextSelected) {
+    if (GetColumnCount() == 0) return -1;
+    int best = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+      if (!range.isValid() || range.left() > 0 || range.right() < 0 || range.bottom() < first) continue;
+      const int row = std::max(range.top(), first);
+      if (row < GetItemCount() && (best == -1 || row < best)) best = row;
+    }
+    return best;
+  }
+  for (int r = first; r < GetItemCount(); ++r) {
     if ((GetItemState(r, flags) & flags) == flags) return r;
   }
   return -1;
