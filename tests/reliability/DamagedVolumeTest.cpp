@@ -239,6 +239,10 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
       {"bytes per sector 65535", [](FatImage& i, const Where&) { i.WriteLe16(11, 0xFFFF); }, noRows,
        "Dismounting and Locking the volume...Done!\nSector size is 65535 bytes\n" +
            NotFat32("the sector size is 65535 bytes, not a power of two from 512 to 4096") + kNotReady},
+      {"bytes per sector 4096 on a volume laid out in 512-byte sectors",
+       [](FatImage& i, const Where&) { i.WriteLe16(11, 4096); }, noRows,
+       "Dismounting and Locking the volume...Done!\nSector size is 4096 bytes\nBoot sector size = 90 Bytes\n" + kFat +
+           Corrupted("ROOT")},
       {"sectors per cluster 255", [](FatImage& i, const Where&) { i.WriteByte(13, 255); }, noRows,
        refused("sectors per cluster (offset 13) is 255, not a power of two from 1 to 128")},
       {"sectors per cluster 128, too few clusters", [](FatImage& i, const Where&) { i.WriteByte(13, 128); },
