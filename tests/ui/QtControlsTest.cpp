@@ -242,6 +242,45 @@ TEST_F(QtListTest, HitTestFindsRowsBelowTheHeader) {
   EXPECT_EQ(list.HitTest({-5, 5}), -1);
 }
 
+TEST_F(QtListTest, RowsAppendedWhileRepaintingIsSuspendedReachTheViewWhenItResumes) {
+  QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+  list.SetRedraw(false);
+  for (int r = 4; r < 10; ++r) {
+    EXPECT_EQ(list.InsertItem(r, u"held"), r);
+    list.SetItemText(r, 1, u"held" + Widen(std::to_string(r)) + u".adf");
+    list.SetItemData(r, static_cast<std::uint32_t>(r));
+  }
+  // The list answers for every row; the view learns of them in one piece.
+  EXPECT_EQ(list.GetItemCount(), 10);
+  EXPECT_EQ(list.GetItemText(9, 1), u"held9.adf");
+  EXPECT_EQ(list.GetItemData(7), 7u);
+  EXPECT_EQ(list.GetItemState(8, kSel), 0u);
+  EXPECT_EQ(list.model()->rowCount(), 4);
+  EXPECT_EQ(inserted.count(), 0);
+  list.SetRedraw(true);
+  EXPECT_EQ(list.model()->rowCount(), 10);
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 4);
+  EXPECT_EQ(inserted[0][2].toInt(), 9);
+  EXPECT_EQ(list.model()->index(9, 1).data().toString(), QStringLiteral("held9.adf"));
+
+  // Any other change first hands the held rows to the view: here a selection
+  // of a held row and an insert before the last row.
+  list.SetRedraw(false);
+  list.InsertItem(10, u"a");
+  list.InsertItem(11, u"b");
+  list.SetItemState(11, kSel, kSel);
+  EXPECT_EQ(list.model()->rowCount(), 12);
+  EXPECT_TRUE(list.selectionModel()->isSelected(list.model()->index(11, 0)));
+  list.InsertItem(12, u"c");
+  list.InsertItem(5, u"inside");
+  EXPECT_EQ(list.model()->rowCount(), 14);
+  EXPECT_EQ(list.GetItemText(13, 0), u"c");
+  EXPECT_EQ(Selected(list), (std::vector<int>{12}));
+  list.SetRedraw(true);
+  EXPECT_EQ(list.model()->rowCount(), 14);
+}
+
 TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) {
   const int text = list.header()->fontMetrics().horizontalAdvance(QStringLiteral("Idx"));
   EXPECT_GT(list.columnWidth(0), text);

@@ -33,7 +33,11 @@ class DropHighlightDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 // Rows of wide-text cells; a row may hold cells past the last column (they are
-// kept, not shown), as the list-control contract allows.
+// kept, not shown), as the list-control contract allows. While the list's
+// repainting is suspended, rows appended after the last one are held back from
+// the views and announced together when it resumes (or before any other change
+// of the rows): a scan appends thousands of rows, and views take each insertion
+// announced on its own at a cost.
 class ListModel final : public QAbstractTableModel {
  public:
   struct Row {
@@ -42,9 +46,9 @@ class ListModel final : public QAbstractTableModel {
     bool dropHilited = false;
   };
 
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-  }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
+  // Every row, those held back included.
+  int Size() const { return static_cast<int>(m_rows.size()); }
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
   }
@@ -76,6 +80,7 @@ class ListModel final : public QAbstractTableModel {
   }
 
   void InsertColumn(int column, const QString& heading) {
+    ShowHeld();
     beginInsertColumns({}, column, column);
     m_headings.insert(m_headings.begin() + column, heading);
     for (Row& row : m_rows) {
@@ -84,6 +89,7 @@ class ListModel final : public QAbstractTableModel {
     endInsertColumns();
   }
   void RemoveColumn(int column) {
+    ShowHeld();
     beginRemoveColumns({}, column, column);
     m_headings.erase(m_headings.begin() + column);
     for (Row& row : m_rows) {
@@ -94,33 +100,56 @@ class ListModel final : public QAbstractTableModel {
   QString Heading(int column) const { return m_headings[static_cast<std::size_t>(column)]; }
 
   void InsertRow(int at, const QString& text) {
-    beginInsertRows({}, at, at);
     Row row;
     row.cells.push_back(text);
+    if (m_holding && at == Size()) {
+      m_rows.push_back(std::move(row));
+      return;
+    }
+    ShowHeld();
+    beginInsertRows({}, at, at);
     m_rows.insert(m_rows.begin() + at, std::move(row));
+    ++m_shown;
     endInsertRows();
   }
   void RemoveRow(int at) {
+    ShowHeld();
     beginRemoveRows({}, at, at);
     m_rows.erase(m_rows.begin() + at);
+    --m_shown;
     endRemoveRows();
   }
   void Clear() {
     beginResetModel();
     m_rows.clear();
+    m_shown = 0;
     endResetModel();
+  }
+  // Appended rows are held back from now on (true), or no longer (false: the
+  // rows held are announced).
+  void Hold(bool on) {
+    if (!on) ShowHeld();
+    m_holding = on;
+  }
+  void ShowHeld() {
+    if (m_shown == Size()) return;
+    beginInsertRows({}, m_shown, Size() - 1);
+    m_shown = Size();
+    endInsertRows();
   }
   void SetText(int item, int column, const QString& text) {
     auto& cells = m_rows[static_cast<std::size_t>(item)].cells;
     if (column >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(column) + 1);
     cells[static_cast<std::size_t>(column)] = text;
-    if (column < columnCount()) emit dataChanged(index(item, column), index(item, column));
+    if (item < m_shown && column < columnCount()) emit dataChanged(index(item, column), index(item, column));
   }
   void SetDrop(int item, bool on) {
     Row& row = m_rows[static_cast<std::size_t>(item)];
     if (row.dropHilited == on) return;
     row.dropHilited = on;
-    if (columnCount() > 0) emit dataChanged(index(item, 0), index(item, columnCount() - 1), {kDropRole});
+    if (item < m_shown && columnCount() > 0) {
+      emit dataChanged(index(item, 0), index(item, columnCount() - 1), {kDropRole});
+    }
   }
   Row& At(int item) { return m_rows[static_cast<std::size_t>(item)]; }
   const Row& At(int item) const { return m_rows[static_cast<std::size_t>(item)]; }
@@ -128,6 +157,8 @@ class ListModel final : public QAbstractTableModel {
  private:
   std::vector<QString> m_headings;
   std::vector<Row> m_rows;
+  int m_shown = 0;  // rows the views know: the first ones
+  bool m_holding = false;
 };
 
 QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<ListModel>()) {
@@ -182,7 +213,7 @@ std::u16string QtListCtrl::GetColumnHeading(int column) const {
   return m_model->Heading(column).toStdU16String();
 }
 
-int QtListCtrl::GetItemCount() const { return m_model->rowCount(); }
+int QtListCtrl::GetItemCount() const { return m_model->Size(); }
 
 int QtListCtrl::InsertItem(int item, const std::u16string& text) {
   if (item < 0) return -1;
@@ -239,6 +270,7 @@ void QtListCtrl::SelectRow(int item, bool select) {
 
 bool QtListCtrl::SetItemState(int item, unsigned state, unsigned mask) {
   if (item != -1 && !Valid(item)) return false;
+  m_model->ShowHeld();  // the selection knows the rows the views know
   const int first = item == -1 ? 0 : item;
   const int last = item == -1 ? GetItemCount() - 1 : item;
   if ((mask & kStateSelected) != 0) {
@@ -319,6 +351,7 @@ int QtListCtrl::GetNextItem(int start, unsigned flags) const {
 
 bool QtListCtrl::EnsureVisible(int item, bool) {
   if (!Valid(item) || GetColumnCount() == 0) return false;
+  m_model->ShowHeld();
   scrollTo(m_model->index(item, 0), QAbstractItemView::EnsureVisible);
   return true;
 }
@@ -334,10 +367,14 @@ void QtListCtrl::RedrawItems(int, int) { viewport()->update(); }
 
 void QtListCtrl::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-void QtListCtrl::SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
+void QtListCtrl::SetRedraw(bool redraw) {
+  m_model->Hold(!redraw);
+  setUpdatesEnabled(redraw);
+}
 
 QPixmap QtListCtrl::CreateDragImage(int item) const {
   if (!Valid(item) || GetColumnCount() == 0) return {};
+  m_model->ShowHeld();
   QRect rect = visualRect(m_model->index(item, 0));
   rect.setLeft(0);
   rect.setRight(viewport()->width() - 1);
@@ -348,6 +385,7 @@ QPixmap QtListCtrl::CreateDragImage(int item) const {
 
 QPoint QtListCtrl::RowCenter(int item) const {
   if (!Valid(item) || GetColumnCount() == 0) return {};
+  m_model->ShowHeld();
   const QRect rect = visualRect(m_model->index(item, 0));
   return viewport()->mapTo(this, QPoint(std::min(rect.center().x(), viewport()->width() / 2), rect.center().y()));
 }
