@@ -52,7 +52,7 @@ void WriteSelector(const std::filesystem::path& path, int rows) {
   put(168982, static_cast<std::uint32_t>(rows + 1), 2);
   for (int r = 0; r < rows; ++r) {
     const std::size_t at = 170112 + 128 * static_cast<std::size_t>(r);
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "GAME%04d.ADF", r);
     std::memcpy(&bytes[at], name, std::strlen(name));
     put(at + 13, static_cast<std::uint32_t>(100 + r), 4);
