@@ -3,8 +3,20 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
+
+// Under AddressSanitizer every block and every arena object is an ordinary
+// heap allocation of exactly the size asked for, so that a read or write past
+// one is reported; mapped pages have no guard around them.
+#if defined(__SANITIZE_ADDRESS__)
+#define FLOPDEX_EXACT_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOPDEX_EXACT_BLOCKS 1
+#endif
+#endif
 
 namespace flopdex {
 namespace {
@@ -18,6 +30,12 @@ std::size_t RoundUp(std::size_t value, std::size_t unit) { return (value + unit 
 
 PageBlock::PageBlock(std::size_t bytes) {
   if (bytes == 0) return;
+#ifdef FLOPDEX_EXACT_BLOCKS
+  m_heap = std::make_unique<std::byte[]>(bytes);
+  m_data = m_heap.get();
+  m_size = bytes;
+  return;
+#endif
   const bool huge = bytes >= kHugeFrom;
   const std::size_t size = RoundUp(bytes, huge ? kHugePage : 4096);
   // A huge page needs a 2 MiB boundary: map one page more and trim both ends.
@@ -44,25 +62,38 @@ PageBlock::PageBlock(std::size_t bytes) {
 PageBlock::~PageBlock() { Release(); }
 
 PageBlock::PageBlock(PageBlock&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+    : m_data(std::exchange(other.m_data, nullptr)),
+      m_size(std::exchange(other.m_size, 0)),
+      m_heap(std::move(other.m_heap)) {}
 
 PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
   if (this != &other) {
     Release();
     m_data = std::exchange(other.m_data, nullptr);
     m_size = std::exchange(other.m_size, 0);
+    m_heap = std::move(other.m_heap);
   }
   return *this;
 }
 
 void PageBlock::Release() noexcept {
-  if (m_data != nullptr) ::munmap(m_data, m_size);
+  if (m_heap) {
+    m_heap.reset();
+  } else if (m_data != nullptr) {
+    ::munmap(m_data, m_size);
+  }
   m_data = nullptr;
   m_size = 0;
 }
 
 void* BulkArena::Allocate(std::size_t bytes, std::size_t alignment) {
   if (bytes == 0) bytes = 1;
+#ifdef FLOPDEX_EXACT_BLOCKS
+  if (alignment <= alignof(std::max_align_t)) {
+    m_blocks.emplace_back(bytes);
+    return m_blocks.back().Data();
+  }
+#endif
   auto fits = [&]() -> void* {
     const auto address = reinterpret_cast<std::uintptr_t>(m_next);
     const std::size_t pad = static_cast<std::size_t>(RoundUp(address, alignment) - address);

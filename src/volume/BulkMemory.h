@@ -9,6 +9,7 @@
 // ordinary anonymous memory.
 
 #include <cstddef>
+#include <memory>
 #include <memory_resource>
 #include <vector>
 
@@ -36,6 +37,7 @@ class PageBlock {
 
   std::byte* m_data = nullptr;
   std::size_t m_size = 0;
+  std::unique_ptr<std::byte[]> m_heap;  // the block itself under AddressSanitizer (BulkMemory.cpp)
 };
 
 // A bump allocator over page blocks: memory is handed out in order and given
