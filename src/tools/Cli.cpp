@@ -173,9 +173,16 @@ class RowPrinter final : public CListCtrl {
   static void AppendUtf8(std::string& out, std::u16string_view cell) {
     std::size_t i = 0;
     while (i < cell.size()) {
-      if (cell[i] < 0x80) {
-        out.push_back(static_cast<char>(cell[i++]));
-        continue;
+      // A run of ASCII units, copied as it is.
+      std::size_t end = i;
+      while (end < cell.size() && cell[end] < 0x80) ++end;
+      if (end > i) {
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        std::copy(cell.begin() + static_cast<std::ptrdiff_t>(i), cell.begin() + static_cast<std::ptrdiff_t>(end),
+                  out.begin() + static_cast<std::ptrdiff_t>(at));
+        i = end;
+        if (i == cell.size()) break;
       }
       std::size_t units = 1;
       if (cell[i] >= 0xD800 && cell[i] <= 0xDBFF && i + 1 < cell.size() && cell[i + 1] >= 0xDC00 &&
