@@ -228,7 +228,13 @@ int QtListCtrl::InsertItem(int item, const std::u16string& text) {
 
 bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
   if (!Valid(item) || column < 0) return false;
-  m_model->SetText(item, column, ToQt(text));
+  if (static_cast<std::size_t>(column) >= m_lastTexts.size()) m_lastTexts.resize(static_cast<std::size_t>(column) + 1);
+  auto& [last, converted] = m_lastTexts[static_cast<std::size_t>(column)];
+  if (text != last || converted.isNull()) {
+    last = text;
+    converted = ToQt(text);
+  }
+  m_model->SetText(item, column, converted);
   return true;
 }
 

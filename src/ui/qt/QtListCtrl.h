@@ -10,6 +10,9 @@
 #include <QPixmap>
 #include <QTreeView>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/ListCtrl.h"
 
@@ -75,6 +78,9 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void SelectRow(int item, bool select);
 
   std::unique_ptr<ListModel> m_model;
+  // Per column, the last text set and its Qt string: rows that share a text
+  // (the folder path of the ADF-list rows of one folder) share one string.
+  std::vector<std::pair<std::u16string, QString>> m_lastTexts;
   int m_pressRow = -1;
   QPoint m_pressPos;
 };
