@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -347,8 +348,12 @@ TEST_F(SaveFaultTest, ReadOnlyFileSystem) {
 
 TEST_F(SaveFaultTest, FullFileSystem) {
   // A small file system filled to the last page. HXCSDFE.CFG of one slot must
-  // grow to take 40 rows and cannot; SELECTOR.ADF is written inside its own
+  // grow past its page to take the rows and cannot; SELECTOR.ADF is written inside its own
   // bytes and needs no new space.
+  // The rows that take HXCSDFE.CFG past its first page of memory.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const int rows = static_cast<int>((page - kHxcRecords) / 128 + 8);
+  if (rows > 254) GTEST_SKIP() << "pages of " << page << " bytes hold more than a whole HXCSDFE.CFG";
   TmpfsMount stick(root, "size=1m");
   if (!stick.Mounted()) GTEST_SKIP() << stick.Error();
   const Bytes hxc = HxcFile(1);
@@ -358,7 +363,7 @@ TEST_F(SaveFaultTest, FullFileSystem) {
   FillUp(root);
 
   Load(kModeHxc);
-  for (int r = slots.GetItemCount(); r < 40; ++r) {
+  for (int r = slots.GetItemCount(); r < rows; ++r) {
     slots.InsertItem(r, u"");
     slots.SetItemText(r, 1, Utf8ToWide("new" + std::to_string(r) + ".adf"));
     slots.SetItemText(r, 2, u"901120");
@@ -366,8 +371,8 @@ TEST_F(SaveFaultTest, FullFileSystem) {
   editor.RefreshSlotList();
   EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, "Failure: ADFEntry not written correctly!", kError}));
   const Bytes hxcAfter = ReadFileBytes(SlotFile(kModeHxc));
-  EXPECT_LE(hxcAfter.size(), 4096u);  // no page beyond the one it had
-  EXPECT_EQ(FirstStrayChange(hxc, hxcAfter, kHxc, 80), -1);
+  EXPECT_LE(hxcAfter.size(), page);  // no page beyond the one it had
+  EXPECT_EQ(FirstStrayChange(hxc, hxcAfter, kHxc, 2 * static_cast<std::size_t>(rows)), -1);
 
   messages.Clear();
   Load(kModeSelector);
