@@ -500,7 +500,7 @@ CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first, std::uint32_
     used += w.used;
   }
   if (read == 0) {
-    m_aheadClusters = most;
+    m_aheadClusters = std::max<std::uint32_t>(1, most / 4);  // a quarter window to begin with
   } else if (used * 2 <= read) {
     m_aheadClusters = std::max<std::uint32_t>(1, m_aheadClusters / 2);
   } else {

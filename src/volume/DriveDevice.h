@@ -98,9 +98,9 @@ class CDriveDevice {
   // up to kReadAheadBytes and no further than the clusters in use, kept for
   // the next chains (the device keeps kReadAheadWindows of them). How far a
   // window reads ahead follows how much of the windows held has been used: it
-  // halves down to the run itself while most of what was read goes unused (as
-  // where folders lie between the data of large files) and doubles back while
-  // it is used. A longer run is read by itself, in one read. A window or run
+  // starts at a quarter of kReadAheadBytes, halves down to the run itself while
+  // most of what was read goes unused (as where folders lie between the data
+  // of large files) and doubles up to kReadAheadBytes while it is used. A longer run is read by itself, in one read. A window or run
   // read that fails is not reported: the run is then read again cluster by
   // cluster, so that the failure is reported, and the chain read fails, for
   // the cluster that cannot be read.
