@@ -10,11 +10,15 @@ mkfs.fat and mtools (one `mcopy -s` of a prepared folder tree per volume).
          disk image after every 200 names, so their directory data lies in
          pieces between the images' data
 
-Files are empty (they take directory records but no clusters) except those
+  d.img  1 GiB, 4 KiB clusters: 100 folders of three full-size disk images
+         each, so every folder lies between megabytes of file data (not one
+         of the three reference volumes; built and measured when named)
+
+Files are empty (they take directory records but no clusters) except the
 full-size images, so the images stay small on disk. A volume that is already
 there with a stamp of the same recipe is kept: running this again costs nothing.
 
-Usage: make-volumes.py OUTDIR [a b c]
+Usage: make-volumes.py OUTDIR [a b c d]   (default: a b c)
 """
 
 import os
@@ -96,12 +100,23 @@ def tree_c(root):
     assert number - 1 == 100000
 
 
+def tree_d(root):
+    for index in range(100):
+        folder = os.path.join(root, f"Folder {index:03d}")
+        os.makedirs(folder)
+        for disk in range(3):
+            with open(os.path.join(folder, file_name(index * 3 + disk + 1, True)), "wb") as f:
+                f.truncate(ADF_SIZE)
+
+
 VOLUMES = {
     # name: (size, sectors per cluster of 512 bytes, tree builder)
     "a": (2 << 30, 8, tree_a),
     "b": (2 << 30, 8, tree_b),
     "c": (32 << 30, 64, tree_c),
+    "d": (1 << 30, 8, tree_d),
 }
+DEFAULT = ["a", "b", "c"]
 
 
 def run(argv):
@@ -142,7 +157,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     outdir = sys.argv[1]
-    names = sys.argv[2:] or sorted(VOLUMES)
+    names = sys.argv[2:] or DEFAULT
     os.makedirs(outdir, exist_ok=True)
     for name in names:
         if name not in VOLUMES:

@@ -129,14 +129,18 @@ def main():
         lines.append(text)
 
     checks = []
+    reference = {"a", "b", "c"}  # the targets are set on these volumes
+    current = {"name": None}
 
     def check(what, ok, detail):
-        checks.append((what, ok, detail))
+        applies = current["name"] is None or current["name"] in reference
+        checks.append((what, ok if applies else None, detail))
 
     out("| volume | program | wall ms (median) | CPU ms | read requests | bytes read | peak memory |")
     out("|---|---|---:|---:|---:|---:|---:|")
     summary = []
     for name in args.names:
+        current["name"] = name
         image = os.path.join(args.volumes, f"{name}.img")
         facts = volume_facts(image)
         programs = {
@@ -194,6 +198,7 @@ def main():
             f"{mib(facts['fat'])} | {mib(dir_data)} | {s['wall'] / m['wall']:.2f} | {s['wall'] / fl['wall']:.2f} | "
             f"{s['cpu'] / m['cpu']:.2f} | {s['cpu'] / fl['cpu']:.2f} | {s['reads'] / m['reads']:.2f} |")
 
+    current["name"] = None
     if os.path.exists(winbench) and "a" in args.names:
         out()
         image = os.path.join(args.volumes, "a.img")
@@ -211,7 +216,8 @@ def main():
     out("| target | met | measured |")
     out("|---|---|---|")
     for what, ok, detail in checks:
-        out(f"| {what} | {'yes' if ok else 'NO'} | {detail} |")
+        met = "not a reference volume" if ok is None else ("yes" if ok else "NO")
+        out(f"| {what} | {met} | {detail} |")
 
     if args.out:
         with open(args.out, "w") as f:
