@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "EditorRig.h"
 #include "FatImage.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
@@ -58,7 +59,7 @@ void WriteSized(const std::filesystem::path& path, std::size_t size) {
 }
 
 // The window's controls in memory, drive E a temporary folder.
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, public test::EditorRig {
  protected:
   EditorTest() {
     root = dir / "stick";
@@ -131,22 +132,6 @@ class EditorTest : public ::testing::Test {
 
   TempDir dir;
   std::filesystem::path root;
-  DriveTable drives;
-  MemoryListCtrl slots;
-  MemoryListCtrl adfs;
-  MemoryEdit adfCount;
-  MemoryEdit cfgChanges;
-  MemoryComboBox lastUsed{true};
-  MemoryComboBox drive{false};
-  RecordingMessageBox messages;
-  CountingWaitCursor wait;
-  std::vector<std::u16string> fills;  // drive letters the ADF list was filled for
-  DialogServices services{drives, {}, {}, nullptr};
-  SlotListEditor editor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
-                        services,
-                        messages,
-                        wait,
-                        [this](const std::u16string& letter, CListCtrl&) { fills.push_back(letter); }};
 };
 
 // --- Drops from the ADF list ------------------------------------------------------

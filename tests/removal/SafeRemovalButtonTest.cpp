@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorRig.h"
 #include "UDisksMock.h"
 #include "app/core/SlotListEditor.h"
 #include "removal/EjectDrive.h"
@@ -21,7 +22,7 @@ std::string Params(int refusals) {
              "blocks": [{"name": "sdb1", "device": "/dev/sdb1", "drive": "stick", "mount_points": ["/media/GOTEK"]}]})";
 }
 
-class SafeRemovalButtonTest : public testing::Test {
+class SafeRemovalButtonTest : public testing::Test, public test::EditorRig {
  protected:
   SafeRemovalButtonTest() {
     DriveInfo info;
@@ -42,22 +43,7 @@ class SafeRemovalButtonTest : public testing::Test {
     drive.SetCurSel(drive.GetCount() - 1);
   }
 
-  DriveTable drives;
-  MemoryListCtrl slots;
-  MemoryListCtrl adfs;
-  MemoryEdit adfCount;
-  MemoryEdit cfgChanges;
-  MemoryComboBox lastUsed{true};
-  MemoryComboBox drive{false};
-  RecordingMessageBox messages;
-  CountingWaitCursor wait;
   std::vector<std::chrono::milliseconds> waits;
-  DialogServices services{drives, {}, {}, nullptr};
-  SlotListEditor editor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
-                        services,
-                        messages,
-                        wait,
-                        [](const std::u16string&, CListCtrl&) {}};
 };
 
 TEST_F(SafeRemovalButtonTest, RemovedAfterOneRefusal) {
