@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "EditorRig.h"
 #include "FatImage.h"
 #include "FaultyFileSystem.h"
 #include "FuseMount.h"
@@ -136,7 +137,7 @@ void FillUp(const fs::path& folder) {
   }
 }
 
-class SaveFaultTest : public ::testing::Test {
+class SaveFaultTest : public ::testing::Test, public test::EditorRig {
  public:
   SaveFaultTest() {
     root = dir / "stick";
@@ -185,21 +186,6 @@ class SaveFaultTest : public ::testing::Test {
 
   TempDir dir;
   fs::path root;
-  DriveTable drives;
-  MemoryListCtrl slots;
-  MemoryListCtrl adfs;
-  MemoryEdit adfCount;
-  MemoryEdit cfgChanges;
-  MemoryComboBox lastUsed{true};
-  MemoryComboBox drive{false};
-  RecordingMessageBox messages;
-  CountingWaitCursor wait;
-  DialogServices services{drives, {}, {}, nullptr};
-  SlotListEditor editor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
-                        services,
-                        messages,
-                        wait,
-                        [](const std::u16string&, CListCtrl&) {}};
 };
 
 TEST_F(SaveFaultTest, EveryFileCallOfASaveFails) {
