@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <functional>
 
@@ -33,8 +35,8 @@ constexpr std::uint32_t kDataRecords = 65537;
 class DamagedVolumeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_dir = new TempDir();
-    s_image = new FatImage(*s_dir / "stick.img");
+    s_dir = std::make_unique<TempDir>();
+    s_image = std::make_unique<FatImage>(*s_dir / "stick.img");
     FatImage& img = *s_image;
     img.MakeDirs({"A", "BAD", "BAD/SUB", "BAD/SUB/LOW", "Z"});
     img.AddFiles("A", {{"A.ADF", "a"}, {kLongest, "l"}});
@@ -54,13 +56,13 @@ class DamagedVolumeTest : public ::testing::Test {
     }
     img.AddFiles("", {{"DATA.BIN", records}});
     // Everything the rows damage lies before DATA.BIN's data: kept to put back.
-    s_pristine = new std::vector<std::uint8_t>(
+    s_pristine = std::make_unique<std::vector<std::uint8_t>>(
         img.ReadBytes(0, img.Geometry().ClusterOffset(img.FirstCluster("DATA.BIN"))));
   }
   static void TearDownTestSuite() {
-    delete s_pristine;
-    delete s_image;
-    delete s_dir;
+    s_pristine.reset();
+    s_image.reset();
+    s_dir.reset();
   }
 
   void SetUp() override { s_image->WriteBytes(0, *s_pristine); }
@@ -95,14 +97,10 @@ class DamagedVolumeTest : public ::testing::Test {
     return Utf8ToWide(text);
   }
 
-  static TempDir* s_dir;
-  static FatImage* s_image;
-  static std::vector<std::uint8_t>* s_pristine;
+  static inline std::unique_ptr<TempDir> s_dir;
+  static inline std::unique_ptr<FatImage> s_image;
+  static inline std::unique_ptr<std::vector<std::uint8_t>> s_pristine;
 };
-
-TempDir* DamagedVolumeTest::s_dir = nullptr;
-FatImage* DamagedVolumeTest::s_image = nullptr;
-std::vector<std::uint8_t>* DamagedVolumeTest::s_pristine = nullptr;
 
 // --- the pieces of the expected texts ---------------------------------------------
 
