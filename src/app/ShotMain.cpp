@@ -20,6 +20,7 @@
 #include "app/core/AdfFill.h"
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
+#include "app/ScriptedDrag.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -35,18 +36,6 @@ bool Save(QWidget& widget, const QString& path) {
   }
   std::printf("%s\n", qPrintable(path));
   return true;
-}
-
-// A drag of row `from` of the ADF list onto row `to` of the slot list, made of
-// mouse events on the window as a user's hand makes them.
-void DragRow(CFlopdexDlg& dialog, int from, int to) {
-  QWindow* window = dialog.windowHandle();
-  auto at = [&](QtListCtrl& list, int row) { return list.mapTo(&dialog, list.RowCenter(row)); };
-  const QPoint start = at(dialog.AdfList(), from);
-  const QPoint end = at(dialog.SlotList(), to);
-  QTest::mousePress(window, Qt::LeftButton, {}, start);
-  for (int step = 1; step <= 8; ++step) QTest::mouseMove(window, start + (end - start) * step / 8);
-  QTest::mouseRelease(window, Qt::LeftButton, {}, end);
 }
 
 }  // namespace
@@ -89,7 +78,7 @@ int main(int argc, char* argv[]) {
     dialog.AdfList().SetItemState(-1, 0, CListCtrl::kStateSelected);
     dialog.AdfList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
     dialog.AdfList().SetItemState(1, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
-    DragRow(dialog, 0, 0);
+    DragAdfRowToSlotRow(dialog, 0, 0);
     dialog.SlotList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
     QTest::qWait(50);
   }

@@ -12,6 +12,7 @@
 #include "EditorRig.h"
 #include "FatImage.h"
 #include "SlotFileBytes.h"
+#include "ListRows.h"
 #include "TempDir.h"
 #include "app/core/AdfFill.h"
 #include "app/core/SlotListEditor.h"
@@ -23,6 +24,8 @@
 namespace flopdex {
 namespace {
 
+using test::Column;
+using test::Selected;
 using test::Bytes;
 using test::Disk;
 using test::ReadFileBytes;
@@ -31,20 +34,6 @@ using test::WriteFileBytes;
 
 std::string U8(const std::u16string& text) { return WideToUtf8(text); }
 std::u16string U16(std::string_view text) { return Utf8ToWide(text); }
-
-std::vector<std::string> Column(const CListCtrl& list, int column) {
-  std::vector<std::string> cells;
-  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(U8(list.GetItemText(r, column)));
-  return cells;
-}
-
-std::vector<int> Selected(const CListCtrl& list) {
-  std::vector<int> rows;
-  for (int r = list.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = list.GetNextItem(r, CListCtrl::kNextSelected)) {
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 std::vector<std::string> Texts(const RecordingMessageBox& messages) {
   std::vector<std::string> texts;

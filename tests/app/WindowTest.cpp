@@ -20,6 +20,7 @@
 #include "../ui/QtTestApp.h"
 #include "FatImage.h"
 #include "SlotFileBytes.h"
+#include "ListRows.h"
 #include "TempDir.h"
 #include "app/FlopdexDlg.h"
 #include "app/core/AdfFill.h"
@@ -31,6 +32,8 @@
 namespace flopdex {
 namespace {
 
+using test::Column;
+using test::Selected;
 using test::Bytes;
 using test::Disk;
 using test::ReadFileBytes;
@@ -39,20 +42,6 @@ using test::WriteFileBytes;
 
 constexpr unsigned kSel = CListCtrl::kStateSelected;
 constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
-
-std::vector<std::string> Column(const CListCtrl& list, int column) {
-  std::vector<std::string> cells;
-  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(WideToUtf8(list.GetItemText(r, column)));
-  return cells;
-}
-
-std::vector<int> Selected(const CListCtrl& list) {
-  std::vector<int> rows;
-  for (int r = list.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = list.GetNextItem(r, CListCtrl::kNextSelected)) {
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 std::vector<int> Marked(const CListCtrl& list) {
   std::vector<int> rows;

@@ -17,10 +17,12 @@
 
 #include "FatImage.h"
 #include "FuseMount.h"
+#include "ListRows.h"
 #include "TempDir.h"
 #include "UDisksMock.h"
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
+#include "app/ScriptedDrag.h"
 #include "app/core/AdfFill.h"
 #include "common/Text.h"
 #include "platform/LinuxDrives.h"
@@ -33,6 +35,7 @@
 namespace flopdex {
 namespace {
 
+using test::Column;
 using test::FatImage;
 using test::FuseMount;
 using test::TempDir;
@@ -89,24 +92,6 @@ void PutTable(std::string& bytes, const std::vector<Slot>& entries, unsigned las
     PutLe32(bytes, at + 17, entries[k].size);
     std::memcpy(&bytes[at + 21], entries[k].name.data(), std::min<std::size_t>(entries[k].name.size(), 40));
   }
-}
-
-std::vector<std::string> Column(const CListCtrl& list, int column) {
-  std::vector<std::string> cells;
-  for (int r = 0; r < list.GetItemCount(); ++r) cells.push_back(WideToUtf8(list.GetItemText(r, column)));
-  return cells;
-}
-
-// A drag of row `from` of the ADF list onto row `to` of the slot list, made of
-// mouse events on the window.
-void DragRow(CFlopdexDlg& dialog, int from, int to) {
-  QWindow* window = dialog.windowHandle();
-  auto at = [&](QtListCtrl& list, int row) { return list.mapTo(&dialog, list.RowCenter(row)); };
-  const QPoint start = at(dialog.AdfList(), from);
-  const QPoint end = at(dialog.SlotList(), to);
-  QTest::mousePress(window, Qt::LeftButton, {}, start);
-  for (int step = 1; step <= 8; ++step) QTest::mouseMove(window, start + (end - start) * step / 8);
-  QTest::mouseRelease(window, Qt::LeftButton, {}, end);
 }
 
 TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
@@ -190,7 +175,7 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   ASSERT_GE(lantern, 0);
   dialog.AdfList().SetItemState(-1, 0, CListCtrl::kStateSelected);
   dialog.AdfList().SetItemState(lantern, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
-  DragRow(dialog, lantern, 1);
+  DragAdfRowToSlotRow(dialog, lantern, 1);
   const std::vector<std::string> names = Column(dialog.SlotList(), 1);
   ASSERT_EQ(names.size(), 3u);
   EXPECT_NE(std::find(names.begin(), names.end(), "Lantern Keep.adf"), names.end());
