@@ -18,6 +18,7 @@
 #include "FatImage.h"
 #include "FuseMount.h"
 #include "ListRows.h"
+#include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "UDisksMock.h"
 #include "app/DialogServices.h"
@@ -40,9 +41,7 @@ using test::FatImage;
 using test::FuseMount;
 using test::TempDir;
 
-constexpr std::size_t kAdfSize = 901'120;
-constexpr std::size_t kHeader = 168'982;
-constexpr std::size_t kRecords = 170'112;
+constexpr std::uint32_t kAdfSize = test::kAdfImageSize;
 
 // The application lives from before the first test to after the last, and
 // goes before the process's static objects do.
@@ -64,36 +63,6 @@ class QtEnvironment : public testing::Environment {
 
 const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-void PutLe16(std::string& bytes, std::size_t at, unsigned value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-struct Slot {
-  std::string name;
-  std::uint32_t cluster;
-  std::uint32_t size;
-};
-
-// Writes the header and the records of a SELECTOR.ADF table into `bytes`.
-void PutTable(std::string& bytes, const std::vector<Slot>& entries, unsigned lastUsed, unsigned usage) {
-  PutLe16(bytes, kHeader, static_cast<unsigned>(entries.size() + 1));
-  PutLe16(bytes, kHeader + 2, lastUsed);
-  PutLe16(bytes, kHeader + 4, usage);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::size_t at = kRecords + 128 * k;
-    std::memset(&bytes[at], 0, 128);
-    std::memcpy(&bytes[at], entries[k].name.data(), std::min<std::size_t>(entries[k].name.size(), 12));
-    PutLe32(bytes, at + 13, entries[k].cluster);
-    PutLe32(bytes, at + 17, entries[k].size);
-    std::memcpy(&bytes[at + 21], entries[k].name.data(), std::min<std::size_t>(entries[k].name.size(), 40));
-  }
-}
-
 TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   test::UDisksMock udisks("{}");
@@ -114,12 +83,10 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
       {"Lantern Keep.adf", image.FirstCluster("GAMES/Lantern Keep.adf")},
       {"Copper Bars.adf", image.FirstCluster("DEMOS/Copper Bars.adf")},
   };
-  std::string selector(kAdfSize, '\0');
-  for (std::size_t i = 0; i < selector.size(); i += 4096) selector[i] = static_cast<char>(i / 4096);  // not all zero
-  PutTable(selector, {{"Quiet Harbour.adf", clusters.at("Quiet Harbour.adf"), kAdfSize},
-                      {"Copper Bars.adf", clusters.at("Copper Bars.adf"), kAdfSize}},
-           1, 7);
-  image.AddFile("SELECTOR.ADF", selector);
+  const test::Bytes selector = test::SelectorImage({{"Quiet Harbour.adf", clusters.at("Quiet Harbour.adf"), kAdfSize},
+                                                    {"Copper Bars.adf", clusters.at("Copper Bars.adf"), kAdfSize}},
+                                                   1, 7);
+  image.AddFile("SELECTOR.ADF", std::string(selector.begin(), selector.end()));
   const std::uint32_t selectorCluster = image.FirstCluster("SELECTOR.ADF");
 
   auto mount = std::make_unique<FuseMount>(image.Path(), dir / "stick");
@@ -201,21 +168,20 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
                        {"MTOOLS_SKIP_CHECK=1"});
   ASSERT_EQ(copied.exitCode, 0) << copied.err;
   const std::vector<unsigned char> saved = test::ReadFileBytes(dir / "out.adf");
-  std::vector<Slot> expectedSlots;
+  std::vector<test::Disk> expectedSlots;
   for (const std::string& name : names) expectedSlots.push_back({name, clusters.at(name), kAdfSize});
-  std::string expected = selector;
-  PutTable(expected, expectedSlots, static_cast<unsigned>(lastUsed), 7);
+  const test::Bytes expected = test::SelectorImage(expectedSlots, static_cast<unsigned>(lastUsed), 7);
   ASSERT_EQ(saved.size(), expected.size());
   std::size_t firstDifference = saved.size();
   for (std::size_t i = 0; i < saved.size(); ++i) {
-    if (saved[i] != static_cast<unsigned char>(expected[i])) {
+    if (saved[i] != expected[i]) {
       firstDifference = i;
       break;
     }
   }
   EXPECT_EQ(firstDifference, saved.size()) << "first differing byte";
   // And the table did change.
-  EXPECT_NE(std::memcmp(saved.data() + kHeader, selector.data() + kHeader, 2), 0);
+  EXPECT_NE(std::memcmp(saved.data() + test::kSelectorHeader, selector.data() + test::kSelectorHeader, 2), 0);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "../support/FaultyFileSystem.h"
-#include "../support/TempDir.h"
+#include "FaultyFileSystem.h"
+#include "SlotFileBytes.h"
+#include "TempDir.h"
 #include "common/Text.h"
 #include "slotfiles/SlotFile.h"
 #include "ui/MemoryListCtrl.h"
@@ -19,31 +20,20 @@ using test::FaultyFileSystem;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
-using Bytes = std::vector<unsigned char>;
+using test::Bytes;
+using test::Put16;
+using test::Put32;
+using test::PutText;
 
-constexpr std::size_t kHxcTableStart = 1152;
-constexpr std::size_t kSelTableStart = 170112;
-constexpr std::size_t kAdfSize = 901120;
+constexpr std::size_t kHxcTableStart = test::kHxcRecords;
+constexpr std::size_t kSelTableStart = test::kSelectorRecords;
+constexpr std::size_t kAdfSize = test::kAdfImageSize;
 
 Bytes RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 rng(seed);
   Bytes bytes(size);
   for (auto& b : bytes) b = static_cast<unsigned char>(rng());
   return bytes;
-}
-
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void PutText(Bytes& b, std::size_t at, std::size_t width, std::string_view text) {
-  std::memset(&b[at], 0, width);
-  std::memcpy(&b[at], text.data(), std::min(width, text.size()));
 }
 
 struct DiskFields {

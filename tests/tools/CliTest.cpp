@@ -7,6 +7,7 @@
 
 #include "FatImage.h"
 #include "SampleStick.h"
+#include "SlotFileBytes.h"
 #include "TempDir.h"
 
 namespace flopdex::test {
@@ -15,14 +16,6 @@ namespace {
 ProgramResult Cli(std::vector<std::string> args) {
   args.insert(args.begin(), FLOPDEX_CLI);
   return RunProgram(args);
-}
-
-void PutLe(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void PutText(std::vector<unsigned char>& bytes, std::size_t at, const std::string& text) {
-  std::memcpy(bytes.data() + at, text.data(), text.size());
 }
 
 // SELECTOR.ADF: header of three 16-bit values at 168982, 128-byte records from
@@ -34,16 +27,16 @@ struct SelectorSlot {
 };
 std::vector<unsigned char> SelectorFile(unsigned slots, unsigned last, unsigned usage,
                                         const std::vector<SelectorSlot>& records) {
-  std::vector<unsigned char> bytes(901120, 0);
-  PutLe(bytes, 168982, slots, 2);
-  PutLe(bytes, 168984, last, 2);
-  PutLe(bytes, 168986, usage, 2);
+  std::vector<unsigned char> bytes(kAdfImageSize, 0);
+  Put16(bytes, kSelectorHeader, slots);
+  Put16(bytes, kSelectorHeader + 2, last);
+  Put16(bytes, kSelectorHeader + 4, usage);
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::size_t at = 170112 + 128 * i;
-    PutText(bytes, at, records[i].name);
-    PutLe(bytes, at + 13, records[i].cluster, 4);
-    PutLe(bytes, at + 17, records[i].size, 4);
-    PutText(bytes, at + 21, records[i].longName);
+    const std::size_t at = kSelectorRecords + 128 * i;
+    PutText(bytes, at, 12, records[i].name);
+    Put32(bytes, at + 13, records[i].cluster);
+    Put32(bytes, at + 17, records[i].size);
+    PutText(bytes, at + 21, 40, records[i].longName);
   }
   return bytes;
 }
@@ -56,17 +49,17 @@ struct HxcDisk {
   std::uint32_t cluster, size;
   std::string description;
 };
-std::vector<unsigned char> HxcFile(unsigned slots, unsigned last, unsigned usage, const std::vector<HxcDisk>& disks) {
+std::vector<unsigned char> HxcCfg(unsigned slots, unsigned last, unsigned usage, const std::vector<HxcDisk>& disks) {
   std::vector<unsigned char> bytes(1152 + 64 * 2 * 16, 0);
-  PutLe(bytes, 22, slots, 1);
-  PutLe(bytes, 23, last, 1);
-  PutLe(bytes, 24, usage, 2);
+  bytes[kHxcHeader] = static_cast<unsigned char>(slots);
+  bytes[kHxcHeader + 1] = static_cast<unsigned char>(last);
+  Put16(bytes, kHxcHeader + 2, usage);
   for (std::size_t i = 0; i < disks.size(); ++i) {
-    const std::size_t at = 1152 + 64 * i;
-    PutText(bytes, at, disks[i].name);
-    PutLe(bytes, at + 13, disks[i].cluster, 4);
-    PutLe(bytes, at + 17, disks[i].size, 4);
-    PutText(bytes, at + 21, disks[i].description);
+    const std::size_t at = kHxcRecords + 64 * i;
+    PutText(bytes, at, 12, disks[i].name);
+    Put32(bytes, at + 13, disks[i].cluster);
+    Put32(bytes, at + 17, disks[i].size);
+    PutText(bytes, at + 21, 17, disks[i].description);
   }
   return bytes;
 }
@@ -151,7 +144,7 @@ TEST(CliSlots, SelectorFileRows) {
 
 TEST(CliSlots, HxcFileRows) {
   TempDir dir;
-  WriteFileBytes(dir / "HxCsdfe.cfg", HxcFile(3, 2, 513,
+  WriteFileBytes(dir / "HxCsdfe.cfg", HxcCfg(3, 2, 513,
                                               {{"DISKA.ADF", 100, 901120, "First disk"},
                                                {"DISKB.ADF", 200, 1000, "Second"},
                                                {"X.ADF", 7, 5, "alone"},

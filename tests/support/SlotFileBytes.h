@@ -1,5 +1,5 @@
 #pragma once
-// Slot files as bytes, for the window's tests: SELECTOR.ADF images and
+// Slot files as bytes, for tests: SELECTOR.ADF images and
 // HXCSDFE.CFG files with a known table, every other byte a fixed pattern so
 // that a test can tell which bytes a save touched.
 
