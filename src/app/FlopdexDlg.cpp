@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -75,6 +76,15 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
           [this] { OnCopyToClipboard(); });
   connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_ABOUT)), &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(m_comboDrive, &QComboBox::activated, this, [this](int index) { OnDriveActivated(index); });
+  connect(m_comboLastUsed, &QComboBox::activated, this, [this] { m_editor->OnLastUsedChanged(); });
+  // The title carries the modified mark while the table has unsaved edits.
+  m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
+  // The wheel reaches only the focused control: over another combo box it
+  // neither moves the focus there nor changes the entry.
+  for (QComboBox* combo : {static_cast<QComboBox*>(m_comboDrive), static_cast<QComboBox*>(m_comboLastUsed)}) {
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->installEventFilter(this);
+  }
   for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
     connect(list, &QtListCtrl::beginDrag, this,
             [this, list](int row, QPoint globalPos) { OnBeginDrag(*list, row, globalPos); });
@@ -89,7 +99,7 @@ CFlopdexDlg::~CFlopdexDlg() {
 void CFlopdexDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // the window system showing it again, e.g. after minimising
-  setWindowTitle(QString::fromStdU16String(kShownTitle));
+  setWindowTitle(QString::fromStdU16String(kShownTitle) + QStringLiteral("[*]"));
   if (!m_shown) m_timerId = startTimer(kScanTimerMs);
   m_shown = true;
 }
@@ -99,16 +109,42 @@ void CFlopdexDlg::timerEvent(QTimerEvent* event) {
     killTimer(m_timerId);
     m_timerId = 0;
     m_editor->OnScanTimer();
-    m_loadedDriveIndex = m_comboDrive->GetCurSel();
   }
   QDialog::timerEvent(event);
 }
 
 void CFlopdexDlg::OnDriveActivated(int index) {
-  // Only a change of the entry loads: choosing the loaded entry again keeps the edits.
-  if (index < 0 || index == m_loadedDriveIndex) return;
-  m_loadedDriveIndex = index;
-  m_editor->LoadSelectedDrive();
+  if (index < 0) return;
+  m_editor->OnDriveChosen();
+}
+
+void CFlopdexDlg::reject() {
+  if (!m_editor->MayDropEdits()) return;
+  QDialog::reject();
+}
+
+void CFlopdexDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter in a list is the list's key: it never presses the default button (Save).
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  QWidget* focus = focusWidget();
+  const bool inList = focus != nullptr && (focus == m_listSlots || focus == m_listAdfs ||
+                                           m_listSlots->isAncestorOf(focus) || m_listAdfs->isAncestorOf(focus));
+  if (enter && inList) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) {
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (combo != nullptr && !combo->hasFocus()) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 // --- Drag and drop -------------------------------------------------------------

@@ -54,8 +54,13 @@ class CFlopdexDlg final : public QDialog {
   QWidget* DragImage() const { return m_pDragImage.get(); }
 
   void OnAbout();
+  // Close, Escape, the close box and the end of the session: unsaved edits
+  // are asked about first, and Cancel keeps the window open.
+  void reject() override;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -87,7 +92,6 @@ class CFlopdexDlg final : public QDialog {
   std::optional<OverrideCursorGuard> m_dragCursor;
   int m_timerId = 0;
   bool m_shown = false;
-  int m_loadedDriveIndex = -1;
 };
 
 // The about box, built from template 100.

@@ -1,6 +1,7 @@
 #include "platform/DriveTable.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <system_error>
@@ -80,6 +81,55 @@ UniqueFd DriveTable::OpenRaw(char16_t letter, int& error) const {
   }
   return m_opener(info->source, error);
 }
+
+std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16string_view name, std::string& why) const {
+  const DriveInfo* info = Find(letter);
+  const auto path = RootFilePath(letter, name);
+  struct stat file {};
+  if (info == nullptr || !path || ::stat(path->c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    why = "The slot file cannot be found.";
+    return std::nullopt;
+  }
+  VolumeIdentity id;
+  id.fileDevice = file.st_dev;
+  id.fileInode = file.st_ino;
+  struct stat volume {};
+  switch (info->kind) {
+    case SourceKind::BlockDevice:
+    case SourceKind::LoopDevice:
+      // The file's folder is mounted from this very device.
+      if (::stat(info->source.c_str(), &volume) != 0 || !S_ISBLK(volume.st_mode) || volume.st_rdev != file.st_dev) {
+        why = "The slot file does not lie on the device " + info->source + ".";
+        return std::nullopt;
+      }
+      id.volumeDevice = volume.st_rdev;
+      return id;
+    case SourceKind::FuseImage: {
+      // The mount at the root folder is the image that is read raw.
+      struct stat mounted {};
+      const std::string source = m_mountSource ? m_mountSource(info->root) : std::string();
+      if (source.empty() || ::stat(source.c_str(), &mounted) != 0 || ::stat(info->source.c_str(), &volume) != 0 ||
+          mounted.st_dev != volume.st_dev || mounted.st_ino != volume.st_ino) {
+        why = "The folder " + info->root.string() + " is not mounted from the image " + info->source + ".";
+        return std::nullopt;
+      }
+      id.volumeDevice = volume.st_dev;
+      id.volumeInode = volume.st_ino;
+      return id;
+    }
+    case SourceKind::ImageFile:
+      if (::stat(info->source.c_str(), &volume) == 0) {
+        id.volumeDevice = volume.st_dev;
+        id.volumeInode = volume.st_ino;
+      }
+      return id;
+    case SourceKind::None:
+      return id;
+  }
+  return id;
+}
+
+void DriveTable::SetMountSourceLookup(MountSourceLookup lookup) { m_mountSource = std::move(lookup); }
 
 void DriveTable::SetRawOpener(RawOpener opener) { m_opener = std::move(opener); }
 

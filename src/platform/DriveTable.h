@@ -46,6 +46,22 @@ struct DriveInfo {
   std::string description;     // shown to the user beside the letter (mount point and device)
 };
 
+// What shows which volume a slot file lies on, taken when it is loaded and
+// checked again before it is written: the slot file itself (device and inode)
+// and the raw volume read beside it (a block device's device number, or an
+// image file's device and inode).
+struct VolumeIdentity {
+  std::uint64_t fileDevice = 0;
+  std::uint64_t fileInode = 0;
+  std::uint64_t volumeDevice = 0;
+  std::uint64_t volumeInode = 0;
+  bool operator==(const VolumeIdentity&) const = default;
+};
+
+// The source field of the mount whose mount point is `root` (the image file of
+// a FUSE mount); empty when no such mount is known.
+using MountSourceLookup = std::function<std::string(const std::filesystem::path& root)>;
+
 // Opens a raw volume read-only; returns an invalid descriptor and sets `error`
 // (an errno value) on failure.
 using RawOpener = std::function<UniqueFd(const std::string& source, int& error)>;
@@ -73,6 +89,15 @@ class DriveTable {
   // Whether `name` exists in the drive's root folder, in any letter case.
   bool RootFileExists(char16_t letter, std::u16string_view name) const;
 
+  // The identity of the drive's slot file `name` and its raw volume. No value,
+  // with the reason in `why`, when the two are not shown to be one volume: a
+  // block or loop device must be the device the file's folder is mounted from;
+  // a FUSE image must be the source of the mount at the root folder. A drive
+  // without a known raw volume (an image file beside a folder, as tests and
+  // tools register them) only identifies its file. The file must exist.
+  std::optional<VolumeIdentity> Identify(char16_t letter, std::u16string_view name, std::string& why) const;
+  void SetMountSourceLookup(MountSourceLookup lookup);
+
   // Opens the drive's raw volume read-only through the installed opener.
   UniqueFd OpenRaw(char16_t letter, int& error) const;
   void SetRawOpener(RawOpener opener);
@@ -85,6 +110,7 @@ class DriveTable {
 
   std::map<char16_t, DriveInfo> m_drives;
   RawOpener m_opener;
+  MountSourceLookup m_mountSource;
 };
 
 }  // namespace flopdex

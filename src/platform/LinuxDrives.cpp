@@ -266,6 +266,16 @@ void DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
   std::sort(volumes.begin(), volumes.end(),
             [](const DriveInfo& a, const DriveInfo& b) { return NaturalLess(a.source, b.source); });
 
+  // The mount table is read again whenever a slot file's volume is checked:
+  // another image may be mounted at the same folder by then.
+  table.SetMountSourceLookup([systemRoot](const fs::path& root) {
+    std::string source;
+    for (const MountEntry& entry : ReadMountInfo(systemRoot)) {
+      if (fs::path(entry.mountPoint) == root) source = entry.source;  // the last mount there is the one seen
+    }
+    return source;
+  });
+
   char16_t letter = u'D';
   for (DriveInfo& info : volumes) {
     if (letter > u'Z') break;

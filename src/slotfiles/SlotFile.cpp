@@ -1,6 +1,7 @@
 #include "slotfiles/SlotFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/Numbers.h"
@@ -37,6 +38,15 @@ template <std::size_t N>
 void SetField(std::array<char, N>& field, const std::u16string& text) {
   const std::string bytes = WideToAnsi(text);
   std::memcpy(field.data(), bytes.data(), std::min(bytes.size(), N));
+}
+
+// The box of a failed file call: the text, then the system's reason after a
+// blank line when the call gave one (a short read at the end of the file gives
+// none).
+std::u16string WithReason(std::u16string_view text, int error) {
+  std::u16string message(text);
+  if (error != 0) message += u"\n\n" + Utf8ToWide(std::strerror(error));
+  return message;
 }
 
 std::uint32_t CellNumber(const CListCtrl& list, int row, int column) {
@@ -108,30 +118,30 @@ template <typename Layout>
 bool SlotTable<Layout>::ReadFromDrive() {
   const char16_t letter = m_driveLetter.empty() ? u'\0' : m_driveLetter[0];
   const auto path = m_env.drives.RootFilePath(letter, Layout::kFileName);
+  // Each call starts with no reason, so that a failure reports its own.
+  auto fail = [this](std::u16string_view text) {
+    const int error = errno;
+    m_env.messages.ShowOk(WithReason(text, error));
+    return false;
+  };
+  errno = 0;
   std::unique_ptr<IFile> file = path ? m_env.files.Open(*path, OpenMode::ReadOnly) : nullptr;
-  if (!file) {
-    m_env.messages.ShowOk(Layout::kOpenFailed);
-    return false;
-  }
-  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) {
-    m_env.messages.ShowOk(kWrongFilePos);
-    return false;
-  }
+  if (!file) return fail(Layout::kOpenFailed);
+  errno = 0;
+  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return fail(kWrongFilePos);
+  errno = 0;
   if (file->Read(&m_header, sizeof m_header) != static_cast<std::int64_t>(sizeof m_header)) {
-    m_env.messages.ShowOk(Layout::kHeaderReadFailed);
-    return false;
+    return fail(Layout::kHeaderReadFailed);
   }
-  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) {
-    m_env.messages.ShowOk(kWrongFilePos);
-    return false;
-  }
+  errno = 0;
+  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return fail(kWrongFilePos);
   const unsigned slots = SlotCount();
   for (unsigned slot = 1; slot < slots; ++slot) {
     for (std::size_t k = 0; k < Layout::kRecordsPerSlot; ++k) {
       auto& record = m_records.emplace_back(std::make_unique<Record>());
+      errno = 0;
       if (file->Read(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
-        m_env.messages.ShowOk(kRecordReadFailed);
-        return false;
+        return fail(kRecordReadFailed);
       }
     }
   }
@@ -185,34 +195,31 @@ template <typename Layout>
 bool SlotTable<Layout>::WriteToDrive() {
   const char16_t letter = m_driveLetter.empty() ? u'\0' : m_driveLetter[0];
   const auto path = m_env.drives.RootFilePath(letter, Layout::kFileName);
+  auto fail = [this](std::u16string_view text) {
+    const int error = errno;
+    m_env.messages.ShowOk(WithReason(text, error));
+    return false;
+  };
+  errno = 0;
   std::unique_ptr<IFile> file = path ? m_env.files.Open(*path, OpenMode::ReadWrite) : nullptr;
-  if (!file) {
-    m_env.messages.ShowOk(Layout::kOpenForWriteFailed);
-    return false;
-  }
-  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) {
-    m_env.messages.ShowOk(kWrongFilePos);
-    return false;
-  }
+  if (!file) return fail(Layout::kOpenForWriteFailed);
+  errno = 0;
+  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return fail(kWrongFilePos);
+  errno = 0;
   if (file->Write(&m_header, sizeof m_header) != static_cast<std::int64_t>(sizeof m_header)) {
-    m_env.messages.ShowOk(Layout::kHeaderWriteFailed);
-    return false;
+    return fail(Layout::kHeaderWriteFailed);
   }
-  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) {
-    m_env.messages.ShowOk(kWrongFilePos);
-    return false;
-  }
+  errno = 0;
+  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return fail(kWrongFilePos);
   for (const auto& record : m_records) {
+    errno = 0;
     if (file->Write(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
-      m_env.messages.ShowOk(kRecordWriteFailed);
-      return false;
+      return fail(kRecordWriteFailed);
     }
   }
   // "Saved" must mean on the device: users pull the drive after the message.
-  if (!file->Flush() || !file->Close()) {
-    m_env.messages.ShowOk(kRecordWriteFailed);
-    return false;
-  }
+  errno = 0;
+  if (!file->Flush() || !file->Close()) return fail(kRecordWriteFailed);
   return true;
 }
 

@@ -174,6 +174,33 @@ bool CFolderEntry::TakeFolderClusters(LoadState& state, const CDriveDevice& devi
   return true;
 }
 
+namespace {
+
+// The checksum of the eleven name bytes of a short record, which every piece of
+// its long name carries at offset 13.
+std::uint8_t ShortNameChecksum(RecordView record) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + record[i]);
+  return sum;
+}
+
+// Whether the `count` records from `run` are the long name of `own`: live
+// long-name pieces numbered count (with the 0x40 mark) down to 1, each with
+// the checksum of `own`, which is itself no piece.
+bool IsLongNameRunOf(const std::uint8_t* run, std::size_t count, RecordView own) {
+  if (IsLongNameRecord(own)) return false;
+  const std::uint8_t checksum = ShortNameChecksum(own);
+  for (std::size_t i = 0; i < count; ++i) {
+    const RecordView piece(run + i * kRecordSize, kRecordSize);
+    const std::size_t order = count - i;
+    const std::uint8_t expected = static_cast<std::uint8_t>(order | (i == 0 ? kLongNameFirstPiece : 0));
+    if (!IsLongNameRecord(piece) || piece[0] != expected || piece[13] != checksum) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records) {
   // First what each record becomes, so that every list takes its size once.
   records.clear();
@@ -193,15 +220,20 @@ void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, st
       // The piece marked 0x40 comes first on disk and gives the number of
       // pieces; a piece without the mark (or with a count of 0) is dropped.
       count = (record[0] & kLongNameFirstPiece) ? (record[0] & 0xBF) : 0;
-      if (count > 0) {
-        // Places the data does not fill stay zero.
-        pieces = record.data();
-        filled = std::min(count, 1 + (length - pos) / kRecordSize);
-        pos += (filled - 1) * kRecordSize;
-      }
+      if (count == 0) continue;
+      // Places the data does not fill stay zero.
+      pieces = record.data();
+      filled = std::min(count, 1 + (length - pos) / kRecordSize);
       // The record after the pieces is the entry's own; without one the
       // folder's data ends here.
-      if (pos + kRecordSize > length) break;
+      const std::size_t own = pos + (filled - 1) * kRecordSize;
+      if (own + kRecordSize > length) break;
+      // A run whose order bytes do not count down by one, or whose checksum is
+      // not that of the record after it, was left behind by a system without
+      // long names: its first piece is dropped, and the records after it are
+      // read afresh, so that the file keeps its 8.3 name.
+      if (!IsLongNameRunOf(data + pos - kRecordSize, count, RecordView(data + own, kRecordSize))) continue;
+      pos = own;
       record = RecordView(data + pos, kRecordSize);
       pos += kRecordSize;
     }

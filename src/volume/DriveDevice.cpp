@@ -206,7 +206,15 @@ bool CDriveDevice::CheckLayout() {
   const std::uint32_t total16 = Le16(m_bootSector, 19);
   const std::uint64_t total = total16 != 0 ? total16 : Le32(m_bootSector, 32);
   const std::uint32_t root = Le32(m_bootSector, 44);
+  const std::uint32_t bytesPerSector = Le16(m_bootSector, 11);
 
+  // Every offset is counted in the device's sectors: a boot sector that counts
+  // in other sectors would be read at the wrong places.
+  if (bytesPerSector != m_sectorSize) {
+    DiagPrintf("%s: the bytes per sector (offset 11) are %u, but the device's sectors hold %u bytes\n", kNotFat32,
+               bytesPerSector, m_sectorSize);
+    return false;
+  }
   if (perCluster == 0 || !std::has_single_bit(perCluster)) {
     DiagPrintf("%s: sectors per cluster (offset 13) is %u, not a power of two from 1 to 128\n", kNotFat32, perCluster);
     return false;

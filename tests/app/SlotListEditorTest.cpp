@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "EditorRig.h"
@@ -302,7 +303,7 @@ TEST_F(EditorTest, RemovedSlotsSelectTheirFilesInAddition) {
   EXPECT_EQ(Selected(adfs), (std::vector<int>{0, 3}));
   EXPECT_EQ(adfs.LastEnsuredVisible(), 3);
   EXPECT_TRUE(adfs.HasFocus());
-  EXPECT_EQ(editor.m_nLastUsedIdx, 0);  // clamped to the one row left
+  EXPECT_EQ(editor.m_nLastUsedIdx, 1);  // still a1.adf, now the one row left
   EXPECT_TRUE(messages.All().empty());
 }
 
@@ -330,12 +331,14 @@ TEST_F(EditorTest, RefreshRenumbersAndRebuildsTheLastUsedEntries) {
     std::vector<std::string> entries;
   };
   const Case cases[] = {
-      {kModeSelector, 3, 7, 2, {"0 - SELECTOR.ADF", "001 - s0.adf", "002 - s1.adf", "003 - s2.adf"}},
+      // Entry n (the last row) stays valid; only an entry past it is brought back.
+      {kModeSelector, 3, 7, 3, {"0 - SELECTOR.ADF", "001 - s0.adf", "002 - s1.adf", "003 - s2.adf"}},
+      {kModeSelector, 3, 3, 3, {"0 - SELECTOR.ADF", "001 - s0.adf", "002 - s1.adf", "003 - s2.adf"}},
       {kModeSelector, 3, 1, 1, {"0 - SELECTOR.ADF", "001 - s0.adf", "002 - s1.adf", "003 - s2.adf"}},
-      {kModeHxc, 5, 5, 4,
+      {kModeHxc, 5, 5, 5,
        {"0 - AUTOBOOT.HFE", "001 A: s0.adf  B: ", "002 A: s1.adf  B: ", "003 A: s2.adf  B: ", "004 A: s3.adf  B: ",
         "005 A: s4.adf  B: old.adf"}},
-      {kModeSelector, 0, 2, -1, {"0 - SELECTOR.ADF"}},
+      {kModeSelector, 0, 2, 0, {"0 - SELECTOR.ADF"}},
   };
   for (const Case& c : cases) {
     slots.DeleteAllItems();
@@ -649,7 +652,7 @@ TEST_F(SaveTest, FailedWriteIsReported) {
   std::filesystem::remove(Selector());
   messages.QueueAnswer(true);
   editor.OnSave();
-  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), "Could not open SELECTOR.ADF for writing!",
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), U8(kDriveChanged),
                                                        "Error saving changes to flash drive."}));
   EXPECT_FALSE(std::filesystem::exists(Selector()));  // never created
 }
@@ -658,6 +661,265 @@ TEST_F(SaveTest, NothingLoadedEndsTheDialogWithoutAQuestion) {
   EXPECT_EQ(editor.m_nMode, kModeNone);
   EXPECT_TRUE(editor.OnSave());
   EXPECT_TRUE(messages.All().empty());
+}
+
+// --- What the user has is never lost --------------------------------------------------------
+
+TEST_F(SaveTest, AfterAFailedLoadSaveWritesNothingAndPickingTheEntryAgainRetries) {
+  struct Case {
+    const char* what;
+    std::size_t size;  // bytes kept of a good file of 40 slots (0: the whole file)
+  };
+  // A header of 40 slots over 30 pairs, and a file shorter than its header.
+  const Case cases[] = {{"forty slots, thirty pairs", test::kHxcRecords + 30 * 128}, {"shorter than its header", 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Drive E loads first: its values must not reach the other file.
+    drive.ResetContent();
+    drive.AddString(u"E:\\HXCSDFE.CFG");
+    drive.SetItemData(0, kModeHxc);
+    drive.AddString(u"E:\\HXCSDFE.CFG");  // the second stick's entry reads the damaged file
+    drive.SetItemData(1, kModeHxc);
+    WriteFileBytes(Hxc(), test::HxcFile({{{"A.ADF", 5, 100}, {}}}, 1, 77));
+    Bytes bad = test::HxcFile(std::vector<test::Slot>(40, test::Slot{{"B.ADF", 6, 200}, {}}), 1, 3, 0);
+    bad.resize(c.size);
+    drive.SetCurSel(0);
+    editor.OnDriveChosen();
+    ASSERT_EQ(editor.State(), TableState::Loaded);
+    WriteFileBytes(Hxc(), bad);
+    const Bytes before = ReadFileBytes(Hxc());
+    drive.SetCurSel(1);
+    editor.OnDriveChosen();
+    EXPECT_EQ(editor.State(), TableState::Failed);
+    EXPECT_EQ(U8(adfCount.GetWindowText()), "");
+    EXPECT_EQ(U8(cfgChanges.GetWindowText()), "");
+    EXPECT_EQ(lastUsed.GetCount(), 0);
+    messages.Clear();
+    EXPECT_FALSE(editor.OnSave());
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kNothingLoaded)}));
+    EXPECT_EQ(ReadFileBytes(Hxc()), before);
+    // Mended, the same entry picked again loads.
+    WriteFileBytes(Hxc(), test::HxcFile({{{"C.ADF", 7, 300}, {}}}, 1, 9));
+    editor.OnDriveChosen();
+    EXPECT_EQ(editor.State(), TableState::Loaded);
+    EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"C.ADF"}));
+    // A loaded entry picked again keeps the list as it is.
+    slots.SetItemText(0, 1, u"edited");
+    editor.OnDriveChosen();
+    EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"edited"}));
+  }
+}
+
+TEST_F(SaveTest, LastUsedFollowsItsDisk) {
+  struct Case {
+    const char* what;
+    int lastUsed;  // entry before the drop (slot rows s0 ... s7 are entries 1 ... 8)
+    std::function<void(SaveTest&)> drop;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a file inserted above", 3,
+       [](SaveTest& t) {
+         t.adfs.Select({0});
+         t.editor.m_nDropIndex = 0;
+         t.editor.DropItems(&t.adfs, &t.slots);
+       },
+       4},
+      {"a file inserted below", 3,
+       [](SaveTest& t) {
+         t.adfs.Select({0});
+         t.editor.m_nDropIndex = 5;
+         t.editor.DropItems(&t.adfs, &t.slots);
+       },
+       3},
+      {"another row removed above", 7,
+       [](SaveTest& t) {
+         t.slots.Select({1});
+         t.editor.DropItems(&t.slots, &t.adfs);
+       },
+       6},
+      {"a row below removed: the last slot stays valid", 7,
+       [](SaveTest& t) {
+         t.slots.Select({7});
+         t.editor.DropItems(&t.slots, &t.adfs);
+       },
+       7},
+      {"its own row removed", 3,
+       [](SaveTest& t) {
+         t.slots.Select({2});
+         t.editor.DropItems(&t.slots, &t.adfs);
+       },
+       0},
+      {"its own row moved to the top", 3,
+       [](SaveTest& t) {
+         t.slots.Select({2});
+         t.editor.m_nDropIndex = 0;
+         t.editor.DropItems(&t.slots, &t.slots);
+       },
+       1},
+      {"another row moved past it", 3,
+       [](SaveTest& t) {
+         t.slots.Select({0});
+         t.editor.m_nDropIndex = 6;
+         t.editor.DropItems(&t.slots, &t.slots);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Disk> disks;
+    for (int r = 0; r < 8; ++r) disks.push_back({"s" + std::to_string(r) + ".adf", static_cast<std::uint32_t>(100 + r), 10});
+    WriteFileBytes(Selector(), test::SelectorImage(disks, c.lastUsed, 5));
+    Load(u"E:\\SELECTOR.ADF", kModeSelector);
+    adfs.DeleteAllItems();
+    FillAdfList();
+    const std::string disk = c.lastUsed > 0 ? "s" + std::to_string(c.lastUsed - 1) + ".adf" : "";
+    c.drop(*this);
+    EXPECT_EQ(lastUsed.GetCurSel(), c.expected);
+    if (c.expected > 0) {
+      EXPECT_EQ(U8(slots.GetItemText(c.expected - 1, 1)), disk);
+    }
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    EXPECT_EQ(test::Get16(ReadFileBytes(Selector()), test::kSelectorHeader + 2), static_cast<unsigned>(c.expected));
+  }
+  // A table nobody edited saves the last-used value it had, also one past the last slot.
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 10}}, 1, 5));
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_EQ(test::Get16(ReadFileBytes(Selector()), test::kSelectorHeader + 2), 1u);
+}
+
+TEST_F(SaveTest, UnsavedEditsAskBeforeTheyAreDropped) {
+  struct Case {
+    SaveChoice choice;
+    bool goesOn;
+    bool written;
+  };
+  const Case cases[] = {{SaveChoice::Cancel, false, false}, {SaveChoice::Discard, true, false}, {SaveChoice::Save, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 10}, {"b.adf", 4, 10}}, 1, 5));
+    const Bytes before = ReadFileBytes(Selector());
+    std::vector<bool> marks;
+    editor.SetModifiedHandler([&](bool modified) { marks.push_back(modified); });
+    Load(u"E:\\SELECTOR.ADF", kModeSelector);
+    EXPECT_FALSE(editor.IsModified());  // a load starts clean, also after edits left unsaved
+    marks.clear();
+    EXPECT_TRUE(editor.MayDropEdits());  // nothing to ask about
+    // Choosing another last-used entry is an edit; choosing it back is none.
+    lastUsed.SetCurSel(2);
+    editor.OnLastUsedChanged();
+    EXPECT_TRUE(editor.IsModified());
+    lastUsed.SetCurSel(1);
+    editor.OnLastUsedChanged();
+    EXPECT_FALSE(editor.IsModified());
+    slots.Select({0});
+    editor.DropItems(&slots, &adfs);
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(marks, (std::vector<bool>{true, false, true}));
+    messages.Clear();
+    messages.QueueChoice(c.choice);
+    EXPECT_EQ(editor.MayDropEdits(), c.goesOn);
+    ASSERT_FALSE(messages.All().empty());
+    EXPECT_EQ(messages.All()[0].kind, RecordingMessageBox::Kind::SaveDiscardCancel);
+    EXPECT_EQ(messages.All()[0].text, kUnsavedQuestion);
+    EXPECT_EQ(ReadFileBytes(Selector()) != before, c.written);
+    EXPECT_EQ(editor.IsModified(), !c.goesOn);
+    if (c.written) {
+      EXPECT_EQ(Texts(messages).back(), "Changes saved to flash drive.");
+      EXPECT_EQ(messages.All().back().kind, RecordingMessageBox::Kind::Info);
+    }
+    editor.SetModifiedHandler({});
+  }
+}
+
+TEST_F(SaveTest, AnotherEntryOrSafeRemovalWithEditsAskFirst) {
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 10}}, 1, 5));
+  WriteFileBytes(Hxc(), test::HxcFile({{{"A.ADF", 5, 100}, {}}}, 1, 3));
+  drive.ResetContent();
+  drive.AddString(u"E:\\SELECTOR.ADF");
+  drive.SetItemData(0, kModeSelector);
+  drive.AddString(u"E:\\HXCSDFE.CFG");
+  drive.SetItemData(1, kModeHxc);
+  drive.SetCurSel(0);
+  editor.OnDriveChosen();
+  slots.Select({0});
+  editor.DropItems(&slots, &adfs);
+  std::vector<char> ejected;
+  services.ejectDrive = [&](char letter) {
+    ejected.push_back(letter);
+    return true;
+  };
+  messages.Clear();
+  // Cancel: the loaded entry is selected again, the edits stay.
+  drive.SetCurSel(1);
+  editor.OnDriveChosen();
+  EXPECT_EQ(drive.GetCurSel(), 0);
+  EXPECT_EQ(slots.GetItemCount(), 0);
+  editor.OnSafeRemoval();
+  EXPECT_TRUE(ejected.empty());
+  EXPECT_EQ(messages.All().size(), 2u);
+  // Discard: the other entry loads.
+  messages.QueueChoice(SaveChoice::Discard);
+  drive.SetCurSel(1);
+  editor.OnDriveChosen();
+  EXPECT_EQ(editor.m_nMode, kModeHxc);
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"A.ADF"}));
+  editor.OnSafeRemoval();
+  EXPECT_EQ(ejected, (std::vector<char>{'E'}));
+  EXPECT_EQ(messages.All().back().kind, RecordingMessageBox::Kind::Info);
+}
+
+TEST_F(SaveTest, SaveRefusesWhenTheFileIsNoLongerTheLoadedOne) {
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 10}}, 1, 5));
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  // Another stick's slot file at the same path: same name, another file.
+  const Bytes other = test::SelectorImage({{"other.adf", 9, 10}, {"more.adf", 10, 10}}, 2, 40);
+  WriteFileBytes(root / "new.adf", other);
+  std::filesystem::rename(root / "new.adf", Selector());
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), U8(kDriveChanged),
+                                                       "Error saving changes to flash drive."}));
+  EXPECT_EQ(ReadFileBytes(Selector()), other);
+}
+
+TEST(DriveIdentityTest, SlotFileAndRawVolumeMustBeOneVolume) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "stick");
+  WriteFileBytes(dir / "stick" / "SELECTOR.ADF", Bytes(10, 0));
+  WriteFileBytes(dir / "stick.img", Bytes(10, 0));
+  WriteFileBytes(dir / "other.img", Bytes(10, 0));
+  struct Case {
+    const char* what;
+    SourceKind kind;
+    std::string source;
+    std::string mounted;  // the source of the mount at the root folder
+    bool identified;
+  };
+  const Case cases[] = {
+      {"image mounted at the root", SourceKind::FuseImage, (dir / "stick.img").string(), (dir / "stick.img").string(), true},
+      {"another image mounted there", SourceKind::FuseImage, (dir / "stick.img").string(), (dir / "other.img").string(), false},
+      {"nothing mounted there", SourceKind::FuseImage, (dir / "stick.img").string(), "", false},
+      {"a device node that is no block device", SourceKind::BlockDevice, "/dev/null", "", false},
+      {"a block device node that does not hold the folder", SourceKind::LoopDevice, (dir / "stick.img").string(), "", false},
+      {"an image beside a folder", SourceKind::ImageFile, (dir / "stick.img").string(), "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriveTable drives;
+    drives.Add(u'E', DriveInfo{dir / "stick", c.source, c.kind, DriveType::Removable, {}});
+    drives.SetMountSourceLookup([&](const std::filesystem::path& root) {
+      return root == dir / "stick" ? c.mounted : std::string();
+    });
+    std::string why;
+    EXPECT_EQ(drives.Identify(u'E', u"selector.adf", why).has_value(), c.identified) << why;
+    if (!c.identified) {
+      EXPECT_FALSE(why.empty());
+    }
+  }
 }
 
 // --- Scan and load ---------------------------------------------------------------------------------
@@ -741,17 +1003,19 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   EXPECT_EQ(slots.GetColumnWidth(1), 250);
 }
 
-TEST_F(EditorTest, LoadFailureLeavesErrorRowAndKeepsTheBottomControls) {
+TEST_F(EditorTest, LoadFailureLeavesErrorRowAndEmptiesTheBottomControls) {
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   adfCount.SetWindowText(u"7");
   cfgChanges.SetWindowText(u"8");
   editor.LoadSelectedDrive();
-  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Could not open SELECTOR.ADF"}));
+  // The described first line, then the system's reason.
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Could not open SELECTOR.ADF\n\nNo such file or directory"}));
   EXPECT_EQ(Column(slots, 0), (std::vector<std::string>{"0"}));
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"Error retrieving Select.ADF data!"}));
   EXPECT_EQ(lastUsed.GetCount(), 0);
-  EXPECT_EQ(U8(adfCount.GetWindowText()), "7");
-  EXPECT_EQ(U8(cfgChanges.GetWindowText()), "8");
+  EXPECT_EQ(U8(adfCount.GetWindowText()), "");
+  EXPECT_EQ(U8(cfgChanges.GetWindowText()), "");
+  EXPECT_EQ(editor.State(), TableState::Failed);
   EXPECT_EQ(fills.size(), 1u);  // the ADF list is still filled
   EXPECT_EQ(wait.Depth(), 0);
 }

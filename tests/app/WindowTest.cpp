@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <QWheelEvent>
+#include <functional>
 #include <deque>
 #include <fstream>
 
@@ -98,8 +100,13 @@ class BoxAnswerer : public QObject {
       s.icon = box->icon();
       s.buttons = box->standardButtons();
       seen.push_back(s);
-      QMessageBox::StandardButton answer = (box->standardButtons() & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-      if (!m_answers.empty() && (box->standardButtons() & QMessageBox::Yes)) {
+      // Questions take the queued answers; unanswered, Yes/No says Yes and
+      // Save/Discard/Cancel says Cancel.
+      const bool question = (box->standardButtons() & (QMessageBox::Yes | QMessageBox::Save)) != 0;
+      QMessageBox::StandardButton answer = (box->standardButtons() & QMessageBox::Yes)    ? QMessageBox::Yes
+                                           : (box->standardButtons() & QMessageBox::Save) ? QMessageBox::Cancel
+                                                                                          : QMessageBox::Ok;
+      if (!m_answers.empty() && question) {
         answer = m_answers.front();
         m_answers.pop_front();
       }
@@ -199,7 +206,7 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex"));
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex v0.2"));
+  EXPECT_EQ(dialog->windowHandle()->title(), QStringLiteral("Flopdex v0.2"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }));
 
   EXPECT_EQ(dialog->Editor().m_nMode, kModeNone);
@@ -445,7 +452,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kDiskBQuestion), WideToUtf8(kSaveHxcQuestion),
                                                      "Changes saved to flash drive."}));
   EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Question);
-  EXPECT_EQ(boxes.seen[2].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.seen[2].icon, QMessageBox::Information);  // a success
   EXPECT_TRUE(dialog->isVisible());
 
   const Bytes after = ReadFileBytes(root / "HXCSDFE.CFG");
@@ -482,7 +489,7 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
   const Bytes after = ReadFileBytes(root / "SELECTOR.ADF");
   EXPECT_EQ(test::Get16(after, test::kSelectorHeader), 5u);
-  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 2), 2u);
+  EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 2), 3u);  // still s2.adf, one row further down
   EXPECT_EQ(test::Get16(after, test::kSelectorHeader + 4), 5u);
   const std::vector<std::string> names = {"Quiet Harbour.adf", "s1.adf", "s2.adf", "s3.adf"};
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(test::SelectorEntry(after, k).name, names[k]);
@@ -515,6 +522,70 @@ TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
   QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton);
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
   EXPECT_EQ(boxes.seen.size(), 3u);
+}
+
+TEST_F(WindowTest, UnsavedEditsMarkTheTitleAndEveryWayOutAsksFirst) {
+  MakeDrive();
+  Open();
+  EXPECT_FALSE(dialog->isWindowModified());
+  EXPECT_EQ(Window()->title(), QStringLiteral("Flopdex v0.2"));
+  Click(RowPoint(dialog->AdfList(), 2));
+  Drag(RowPoint(dialog->AdfList(), 2), RowPoint(dialog->SlotList(), 0));
+  ASSERT_EQ(dialog->SlotList().GetItemCount(), 4);
+  EXPECT_TRUE(dialog->isWindowModified());
+  EXPECT_NE(Window()->title(), QStringLiteral("Flopdex v0.2"));  // the modified mark
+  const Bytes before = ReadFileBytes(root / "SELECTOR.ADF");
+
+  // Enter in a list is no Save, however often it is pressed.
+  for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Enter);
+  }
+  EXPECT_TRUE(boxes.seen.empty());
+
+  // The wheel over a combo box without the focus changes nothing.
+  for (QComboBox* combo : {static_cast<QComboBox*>(&dialog->LastUsedCombo()), static_cast<QComboBox*>(&dialog->DriveCombo())}) {
+    const int before = combo->currentIndex();
+    for (const int delta : {-120, 120, -120}) {
+      const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+      QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(combo, &wheel);
+    }
+    EXPECT_EQ(combo->currentIndex(), before);
+    EXPECT_FALSE(combo->hasFocus());
+  }
+  EXPECT_TRUE(boxes.seen.empty());
+
+  // Escape, the close box and Close ask; Cancel keeps everything.
+  const std::vector<std::function<void()>> ways = {
+      [&] { QTest::keyClick(&dialog->SlotList(), Qt::Key_Escape); },
+      [&] { dialog->close(); },
+      [&] { QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton); },
+  };
+  for (const auto& way : ways) {
+    boxes.seen.clear();
+    boxes.Queue(QMessageBox::Cancel);
+    way();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text.toStdString(), WideToUtf8(kUnsavedQuestion));
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isWindowModified());
+    EXPECT_EQ(dialog->SlotList().GetItemCount(), 4);
+  }
+  EXPECT_EQ(ReadFileBytes(root / "SELECTOR.ADF"), before);
+
+  // Save writes the table, then the window closes.
+  boxes.seen.clear();
+  boxes.Queue(QMessageBox::Save);
+  QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kUnsavedQuestion), "Changes saved to flash drive."}));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(test::Get16(ReadFileBytes(root / "SELECTOR.ADF"), test::kSelectorHeader), 5u);
 }
 
 TEST(AboutBoxTest, FollowsTemplate100) {

@@ -97,6 +97,7 @@ std::vector<std::string> Utf8(const std::vector<std::u16string>& texts) {
 const std::string kSaveSelector = WideToUtf8(kSaveSelectorQuestion);
 const std::string kSaveHxc = WideToUtf8(kSaveHxcQuestion);
 const std::string kError = "Error saving changes to flash drive.";
+const std::string kChanged = "The flash drive was removed or changed since it was loaded.";
 const std::string kDone = "Changes saved to flash drive.";
 
 // A tmpfs mounted for one test; unmounted when the object goes.
@@ -266,7 +267,8 @@ TEST_F(SaveFaultTest, SlotFileGoneOrNoLongerAFile) {
     Load(kModeHxc);
     c.vanish(*this);
     const std::vector<fs::path> rootBefore{fs::directory_iterator(root), fs::directory_iterator()};
-    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, "Could not open HXCSDFE.CFG for writing!", kError}));
+    // The file at the path is no longer the loaded one: nothing is opened.
+    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, kChanged, kError}));
     // Nothing was created: neither in the old root nor where the drive is now.
     const std::vector<fs::path> rootAfter{fs::directory_iterator(root), fs::directory_iterator()};
     EXPECT_EQ(rootAfter, rootBefore);
@@ -290,7 +292,7 @@ TEST_F(SaveFaultTest, MountGoneBetweenLoadAndSave) {
       other = std::make_unique<TmpfsMount>(root, "size=1m");
       ASSERT_TRUE(other->Mounted()) << other->Error();
     }
-    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, "Could not open SELECTOR.ADF for writing!", kError}));
+    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, kChanged, kError}));
     EXPECT_TRUE(fs::is_empty(root));  // the save created nothing on whatever is there now
   }
 }
@@ -315,7 +317,7 @@ TEST_F(SaveFaultTest, FuseMountGoneBetweenLoadAndSave) {
     }
     ASSERT_FALSE(IsMountPoint(root));
     imageBytes = image.ReadBytes(0, 4u << 20);
-    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, "Could not open SELECTOR.ADF for writing!", kError}));
+    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, kChanged, kError}));
   }
   EXPECT_TRUE(fs::is_empty(root));
   EXPECT_EQ(image.ReadBytes(0, 4u << 20), imageBytes);
@@ -328,7 +330,9 @@ TEST_F(SaveFaultTest, ReadOnlyFileSystem) {
   WriteFileBytes(SlotFile(kModeSelector), before);
   Load(kModeSelector);
   ASSERT_TRUE(stick.RemountReadOnly()) << std::strerror(errno);
-  EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, "Could not open SELECTOR.ADF for writing!", kError}));
+  // The described first line, then the system's reason after a blank line.
+  EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector,
+                                              "Could not open SELECTOR.ADF for writing!\n\nRead-only file system", kError}));
   EXPECT_EQ(ReadFileBytes(SlotFile(kModeSelector)), before);
 }
 

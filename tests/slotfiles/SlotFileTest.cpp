@@ -190,10 +190,10 @@ TEST_F(SlotFileTest, ReadFailuresShowMessageAndLeaveOneErrorRow) {
     std::u16string message;
   };
   const Case cases[] = {
-      {"missing cfg", false, 0, 0, u"Could not open HXCSDFE.CFG"},
+      {"missing cfg", false, 0, 0, u"Could not open HXCSDFE.CFG\n\nNo such file or directory"},
       {"cfg shorter than its header", false, 25, 0, u"Did not read cfg info"},
       {"cfg ending inside disk B", false, kHxcTableStart + 128 + 100, 3, u"Did not read ADFEntry file"},
-      {"missing selector", true, 0, 0, u"Could not open SELECTOR.ADF"},
+      {"missing selector", true, 0, 0, u"Could not open SELECTOR.ADF\n\nNo such file or directory"},
       {"selector shorter than its header", true, 168987, 0, u"Did not read adf info"},
       {"selector ending inside the records", true, kSelTableStart + 128 * 2 - 1, 3, u"Did not read ADFEntry file"},
   };
@@ -325,7 +325,8 @@ TEST_F(SlotFileTest, SaveNeverCreatesAFile) {
   EXPECT_FALSE(Save<CHxCsdfeCFGFile>(list, 0, 0));
   EXPECT_FALSE(Save<CSelectorADFFile>(list, 0, 0));
   EXPECT_EQ(m_messages.Texts(),
-            (std::vector<std::u16string>{u"Could not open HXCSDFE.CFG for writing!", u"Could not open SELECTOR.ADF for writing!"}));
+            (std::vector<std::u16string>{u"Could not open HXCSDFE.CFG for writing!\n\nNo such file or directory",
+                                          u"Could not open SELECTOR.ADF for writing!\n\nNo such file or directory"}));
   EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
 }
 

@@ -183,7 +183,7 @@ TEST(CliSlots, FailedReadGivesTheReadersMessage) {
 
   r = Cli({"slots", (dir / "HXCSDFE.CFG").string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "HXCSDFE.CFG").string() + ": Could not open HXCSDFE.CFG\n");
+  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "HXCSDFE.CFG").string() + ": Could not open HXCSDFE.CFG\n\nNo such file or directory\n");
 }
 
 TEST(CliUsage, HelpAndBadUsage) {

@@ -68,10 +68,13 @@ TEST(BlockDeviceTest, SectorSizeComesFromTheDevice) {
       EXPECT_EQ(list.GetItemText(0, 2), u"ROOT\\Games\\");
       EXPECT_EQ(list.GetItemData(0), img.FirstCluster("Games/Quiet Harbour.adf"));
     } else {
-      // Addressed in the device's 512-byte sectors, the layout does not hold:
-      // refused, never misread.
+      // A boot sector that counts in other sectors than the device's is
+      // refused before anything is read at its offsets.
       EXPECT_EQ(list.GetItemCount(), 0);
-      EXPECT_NE(diag.Text().find("The volume is not FAT32: the FAT has room for"), std::string::npos) << diag.Text();
+      EXPECT_NE(diag.Text().find("The volume is not FAT32: the bytes per sector (offset 11) are 4096, but the device's "
+                                 "sectors hold 512 bytes"),
+                std::string::npos)
+          << diag.Text();
     }
   }
 }

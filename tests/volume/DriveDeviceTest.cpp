@@ -143,20 +143,19 @@ TEST_F(DriveDeviceTest, WorkedLayoutChains) {
   EXPECT_TRUE(std::all_of(buffer.begin() + 4096, buffer.end(), [](auto b) { return b == 0x5A; }));
 }
 
-TEST_F(DriveDeviceTest, DeviceSectorSizeWinsOverTheBootSector) {
-  // The boot sector says 512; the device reports 4096-byte sectors.
+TEST_F(DriveDeviceTest, BootSectorCountingOtherSectorsThanTheDeviceIsRefused) {
+  // The boot sector says 512; the device reports 4096-byte sectors. Read in
+  // either size, every offset after the boot sector would be wrong.
   auto plan = std::make_shared<ByteSourcePlan>();
   plan->sectorSize = 4096;
-  CDriveDevice* device =
-      Open(FaultyVolume(plan, [] { return WorkedLayout(2, 4096); }));
-  ASSERT_NE(device, nullptr) << m_diag.Text();
-  EXPECT_NE(m_diag.Text().find("Sector size is 4096 bytes\n"), std::string::npos);
-  EXPECT_EQ(device->SectorSize(), 4096u);
-  EXPECT_EQ(device->ClusterSize(), 8u * 4096u);
-  // The FAT starts after 32 reserved sectors of 4096 bytes.
-  bool fatRead = false;
-  for (const auto& [offset, length] : plan->reads) fatRead |= offset == 32 * 4096;
-  EXPECT_TRUE(fatRead);
+  CDriveDevice* device = Open(FaultyVolume(plan, [] { return WorkedLayout(2, 4096); }));
+  EXPECT_EQ(device, nullptr);
+  EXPECT_NE(m_diag.Text().find("The volume is not FAT32: the bytes per sector (offset 11) are 512, but the device's "
+                               "sectors hold 4096 bytes\n"),
+            std::string::npos)
+      << m_diag.Text();
+  // Nothing past the boot sector was read.
+  for (const auto& [offset, length] : plan->reads) EXPECT_EQ(offset, 0u);
 }
 
 // --- FAT values, on a real image ---------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -179,13 +181,34 @@ void SlotListEditor::LoadSelectedDrive() {
 
   const int sel = m_controls.drive.GetCurSel();
   m_nMode = sel >= 0 ? static_cast<int>(m_controls.drive.GetItemData(sel)) : kModeNone;
+  m_nLoadedDrive = sel;
+  m_tableState = TableState::None;
+  m_loadedVolume.reset();
   InsertSlotColumns(slots, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
+  const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];
 
   const SlotFileEnv env{m_services.drives, m_messages, Files()};
-  auto load = [&](auto& file, const char16_t* entry0) {
-    if (!file.FillList(slots)) return;
+  bool fillAdfs = true;
+  auto load = [&](auto& file, const char16_t* fileName, const char16_t* listError, const char16_t* entry0) {
+    // The slot file and the raw volume whose clusters its slots name must be
+    // one volume. A missing file is left to the read, which reports it.
+    std::string why;
+    m_loadedVolume = m_services.drives.Identify(driveLetter, fileName, why);
+    if (!m_loadedVolume && m_services.drives.RootFileExists(driveLetter, fileName)) {
+      m_messages.ShowOk(std::u16string(kNotOneVolume) + u"\n\n" + Utf8ToWide(why));
+      slots.InsertItem(0, u"0");
+      slots.SetItemText(0, 1, listError);
+      m_tableState = TableState::Failed;
+      fillAdfs = false;
+      return;
+    }
+    if (!file.FillList(slots)) {
+      m_tableState = TableState::Failed;
+      return;
+    }
+    m_tableState = TableState::Loaded;
     m_nAdfCount = static_cast<int>(file.SlotCount()) - 1;
     m_nCfgChanges = static_cast<std::int16_t>(file.UsageCount());
     m_nLastUsedIdx = static_cast<int>(file.LastUsed());
@@ -197,13 +220,80 @@ void SlotListEditor::LoadSelectedDrive() {
   };
   if (m_nMode == kModeSelector) {
     CSelectorADFFile file(letter, env);
-    load(file, u"0 - SELECTOR.ADF");
+    load(file, SelectorLayout::kFileName, SelectorLayout::kListError, u"0 - SELECTOR.ADF");
   } else if (m_nMode == kModeHxc) {
     CHxCsdfeCFGFile file(letter, env);
-    load(file, u"0 - AUTOBOOT.HFE");
+    load(file, HxcLayout::kFileName, HxcLayout::kListError, u"0 - AUTOBOOT.HFE");
   }
+  // Without a table the bottom controls show nothing of the drive before.
+  if (m_tableState == TableState::Failed) EmptyBottomControls();
+  MarkClean();
 
-  if (m_fillAdfList) m_fillAdfList(letter, m_controls.adfList);
+  if (fillAdfs && m_fillAdfList) m_fillAdfList(letter, m_controls.adfList);
+}
+
+void SlotListEditor::EmptyBottomControls() {
+  m_nAdfCount = 0;
+  m_nCfgChanges = 0;
+  m_nLastUsedIdx = 0;
+  m_controls.adfCount.SetWindowText(u"");
+  m_controls.cfgChanges.SetWindowText(u"");
+  m_controls.lastUsed.ResetContent();
+}
+
+void SlotListEditor::OnDriveChosen() {
+  const int sel = m_controls.drive.GetCurSel();
+  if (sel < 0) return;
+  // Picking the loaded entry again keeps the edits; a failed load is tried again.
+  if (sel == m_nLoadedDrive) {
+    if (m_tableState == TableState::Failed) LoadSelectedDrive();
+    return;
+  }
+  if (!MayDropEdits()) {
+    m_controls.drive.SetCurSel(m_nLoadedDrive);
+    return;
+  }
+  LoadSelectedDrive();
+}
+
+void SlotListEditor::OnLastUsedChanged() {
+  m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
+  UpdateModified();
+}
+
+SlotListEditor::TableSnapshot SlotListEditor::Snapshot() const {
+  const CListCtrl& slots = m_controls.slotList;
+  const int lastColumn = m_nMode == kModeHxc ? kLastHxcColumn : 2;
+  TableSnapshot snapshot;
+  for (int r = 0; r < slots.GetItemCount(); ++r) {
+    for (int c = 1; c <= lastColumn; ++c) snapshot.cells.push_back(slots.GetItemText(r, c));
+    snapshot.data.push_back(slots.GetItemData(r));
+  }
+  snapshot.lastUsed = m_controls.lastUsed.GetCurSel();
+  return snapshot;
+}
+
+void SlotListEditor::MarkClean() {
+  m_clean = Snapshot();
+  UpdateModified();
+}
+
+void SlotListEditor::UpdateModified() {
+  // Only a loaded table can differ from its file; the error row has none.
+  const bool modified = m_tableState == TableState::Loaded && Snapshot() != m_clean;
+  if (modified == m_bModified) return;
+  m_bModified = modified;
+  if (m_onModified) m_onModified(modified);
+}
+
+void SlotListEditor::RowInserted(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) > m_rowOrigins.size()) return;
+  m_rowOrigins.insert(m_rowOrigins.begin() + row, -1);
+}
+
+void SlotListEditor::RowDeleted(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= m_rowOrigins.size()) return;
+  m_rowOrigins.erase(m_rowOrigins.begin() + row);
 }
 
 void SlotListEditor::RefreshSlotList() {
@@ -211,11 +301,13 @@ void SlotListEditor::RefreshSlotList() {
   const int rows = slots.GetItemCount();
   for (int r = 0; r < rows; ++r) slots.SetItemText(r, 0, FormatIndex3(r + 1));
   m_nAdfCount = rows;
-  if (m_nLastUsedIdx >= rows) m_nLastUsedIdx = rows - 1;
+  // Entries 0 to rows are valid; only one past them is brought back.
+  if (m_nLastUsedIdx > rows) m_nLastUsedIdx = rows;
   m_controls.lastUsed.ResetContent();
   m_controls.lastUsed.AddString(m_nMode == kModeHxc ? u"0 - AUTOBOOT.HFE" : u"0 - SELECTOR.ADF");
   for (int r = 0; r < rows; ++r) m_controls.lastUsed.AddString(LastUsedEntry(r + 1, r));
   UpdateData(false);
+  UpdateModified();
 }
 
 bool SlotListEditor::UpdateData(bool saveAndValidate) {
@@ -301,6 +393,12 @@ void SlotListEditor::EndDrag(CListCtrl* list) {
 void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   CListCtrl* slots = &m_controls.slotList;
   CListCtrl* adfs = &m_controls.adfList;
+  // The last-used entry names a disk, not a place: it follows its row through
+  // the drop and falls back to entry 0 when its row goes.
+  if (m_controls.lastUsed.GetCurSel() >= 0) m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
+  const int rowsBefore = slots->GetItemCount();
+  m_rowOrigins.resize(static_cast<std::size_t>(rowsBefore));
+  std::iota(m_rowOrigins.begin(), m_rowOrigins.end(), 0);
   if (dragList == slots && dropList == slots) {
     MoveWithinSlotList(*slots, *dropList);
   } else if (dragList == adfs && dropList == slots) {
@@ -308,6 +406,11 @@ void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   } else if (dragList == slots && dropList == adfs) {
     RemoveToAdfList(*slots, *adfs);
   }
+  if (m_nLastUsedIdx >= 1 && m_nLastUsedIdx <= rowsBefore) {
+    const auto at = std::find(m_rowOrigins.begin(), m_rowOrigins.end(), m_nLastUsedIdx - 1);
+    m_nLastUsedIdx = at == m_rowOrigins.end() ? 0 : static_cast<int>(at - m_rowOrigins.begin()) + 1;
+  }
+  m_rowOrigins.clear();
   RefreshSlotList();
 }
 
@@ -344,6 +447,7 @@ void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) 
       continue;
     }
     const int row = slotList.InsertItem(m_nDropIndex, u"000");
+    RowInserted(row);
     slotList.SetItemText(row, 1, name);
     slotList.SetItemData(row, cluster);
     slotList.SetItemText(row, 2, FormatInt32(size));
@@ -360,11 +464,15 @@ void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
     std::vector<std::u16string> cells;
     for (int c = 1; c <= lastColumn; ++c) cells.push_back(slotList.GetItemText(row, c));
     const std::uint32_t data = slotList.GetItemData(row);
+    const int origin = static_cast<std::size_t>(row) < m_rowOrigins.size() ? m_rowOrigins[static_cast<std::size_t>(row)] : -1;
     slotList.DeleteItem(row);
+    RowDeleted(row);
     if (row < m_nDropIndex) --m_nDropIndex;
     if (m_nDropIndex < 0) m_nDropIndex = slotList.GetItemCount();
     const int at = slotList.InsertItem(m_nDropIndex, u"000");
     if (at < 0) break;  // the list refused the row: stop rather than lose more
+    RowInserted(at);
+    if (static_cast<std::size_t>(at) < m_rowOrigins.size()) m_rowOrigins[static_cast<std::size_t>(at)] = origin;
     // A row put back must not count as selected, or the loop would take it again.
     slotList.SetItemState(at, 0, kSelected | kDrop);
     for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
@@ -379,6 +487,7 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
     m_nDragIndex = row;
     const std::u16string name = slotList.GetItemText(row, 1);
     slotList.DeleteItem(row);
+    RowDeleted(row);
     for (int a = 0; a < adfList.GetItemCount(); ++a) {
       if (adfList.GetItemText(a, 1) == name) {
         adfList.EnsureVisible(a, false);
@@ -423,6 +532,20 @@ void SlotListEditor::OnDoubleClick(const CListCtrl& list) {
 }
 
 bool SlotListEditor::OnSave() {
+  // After a failed load the list holds the error row, not a table: writing it
+  // would overwrite the slot file with it.
+  if (m_tableState == TableState::Failed) {
+    m_messages.ShowOk(kNothingLoaded);
+    return false;
+  }
+  if (!CapacityAllowsSave()) return false;
+  if (m_nMode != kModeSelector && m_nMode != kModeHxc) return true;
+  if (!m_messages.AskYesNo(m_nMode == kModeSelector ? kSaveSelectorQuestion : kSaveHxcQuestion)) return false;
+  SaveTable();
+  return false;
+}
+
+bool SlotListEditor::CapacityAllowsSave() {
   const int rows = m_controls.slotList.GetItemCount();
   if (m_nMode == kModeSelector && rows > 999) {
     m_messages.ShowOk(kSelectorFull);
@@ -432,11 +555,37 @@ bool SlotListEditor::OnSave() {
     m_messages.ShowOk(kHxcFull);
     return false;
   }
-  if (m_nMode != kModeSelector && m_nMode != kModeHxc) return true;
+  return true;
+}
 
-  if (!m_messages.AskYesNo(m_nMode == kModeSelector ? kSaveSelectorQuestion : kSaveHxcQuestion)) return false;
+bool SlotListEditor::MayDropEdits() {
+  if (!m_bModified) return true;
+  switch (m_messages.AskSaveDiscardCancel(kUnsavedQuestion)) {
+    case SaveChoice::Save:
+      return CapacityAllowsSave() && SaveTable();
+    case SaveChoice::Discard:
+      MarkClean();
+      return true;
+    case SaveChoice::Cancel:
+      break;
+  }
+  return false;
+}
+
+bool SlotListEditor::SaveTable() {
   const std::u16string letter = SelectedDriveText().substr(0, 1);
   UpdateData(true);  // a failed check has shown its message; the save goes on
+
+  // The file at the path must still be the one that was loaded, on the same
+  // volume: another stick mounted at the same folder must not get this table.
+  std::string why;
+  const auto now = m_services.drives.Identify(letter.empty() ? u'\0' : letter[0],
+                                              m_nMode == kModeSelector ? SelectorLayout::kFileName : HxcLayout::kFileName, why);
+  if (!m_loadedVolume || !now || *now != *m_loadedVolume) {
+    m_messages.ShowOk(kDriveChanged);
+    m_messages.ShowOk(kSaveFailed);
+    return false;
+  }
 
   const SlotFileEnv env{m_services.drives, m_messages, Files()};
   auto save = [&](auto& file) {
@@ -453,8 +602,13 @@ bool SlotListEditor::OnSave() {
     CHxCsdfeCFGFile file(letter, env);
     written = save(file);
   }
-  m_messages.ShowOk(written ? kSaved : kSaveFailed);
-  return false;
+  if (!written) {
+    m_messages.ShowOk(kSaveFailed);
+    return false;
+  }
+  m_messages.ShowInfo(kSaved);
+  MarkClean();
+  return true;
 }
 
 std::u16string SlotListEditor::BuildClipboardText() const {
@@ -473,11 +627,16 @@ std::u16string SlotListEditor::BuildClipboardText() const {
 }
 
 void SlotListEditor::OnSafeRemoval() {
+  if (!MayDropEdits()) return;
   const std::u16string text = SelectedDriveText();
   // A character outside ASCII is no drive letter; the eject refuses '\0'.
   const char letter = (!text.empty() && text[0] < 0x80) ? static_cast<char>(text[0]) : '\0';
   const bool removed = m_services.ejectDrive ? m_services.ejectDrive(letter) : false;
-  m_messages.ShowOk(removed ? kRemoved : kRemoveFailed);
+  if (removed) {
+    m_messages.ShowInfo(kRemoved);
+  } else {
+    m_messages.ShowOk(kRemoveFailed);
+  }
 }
 
 }  // namespace flopdex

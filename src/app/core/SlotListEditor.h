@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/DialogServices.h"
 #include "ui/Controls.h"
@@ -41,6 +43,12 @@ inline constexpr char16_t kSaved[] = u"Changes saved to flash drive.";
 inline constexpr char16_t kSaveFailed[] = u"Error saving changes to flash drive.";
 inline constexpr char16_t kRemoved[] = u"You can remove now your flash drive!";
 inline constexpr char16_t kRemoveFailed[] = u"Failed to remove flash drive!";
+inline constexpr char16_t kNothingLoaded[] = u"Nothing was saved: the slot file of this drive could not be read.";
+inline constexpr char16_t kUnsavedQuestion[] =
+    u"The slot list has changes that are not saved.\nSave them to the flash drive before going on?";
+inline constexpr char16_t kDriveChanged[] = u"The flash drive was removed or changed since it was loaded.";
+inline constexpr char16_t kNotOneVolume[] =
+    u"The slot file and the raw volume of this drive could not be shown to be the same volume, so it was not loaded.";
 // The data exchange's own messages.
 inline constexpr char16_t kParseIntError[] = u"Please enter an integer.";
 inline constexpr char16_t kRangeFormat[] = u"Enter an integer between %1 and %2.";
@@ -76,6 +84,10 @@ struct DragWindow {
 
 enum class DragCursor { Arrow, NoDrop };
 
+// What the slot list holds: nothing loaded yet, the table of the selected
+// drive, or the error row of a load that failed (then there is no table).
+enum class TableState { None, Loaded, Failed };
+
 class SlotListEditor {
  public:
   SlotListEditor(DialogControls controls, DialogServices& services, IMessageBox& messages,
@@ -88,8 +100,14 @@ class SlotListEditor {
   // The first tick of the start-up timer: discovery, scan, load of entry 0.
   void OnScanTimer();
   void ScanFlashDrives();
-  // Handler of a change of the "Flash Drive:" selection.
+  // Loads the selected "Flash Drive:" entry.
   void LoadSelectedDrive();
+  // The user picked a "Flash Drive:" entry: another entry loads (after asking
+  // about unsaved edits; Cancel selects the loaded entry again), the loaded
+  // entry loads again only when its load failed.
+  void OnDriveChosen();
+  // The user chose another "Last used ADF idx:" entry.
+  void OnLastUsedChanged();
   // After every drop: renumbers the rows and updates the bottom controls.
   void RefreshSlotList();
   // Data exchange with the bottom controls, in the order of the dialog's
@@ -114,6 +132,16 @@ class SlotListEditor {
 
   // "Save": true when the dialog is to end (nothing loaded).
   bool OnSave();
+  // Before the edits would be dropped (closing, another drive, removal): true
+  // when the work may go on. Unsaved edits ask Save / Discard / Cancel; Save
+  // goes on only when the save succeeded.
+  bool MayDropEdits();
+  TableState State() const { return m_tableState; }
+  // Whether the slot list or the last-used entry differs from what was loaded
+  // or last saved.
+  bool IsModified() const { return m_bModified; }
+  // Called whenever IsModified() changes.
+  void SetModifiedHandler(std::function<void(bool)> handler) { m_onModified = std::move(handler); }
   // The slot list as the clipboard gets it.
   std::u16string BuildClipboardText() const;
   void OnSafeRemoval();
@@ -134,6 +162,23 @@ class SlotListEditor {
   DragWindow m_pDropWnd;
 
  private:
+  // What Save would write, to tell an edited table from the loaded one.
+  struct TableSnapshot {
+    std::vector<std::u16string> cells;
+    std::vector<std::uint32_t> data;
+    int lastUsed = 0;
+    bool operator==(const TableSnapshot&) const = default;
+  };
+  TableSnapshot Snapshot() const;
+  void MarkClean();
+  void UpdateModified();
+  bool CapacityAllowsSave();
+  // Writes the table (no question); true when it was written.
+  bool SaveTable();
+  void EmptyBottomControls();
+  // Row bookkeeping of a drop, so that the last-used entry follows its disk.
+  void RowInserted(int row);
+  void RowDeleted(int row);
   static void InsertSlotColumns(CListCtrl& list, int mode);
   std::u16string LastUsedEntry(int slot, int row) const;
   IFileSystem& Files() const;
@@ -143,6 +188,14 @@ class SlotListEditor {
   IMessageBox& m_messages;
   IWaitCursor& m_waitCursor;
   AdfListFiller m_fillAdfList;
+  TableState m_tableState = TableState::None;
+  int m_nLoadedDrive = -1;
+  std::optional<VolumeIdentity> m_loadedVolume;
+  TableSnapshot m_clean;
+  bool m_bModified = false;
+  std::function<void(bool)> m_onModified;
+  // During a drop: for each row, the row it was before the drop (-1: new).
+  std::vector<int> m_rowOrigins;
 };
 
 // The first "%s" of a message replaced by `value`.

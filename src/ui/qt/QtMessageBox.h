@@ -1,6 +1,7 @@
 #pragma once
 // IMessageBox on QMessageBox: modal, owned by the window, caption "Flopdex";
-// the OK box carries the warning icon, the Yes/No box the question icon.
+// the OK box carries the warning icon, the success box the information icon,
+// the Yes/No and Save/Discard/Cancel boxes the question icon.
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,8 @@ class QtMessageBox final : public IMessageBox {
   explicit QtMessageBox(QWidget* owner) : m_owner(owner) {}
   void ShowOk(const std::u16string& text) override;
   bool AskYesNo(const std::u16string& text) override;
+  void ShowInfo(const std::u16string& text) override;
+  SaveChoice AskSaveDiscardCancel(const std::u16string& text) override;
 
  private:
   QPointer<QWidget> m_owner;
