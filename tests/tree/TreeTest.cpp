@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "FatImage.h"
@@ -140,6 +141,50 @@ TEST_F(TreeTest, SampleStickTreeKeepsEveryRecordInItsList) {
   EXPECT_EQ(longest.LongNamePieces()[3][0], 0x01);
   EXPECT_EQ(longest.GetRecordsSize(), 160u);
   EXPECT_EQ(longest.GetShortName(), u"LONGNA~1.ADF");
+}
+
+TEST_F(TreeTest, LongNameRunsMustMatchTheirShortRecord) {
+  struct Case {
+    const char* what;
+    // Damages the image; gets the offsets of the long-name piece nearest the
+    // short record of "Quiet Harbour Long Name.adf" (two pieces), of that
+    // short record, and of the short record of NOTES.TXT after it.
+    std::function<void(FatImage&, std::uint64_t piece1, std::uint64_t own, std::uint64_t notes)> damage;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"sound", [](FatImage&, std::uint64_t, std::uint64_t, std::uint64_t) {},
+       {"Quiet Harbour Long Name.adf", "SKY.ADF"}},
+      // A system without long names deleted the file and wrote NOTES.TXT in
+      // its short record: the run must not name NOTES.TXT.
+      {"orphaned run before another file",
+       [](FatImage& i, std::uint64_t, std::uint64_t own, std::uint64_t notes) {
+         i.WriteBytes(own, i.ReadBytes(notes, 32));
+         i.WriteByte(notes, 0xE5);
+       },
+       {"SKY.ADF"}},
+      {"checksum of one piece wrong", [](FatImage& i, std::uint64_t piece1, std::uint64_t, std::uint64_t) {
+         i.WriteByte(piece1 + 13, static_cast<std::uint8_t>(i.ReadBytes(piece1 + 13, 1)[0] ^ 0x01));
+       },
+       {"QUIETH~1.ADF", "SKY.ADF"}},
+      {"order bytes not counting down", [](FatImage& i, std::uint64_t piece1, std::uint64_t, std::uint64_t) {
+         i.WriteByte(piece1, 0x03);
+       },
+       {"QUIETH~1.ADF", "SKY.ADF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FatImage img(m_dir / "lfn.img");
+    img.AddFiles("", {{"Quiet Harbour Long Name.adf", "q"}, {"NOTES.TXT", "n"}, {"SKY.ADF", "s"}});
+    const std::uint64_t own = img.FindRecordByName("", "QUIETH~1ADF");
+    const std::uint64_t notes = img.FindRecordByName("", "NOTES   TXT");
+    ASSERT_EQ(notes, own + 32);
+    c.damage(img, own - 32, own, notes);
+    std::vector<std::string> names;
+    for (const Row& row : Scan(img)) names.push_back(row.name);
+    EXPECT_EQ(names, c.names);
+    std::filesystem::remove(m_dir / "lfn.img");
+  }
 }
 
 TEST_F(TreeTest, DriveWithoutAdfFilesLeavesTheListEmpty) {
