@@ -359,7 +359,8 @@ TEST_F(SaveFaultTest, FullFileSystem) {
     slots.SetItemText(r, 2, u"901120");
   }
   editor.RefreshSlotList();
-  EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, "Failure: ADFEntry not written correctly!", kError}));
+  EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, "Failure: ADFEntry not written correctly!\n\nNo space left on device",
+                                              kError}));
   const Bytes hxcAfter = ReadFileBytes(SlotFile(kModeHxc));
   EXPECT_LE(hxcAfter.size(), page);  // no page beyond the one it had
   EXPECT_EQ(FirstStrayChange(hxc, hxcAfter, kHxc, 2 * static_cast<std::size_t>(rows)), -1);
