@@ -1,5 +1,7 @@
 #include "common/Text.h"
 
+#include <cstdio>
+
 #include <array>
 #include <cstdint>
 
@@ -90,6 +92,84 @@ std::string WideToUtf8(std::u16string_view text) {
       AppendUtf8(out, 0xFFFD);
     } else {
       AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+bool IsUnsafeForTerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+namespace {
+
+void AppendEscape(std::string& out, char32_t c) {
+  char buffer[16];
+  if (c < 0x100) {
+    std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+  }
+  out += buffer;
+}
+
+}  // namespace
+
+void AppendTerminalSafe(std::string& out, std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs of safe ASCII are copied as they are.
+    std::size_t end = i;
+    while (end < text.size() && text[end] >= 0x20 && text[end] < 0x7F) ++end;
+    for (; i < end; ++i) out += static_cast<char>(text[i]);
+    if (i == text.size()) break;
+    std::size_t units = 1;
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      units = 2;
+    }
+    if (units == 1 && IsUnsafeForTerminal(text[i])) {
+      AppendEscape(out, text[i]);
+    } else {
+      out += WideToUtf8(text.substr(i, units));
+    }
+    i += units;
+  }
+}
+
+std::string TerminalSafe(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendTerminalSafe(out, text);
+  return out;
+}
+
+std::string TerminalSafeUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n' || b == '\t' || (b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xE2 && b != 0xD8)) {
+      out += text[i];
+      continue;
+    }
+    if (b < 0x80) {
+      AppendEscape(out, b);
+      continue;
+    }
+    // Multi-byte sequences that may encode an unsafe character.
+    std::size_t length = b == 0xE2 ? 3 : 2;
+    if (i + length > text.size()) {
+      out += text[i];
+      continue;
+    }
+    const std::u16string decoded = Utf8ToWide(text.substr(i, length));
+    if (decoded.size() == 1 && IsUnsafeForTerminal(decoded[0])) {
+      AppendEscape(out, decoded[0]);
+      i += length - 1;
+    } else {
+      out += text[i];
     }
   }
   return out;

@@ -25,6 +25,22 @@ std::string WideToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16. Malformed sequences become U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
 
+// Characters that must not reach a terminal as they are: C0 controls, DEL,
+// C1 controls (a terminal takes U+009B as the start of an escape sequence),
+// the line and paragraph separators and the bidirectional controls (which
+// reorder what the terminal shows).
+bool IsUnsafeForTerminal(char32_t c);
+
+// UTF-8 of `text` appended to `out`, each unsafe character written as \xHH
+// (below U+0100) or \uHHHH. Backslashes stay as they are.
+void AppendTerminalSafe(std::string& out, std::u16string_view text);
+std::string TerminalSafe(std::u16string_view text);
+
+// The same over UTF-8 text (diagnostics, messages), keeping line feeds and
+// TABs: each
+// unsafe byte or C1 sequence becomes \xHH.
+std::string TerminalSafeUtf8(std::string_view text);
+
 // Plain ASCII literal to UTF-16, for program texts written in source.
 std::u16string Widen(std::string_view ascii);
 

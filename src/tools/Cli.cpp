@@ -1,17 +1,31 @@
 #include "tools/Cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
+#include "app/core/SlotListEditor.h"
+#include "app/core/SlotListText.h"
+#include "app/core/SlotRows.h"
 #include "common/Diagnostics.h"
+#include "common/Numbers.h"
 #include "common/Text.h"
+#include "common/UniqueFd.h"
 #include "platform/DriveTable.h"
+#include "platform/LinuxDrives.h"
 #include "slotfiles/SlotFile.h"
+#include "tools/ImageSlotFile.h"
+#include "tools/Json.h"
+#include "tools/Target.h"
 #include "tree/FilesTable.h"
 #include "ui/MemoryListCtrl.h"
 #include "volume/DriveDevice.h"
@@ -24,14 +38,29 @@ constexpr char kTool[] = "flopdex-cli";
 constexpr char kUsage[] =
     "Usage: flopdex-cli scan SOURCE\n"
     "       flopdex-cli slots [--kind selector|hxc] FILE\n"
+    "       flopdex-cli drives\n"
+    "       flopdex-cli export [--kind selector|hxc] TARGET\n"
+    "       flopdex-cli apply [--kind selector|hxc] [--dry-run] TARGET LIST\n"
     "       flopdex-cli [COMMAND] --help\n"
     "\n"
-    "Shows what Flopdex sees on a flash drive for a USB floppy emulator.\n"
-    "Nothing is ever written.\n"
+    "Shows what Flopdex sees on a flash drive for a USB floppy emulator, and edits\n"
+    "its slot table as text. Only apply writes, and only the slot table inside the\n"
+    "slot file, as the window's Save does.\n"
     "\n"
     "Commands:\n"
     "  scan    the .adf files of a FAT32 volume, read raw\n"
-    "  slots   the header and the slots of a SELECTOR.ADF or HXCSDFE.CFG file\n";
+    "  slots   the header and the slots of a SELECTOR.ADF or HXCSDFE.CFG file\n"
+    "  drives  the drives the window would offer\n"
+    "  export  the slot table of a drive or stick image as an editable list\n"
+    "  apply   an edited list written back as the slot table\n"
+    "drives, scan, slots and export print one JSON document with --json.\n"
+    "\n"
+    "A round trip (TARGET: a letter from drives, its mount folder, or an\n"
+    "unmounted stick image):\n"
+    "  flopdex-cli export E: > slots.txt\n"
+    "  editor slots.txt                        # reorder, add, remove lines\n"
+    "  flopdex-cli apply --dry-run E: slots.txt\n"
+    "  flopdex-cli apply E: slots.txt\n";
 
 constexpr char kScanUsage[] =
     "Usage: flopdex-cli scan SOURCE\n"
@@ -41,12 +70,17 @@ constexpr char kScanUsage[] =
     "order of Flopdex's ADF list:\n"
     "  INDEX<TAB>FILE NAME<TAB>FOLDER PATH<TAB>FIRST CLUSTER\n"
     "The folder path reads ROOT\\FOLDER\\...\\; the first cluster is decimal.\n"
+    "Control characters in names are printed as \\xHH or \\uHHHH.\n"
     "Volume diagnostics go to standard error.\n"
     "\n"
     "Options:\n"
     "  --stats  after the rows, print one more line on standard error: the read\n"
     "           requests made of SOURCE and the bytes they asked for\n"
     "             flopdex-cli: stats: reads=N bytes=N\n"
+    "  --json   one JSON document instead of the lines:\n"
+    "             {\"source\": \"stick.img\", \"files\": [{\"index\": 1,\n"
+    "              \"name\": \"Game.adf\", \"folder\": \"ROOT\\\\GAMES\\\\\",\n"
+    "              \"firstCluster\": 123}]}\n"
     "\n"
     "Exit status: 0 scanned (also with no .adf file), 1 the volume cannot be\n"
     "opened or is not FAT32, 2 bad usage.\n";
@@ -61,7 +95,100 @@ constexpr char kSlotsUsage[] =
     "then one line per slot row: the row's cells from the first column on, then\n"
     "the row's first cluster in decimal, separated by TABs.\n"
     "\n"
+    "Options:\n"
+    "  --kind K  selector or hxc\n"
+    "  --json    one JSON document instead of the lines:\n"
+    "              {\"file\": \"HXCSDFE.CFG\", \"kind\": \"hxc\", \"slotCount\": 3,\n"
+    "               \"lastUsed\": 1, \"usageCount\": 7, \"slots\": [{\"slot\": 1,\n"
+    "               \"diskA\": {\"name\": \"A.ADF\", \"size\": 901120,\n"
+    "               \"firstCluster\": 9, \"description\": \"A.ADF\"},\n"
+    "               \"diskB\": null}]}\n"
+    "            (SELECTOR.ADF: no description, diskB always null; sizes and\n"
+    "            clusters as stored, unsigned)\n"
+    "\n"
     "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
+
+constexpr char kDrivesUsage[] =
+    "Usage: flopdex-cli drives\n"
+    "\n"
+    "Prints the drives that Flopdex's window would offer: every removable FAT\n"
+    "volume mounted on this system whose root folder holds SELECTOR.ADF or\n"
+    "HXCSDFE.CFG, one line per slot file, in the window's order:\n"
+    "  LETTER<TAB>SLOT FILE<TAB>MOUNT FOLDER<TAB>RAW SOURCE<TAB>LABEL\n"
+    "The letter names the drive for export and apply. The label is the one in the\n"
+    "volume's boot sector; it is empty when there is none or the raw source cannot\n"
+    "be read.\n"
+    "\n"
+    "Options:\n"
+    "  --json  one JSON document instead of the lines:\n"
+    "            {\"drives\": [{\"letter\": \"E\", \"slotFile\": \"SELECTOR.ADF\",\n"
+    "             \"mountFolder\": \"/media/stick\", \"rawSource\": \"/dev/sdb1\",\n"
+    "             \"label\": \"GOTEK\"}]}\n"
+    "\n"
+    "Exit status: 0 listed (also when there is none), 2 bad usage.\n";
+
+constexpr char kExportUsage[] =
+    "Usage: flopdex-cli export [--kind selector|hxc] TARGET\n"
+    "\n"
+    "Prints the slot table of TARGET as a list that apply reads back. TARGET is a\n"
+    "drive as drives shows it (E, E: or E:\\HXCSDFE.CFG), its mount folder, or a\n"
+    "FAT32 stick image that is not mounted. --kind picks the slot file when the\n"
+    "root folder holds both.\n"
+    "\n"
+    "The list, one line per slot in table order:\n"
+    "  GAMES/Quiet Harbour.adf                 the image's path on the stick\n"
+    "  GAMES/Disk1.adf<TAB>GAMES/Disk2.adf     HXCSDFE.CFG: Disk A, TAB, Disk B\n"
+    "  ?4711:OLDGAME.ADF                       a disk whose first cluster names no\n"
+    "                                          .adf file: its cluster and stored name\n"
+    "Paths run from the root folder with '/' between folders; each disk is found by\n"
+    "its first cluster, read raw. Lines starting with # are comments; two carry\n"
+    "the header values:\n"
+    "  # last-used: N     the last-used entry (0 = entry 0)\n"
+    "  # usage: N         the usage count (shown only; apply keeps the stored one)\n"
+    "In names, \\\\ \\/ \\t \\xHH \\uHHHH stand for a backslash, a slash inside a name,\n"
+    "a TAB and control characters; \\# and \\? for a leading # or ?.\n"
+    "\n"
+    "Options:\n"
+    "  --kind K  selector or hxc\n"
+    "  --json    one JSON document instead of the list:\n"
+    "              {\"target\": \"E:\\\\HXCSDFE.CFG\", \"slotFile\": \"HXCSDFE.CFG\",\n"
+    "               \"lastUsed\": 1, \"usageCount\": 7, \"slots\": [{\"slot\": 1,\n"
+    "               \"diskA\": {\"path\": \"GAMES/A.adf\", \"storedName\": \"A.adf\",\n"
+    "               \"firstCluster\": 9, \"size\": 901120}, \"diskB\": null}]}\n"
+    "            (path: as the list writes it, null when unresolved)\n"
+    "\n"
+    "Exit status: 0 printed, 1 the target or its slot file cannot be read,\n"
+    "2 bad usage.\n";
+
+constexpr char kApplyUsage[] =
+    "Usage: flopdex-cli apply [--kind selector|hxc] [--dry-run] TARGET LIST\n"
+    "\n"
+    "Writes LIST (a file, or - for standard input), a list as export prints it, as\n"
+    "the slot table of TARGET (see export --help), the way the window's Save\n"
+    "writes the same rows. Every path is looked up on the stick, read raw: its\n"
+    "first cluster, its size and its name as the table stores it. A path matches\n"
+    "exactly, else in any letter case; a bare file name that is not in the root\n"
+    "folder is looked for in every folder. A line naming the disks of a slot of\n"
+    "the table keeps that slot as stored; any other line becomes a new slot as a\n"
+    "drop from the window's ADF list makes it. The last-used entry follows its\n"
+    "disk; a \"# last-used: N\" line with another value than the table holds sets\n"
+    "it. The usage count is kept.\n"
+    "\n"
+    "Nothing at all is written when a line names no file on the stick or more\n"
+    "than one, the list holds more slots than the file (999 SELECTOR.ADF, 254\n"
+    "HXCSDFE.CFG), the slot file cannot be read, the stick changed since it was\n"
+    "read, or the target is read-only; each message names the line and the\n"
+    "reason. A stick image is written in place, inside the slot file's own\n"
+    "clusters and never past its size, and only when nothing has it mounted.\n"
+    "The table is flushed to the device before apply reports it written.\n"
+    "\n"
+    "Options:\n"
+    "  --kind K   selector or hxc\n"
+    "  --dry-run  print the slots that would change (\"slot 3: OLD -> NEW\") and\n"
+    "             write nothing\n"
+    "\n"
+    "Exit status: 0 written (with --dry-run: checked), 1 nothing written,\n"
+    "2 bad usage.\n";
 
 // Standard error with a line break put in front of a message when the
 // diagnostics before it left a line open. Diagnostics are passed on in pieces
@@ -91,7 +218,8 @@ class ErrorStream final : public DiagnosticSink {
   }
   void Flush() {
     if (m_pending.empty()) return;
-    m_err << m_pending;
+    // Diagnostics and messages carry names from the stick.
+    m_err << TerminalSafeUtf8(m_pending);
     m_err.flush();
     m_pending.clear();
   }
@@ -111,7 +239,8 @@ class ErrorStream final : public DiagnosticSink {
 // between them.
 class RowPrinter final : public CListCtrl {
  public:
-  explicit RowPrinter(std::ostream& out) : m_out(out) {}
+  // With `json`, rows are the elements of a JSON array (Finish closes it).
+  RowPrinter(std::ostream& out, bool json) : m_out(out), m_json(json) {}
 
   int GetColumnCount() const override { return 0; }
   int InsertColumn(int, const std::u16string&, int) override { return -1; }
@@ -160,6 +289,7 @@ class RowPrinter final : public CListCtrl {
   // Prints the last row and passes everything on.
   void Finish() {
     EndRow();
+    if (m_json) m_text += m_count > 0 ? "\n]}\n" : "]}\n";
     Pass();
     m_out.flush();
   }
@@ -169,32 +299,15 @@ class RowPrinter final : public CListCtrl {
   static constexpr std::size_t kPassBytes = 64 * 1024;
 
   bool IsOpen(int item) const { return m_open && item == m_count - 1; }
-  // WideToUtf8 of a cell, appended (a scan prints tens of thousands of cells).
-  static void AppendUtf8(std::string& out, std::u16string_view cell) {
-    std::size_t i = 0;
-    while (i < cell.size()) {
-      // A run of ASCII units, copied as it is.
-      std::size_t end = i;
-      while (end < cell.size() && cell[end] < 0x80) ++end;
-      if (end > i) {
-        const std::size_t at = out.size();
-        out.resize(at + (end - i));
-        std::copy(cell.begin() + static_cast<std::ptrdiff_t>(i), cell.begin() + static_cast<std::ptrdiff_t>(end),
-                  out.begin() + static_cast<std::ptrdiff_t>(at));
-        i = end;
-        if (i == cell.size()) break;
-      }
-      std::size_t units = 1;
-      if (cell[i] >= 0xD800 && cell[i] <= 0xDBFF && i + 1 < cell.size() && cell[i + 1] >= 0xDC00 &&
-          cell[i + 1] <= 0xDFFF) {
-        units = 2;
-      }
-      out += WideToUtf8(cell.substr(i, units));
-      i += units;
-    }
-  }
+  // A cell in UTF-8, control characters escaped (a scan prints tens of
+  // thousands of cells).
+  static void AppendUtf8(std::string& out, std::u16string_view cell) { AppendTerminalSafe(out, cell); }
   void EndRow() {
     if (!m_open) return;
+    if (m_json) {
+      EndJsonRow();
+      return;
+    }
     AppendUtf8(m_text, m_cells[0]);
     m_text += '\t';
     AppendUtf8(m_text, m_cells[1]);
@@ -212,12 +325,26 @@ class RowPrinter final : public CListCtrl {
     m_open = false;
     if (m_text.size() >= kPassBytes) Pass();
   }
+  void EndJsonRow() {
+    m_text += m_count > 1 ? ",\n  {\"index\": " : "\n  {\"index\": ";
+    m_text += std::to_string(ParseLenientInt32(m_cells[0]));
+    m_text += ", \"name\": ";
+    m_text += JsonString(m_cells[1]);
+    m_text += ", \"folder\": ";
+    m_text += JsonString(m_cells[2]);
+    m_text += ", \"firstCluster\": ";
+    m_text += std::to_string(m_data);
+    m_text += '}';
+    m_open = false;
+    if (m_text.size() >= kPassBytes) Pass();
+  }
   void Pass() {
     m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
     m_text.clear();
   }
 
   std::ostream& m_out;
+  bool m_json;
   std::u16string m_cells[kColumns];
   std::uint32_t m_data = 0;
   bool m_open = false;
@@ -228,17 +355,82 @@ class RowPrinter final : public CListCtrl {
 };
 
 int Usage(std::ostream& err, const std::string& problem, const char* usage) {
-  err << kTool << ": " << problem << '\n' << usage;
+  err << kTool << ": " << TerminalSafeUtf8(problem) << '\n' << usage;
   return 2;
 }
-
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::string AsciiUpper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
+}
+
+// --- Arguments ----------------------------------------------------------------
+
+// An option of a command: its name, whether it takes a value, and the message
+// when the value is missing.
+struct OptionSpec {
+  std::string name;
+  bool takesValue = false;
+  std::string missingValue = {};
+};
+
+struct ParsedArgs {
+  std::map<std::string, std::string> options;  // name -> value ("" for a flag)
+  std::vector<std::string> operands;
+  bool help = false;
+  bool Has(const std::string& name) const { return options.count(name) != 0; }
+};
+
+// Parses args[1..]: --help / -h, "--" (the rest are operands), "-" (an
+// operand: standard input), --name, --name VALUE and --name=VALUE. The
+// problem of bad usage, or empty.
+std::string ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs, ParsedArgs& parsed) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      parsed.help = true;
+      return {};
+    }
+    if (a == "--") {
+      parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') {
+      parsed.operands.push_back(a);
+      continue;
+    }
+    const auto eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& o) { return o.name == name; });
+    if (spec == specs.end() || (!spec->takesValue && eq != std::string::npos)) return "unknown option " + a;
+    if (!spec->takesValue) {
+      parsed.options[name];
+      continue;
+    }
+    if (eq != std::string::npos) {
+      parsed.options[name] = a.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      parsed.options[name] = args[++i];
+    } else {
+      return spec->missingValue;
+    }
+  }
+  return {};
+}
+
+const OptionSpec kKindOption{"--kind", true, "--kind needs selector or hxc"};
+const OptionSpec kJsonOption{"--json"};
+
+// The mode of --kind (kModeNone without it); false for another value.
+bool KindMode(const ParsedArgs& parsed, int& mode) {
+  mode = kModeNone;
+  const auto it = parsed.options.find("--kind");
+  if (it == parsed.options.end()) return true;
+  if (it->second == "selector") mode = kModeSelector;
+  if (it->second == "hxc") mode = kModeHxc;
+  return mode != kModeNone;
 }
 
 // The folder where the block device `source` is mounted, from the mount
@@ -296,28 +488,17 @@ class CountingByteSource final : public IByteSource {
 };
 
 int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> operands;
-  bool stats = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (IsHelp(args[i])) {
-      out << kScanUsage;
-      return 0;
-    }
-    if (args[i] == "--stats") {
-      stats = true;
-      continue;
-    }
-    if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "--") {
-      return Usage(err, "unknown option " + args[i], kScanUsage);
-    }
-    if (args[i] == "--") {
-      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    }
-    operands.push_back(args[i]);
+  ParsedArgs parsed;
+  const std::string problem = ParseArgs(args, {{"--stats"}, kJsonOption}, parsed);
+  if (!problem.empty()) return Usage(err, problem, kScanUsage);
+  if (parsed.help) {
+    out << kScanUsage;
+    return 0;
   }
-  if (operands.size() != 1) return Usage(err, "scan takes one SOURCE", kScanUsage);
-  const std::string& source = operands[0];
+  if (parsed.operands.size() != 1) return Usage(err, "scan takes one SOURCE", kScanUsage);
+  const std::string& source = parsed.operands[0];
+  const bool stats = parsed.Has("--stats");
+  const bool json = parsed.Has("--json");
 
   ErrorStream errors(err);
   ScopedDiagnosticSink toStderr(errors);
@@ -343,7 +524,8 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       return 1;
     }
     errors.Flush();
-    RowPrinter rows(out);
+    if (json) out << "{\"source\": " << JsonString(source) << ", \"files\": [";
+    RowPrinter rows(out, json);
     table.ListAdfFiles(rows);
     rows.Finish();
   }
@@ -379,8 +561,60 @@ class SingleFile final : public IFileSystem {
   std::filesystem::path m_file;
 };
 
-template <typename Table>
-int PrintSlots(const std::string& file, int columns, std::ostream& out, std::ostream& err) {
+// Reads the slot table of the mode into `rows` (given the mode's columns).
+// The header values go to `table`; false when the file did not read (its
+// message has been shown).
+bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, MemoryListCtrl& rows,
+               LoadedTable& table) {
+  InsertSlotColumns(rows, mode);
+  auto read = [&](auto& file) {
+    if (!file.FillList(rows)) return false;
+    table = LoadedTable{mode, &rows, static_cast<int>(file.LastUsed()), file.UsageCount()};
+    table.slotCount = file.SlotCount();
+    return true;
+  };
+  if (mode == kModeHxc) {
+    CHxCsdfeCFGFile file(letter, env);
+    return read(file);
+  }
+  CSelectorADFFile file(letter, env);
+  return read(file);
+}
+
+std::string DiskJson(const MemoryListCtrl& rows, int row, int mode, bool diskA) {
+  const int name = diskA ? 1 : 3;
+  const std::uint32_t size = static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, diskA ? 2 : 4)));
+  const std::uint32_t cluster =
+      diskA ? rows.GetItemData(row) : static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, 5)));
+  std::string json = "{\"name\": " + JsonString(rows.GetItemText(row, name)) + ", \"size\": " + std::to_string(size) +
+                     ", \"firstCluster\": " + std::to_string(cluster);
+  if (mode == kModeHxc) json += ", \"description\": " + JsonString(rows.GetItemText(row, diskA ? 6 : 7));
+  return json + "}";
+}
+
+int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ParsedArgs parsed;
+  const std::string problem = ParseArgs(args, {kKindOption, kJsonOption}, parsed);
+  if (!problem.empty()) return Usage(err, problem, kSlotsUsage);
+  if (parsed.help) {
+    out << kSlotsUsage;
+    return 0;
+  }
+  int mode = kModeNone;
+  if (!KindMode(parsed, mode)) return Usage(err, "unknown kind " + parsed.options["--kind"], kSlotsUsage);
+  if (parsed.operands.size() != 1) return Usage(err, "slots takes one FILE", kSlotsUsage);
+  const std::string& file = parsed.operands[0];
+  if (mode == kModeNone) {
+    const std::string name = AsciiUpper(std::filesystem::path(file).filename().string());
+    if (name == "SELECTOR.ADF") {
+      mode = kModeSelector;
+    } else if (name == "HXCSDFE.CFG") {
+      mode = kModeHxc;
+    } else {
+      return Usage(err, "cannot tell the kind of " + file + " from its name; give --kind", kSlotsUsage);
+    }
+  }
+
   ErrorStream errors(err);
   StderrMessages messages(errors, file);
   SingleFile files(file);
@@ -388,75 +622,477 @@ int PrintSlots(const std::string& file, int columns, std::ostream& out, std::ost
   std::filesystem::path folder = std::filesystem::path(file).parent_path();
   if (folder.empty()) folder = ".";
   drives.Add(u'A', DriveInfo{folder, {}, SourceKind::None, DriveType::Removable, {}});
+  MemoryListCtrl rows;
+  LoadedTable table;
+  if (!ReadTable(mode, u"A", SlotFileEnv{drives, messages, files}, rows, table)) return 1;
 
-  MemoryListCtrl list;
-  for (int c = 0; c < columns; ++c) list.InsertColumn(c, u"", 0);
-  Table table(u"A", SlotFileEnv{drives, messages, files});
-  if (!table.FillList(list)) return 1;
-
-  out << "slots=" << table.SlotCount() << " last=" << table.LastUsed() << " usage=" << table.UsageCount() << '\n';
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    for (int c = 0; c < columns; ++c) out << WideToUtf8(list.GetItemText(row, c)) << '\t';
-    out << list.GetItemData(row) << '\n';
+  const int columns = LastSlotColumn(mode) + 1;
+  std::string text;
+  if (parsed.Has("--json")) {
+    text = "{\"file\": " + JsonString(file) + ", \"kind\": " + (mode == kModeHxc ? "\"hxc\"" : "\"selector\"") +
+           ", \"slotCount\": " + std::to_string(table.slotCount) + ", \"lastUsed\": " + std::to_string(table.lastUsed) +
+           ", \"usageCount\": " + std::to_string(table.usageCount) + ", \"slots\": [";
+    for (int row = 0; row < rows.GetItemCount(); ++row) {
+      text += row > 0 ? ",\n  " : "\n  ";
+      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + DiskJson(rows, row, mode, true) +
+              ", \"diskB\": ";
+      text += mode == kModeHxc && !rows.GetItemText(row, 3).empty() ? DiskJson(rows, row, mode, false) : "null";
+      text += '}';
+    }
+    text += rows.GetItemCount() > 0 ? "\n]}\n" : "]}\n";
+  } else {
+    text = "slots=" + std::to_string(table.slotCount) + " last=" + std::to_string(table.lastUsed) +
+           " usage=" + std::to_string(table.usageCount) + "\n";
+    for (int row = 0; row < rows.GetItemCount(); ++row) {
+      for (int c = 0; c < columns; ++c) {
+        AppendTerminalSafe(text, rows.GetItemText(row, c));
+        text += '\t';
+      }
+      text += std::to_string(rows.GetItemData(row)) + "\n";
+    }
   }
+  out << text;
   out.flush();
   return 0;
 }
 
-int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string kind;
-  std::vector<std::string> operands;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (IsHelp(a)) {
-      out << kSlotsUsage;
-      return 0;
-    }
-    if (a == "--kind" || a.rfind("--kind=", 0) == 0) {
-      if (a == "--kind") {
-        if (i + 1 >= args.size()) return Usage(err, "--kind needs selector or hxc", kSlotsUsage);
-        kind = args[++i];
-      } else {
-        kind = a.substr(7);
+// --- Drives, export and apply -------------------------------------------------------
+
+int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ParsedArgs parsed;
+  const std::string problem = ParseArgs(args, {kJsonOption}, parsed);
+  if (!problem.empty()) return Usage(err, problem, kDrivesUsage);
+  if (parsed.help) {
+    out << kDrivesUsage;
+    return 0;
+  }
+  if (!parsed.operands.empty()) return Usage(err, "drives takes no operand", kDrivesUsage);
+  const bool json = parsed.Has("--json");
+
+  DriveTable drives;
+  DiscoverDrives(drives);
+  std::string text = json ? "{\"drives\": [" : "";
+  bool first = true;
+  std::uint32_t mask = drives.GetLogicalDrives();
+  // The window's scan: removable drives in letter order, SELECTOR.ADF first.
+  for (int i = 0; mask != 0; ++i, mask >>= 1) {
+    if ((mask & 1u) == 0) continue;
+    const char16_t letter = static_cast<char16_t>(u'A' + i);
+    const DriveInfo* info = drives.Find(letter);
+    if (info == nullptr || drives.GetDriveType(letter) != DriveType::Removable) continue;
+    std::string label;
+    bool labelRead = false;
+    for (const int mode : {kModeSelector, kModeHxc}) {
+      if (!drives.RootFileExists(letter, SlotFileName(mode))) continue;
+      if (!labelRead) {
+        label = VolumeLabel(info->source);
+        labelRead = true;
       }
-      if (kind != "selector" && kind != "hxc") return Usage(err, "unknown kind " + kind, kSlotsUsage);
+      const std::u16string wideLetter(1, letter);
+      const std::u16string slotFile = SlotFileName(mode);
+      const std::u16string mountFolder = Utf8ToWide(info->root.string());
+      const std::u16string source = Utf8ToWide(info->source);
+      if (json) {
+        text += first ? "\n  " : ",\n  ";
+        text += "{\"letter\": " + JsonString(wideLetter) + ", \"slotFile\": " + JsonString(slotFile) +
+                ", \"mountFolder\": " + JsonString(mountFolder) + ", \"rawSource\": " + JsonString(source) +
+                ", \"label\": " + JsonString(label) + "}";
+      } else {
+        for (const std::u16string* cell : {&wideLetter, &slotFile, &mountFolder, &source}) {
+          AppendTerminalSafe(text, *cell);
+          text += '\t';
+        }
+        AppendTerminalSafe(text, Utf8ToWide(label));
+        text += '\n';
+      }
+      first = false;
+    }
+  }
+  if (json) text += first ? "]}\n" : "\n]}\n";
+  out << text;
+  out.flush();
+  return 0;
+}
+
+// Identity of an image file: it must be the same file, unchanged, from the
+// read to the write.
+struct ImageStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t seconds = 0, nanoseconds = 0;
+  bool operator==(const ImageStamp&) const = default;
+};
+
+std::optional<ImageStamp> StampOf(const std::filesystem::path& image) {
+  struct stat st {};
+  if (::stat(image.c_str(), &st) != 0) return std::nullopt;
+  return ImageStamp{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec,
+                    st.st_mtim.tv_nsec};
+}
+
+// A target read: its slot table as loaded and the stick's .adf files.
+struct LoadedTarget {
+  SlotTarget target;
+  std::u16string letter;  // the letter the slot table is reached through
+  MemoryListCtrl rows;
+  LoadedTable table;
+  std::unique_ptr<StickIndex> stick;
+  // A drive: the identity taken when it was read.
+  std::optional<VolumeIdentity> identity;
+  // An image: its stamp, the slot file's size and where its bytes lie.
+  std::optional<ImageStamp> stamp;
+  std::uint32_t fileSize = 0;
+  std::unique_ptr<ImageSlotFileSystem> imageFiles;
+  DriveTable imageDrives;
+
+  const DriveTable& Drives() const { return target.kind == SlotTarget::Kind::Image ? imageDrives : target.drives; }
+  IFileSystem& Files() const { return imageFiles ? *imageFiles : PosixFileSystem(); }
+};
+
+// The slot file of an image's root folder, found in the loaded tree.
+const CFileEntry* FindRootFile(const CRootFolder& root, int mode, int& count) {
+  const std::string wanted = WideToUtf8(SlotFileName(mode));
+  const CFileEntry* found = nullptr;
+  count = 0;
+  for (const auto& file : root.Files()) {
+    if (AsciiUpper(WideToUtf8(file->GetName())) != wanted && AsciiUpper(WideToUtf8(file->GetShortName())) != wanted) {
       continue;
     }
-    if (a == "--") {
-      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    ++count;
+    if (found == nullptr) found = file.get();
+  }
+  return found;
+}
+
+// Reads the target: 0, or the exit status after the message.
+int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget& loaded, ErrorStream& errors) {
+  std::string why;
+  switch (ResolveTarget(text, mode, loaded.target, why)) {
+    case TargetStatus::Found:
       break;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage(err, "unknown option " + a, kSlotsUsage);
-    operands.push_back(a);
+    case TargetStatus::Usage:
+      errors.Line(why);
+      return 2;
+    case TargetStatus::Failed:
+      errors.Line(why);
+      return 1;
   }
-  if (operands.size() != 1) return Usage(err, "slots takes one FILE", kSlotsUsage);
-  const std::string& file = operands[0];
-  if (kind.empty()) {
-    const std::string name = AsciiUpper(std::filesystem::path(file).filename().string());
-    if (name == "SELECTOR.ADF") {
-      kind = "selector";
-    } else if (name == "HXCSDFE.CFG") {
-      kind = "hxc";
-    } else {
-      return Usage(err, "cannot tell the kind of " + file + " from its name; give --kind", kSlotsUsage);
+  SlotTarget& target = loaded.target;
+  // The volume's diagnostics are shown only when the volume does not read.
+  CaptureSink diagnostics;
+  ScopedDiagnosticSink capture(diagnostics);
+
+  if (target.kind == SlotTarget::Kind::Drive) {
+    loaded.letter = std::u16string(1, target.letter);
+    loaded.identity = target.drives.Identify(target.letter, SlotFileName(target.mode), why);
+    if (!loaded.identity) {
+      errors.Line(target.display + ": the slot file and the raw volume could not be shown to be one volume: " + why);
+      return 1;
+    }
+    StderrMessages messages(errors, target.display);
+    if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{target.drives, messages, PosixFileSystem()}, loaded.rows,
+                   loaded.table)) {
+      return 1;
+    }
+    CFilesTable files(loaded.letter, target.drives);
+    if (!files.LoadDrive()) {
+      errors.Write(diagnostics.Text());
+      errors.Line(target.display + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
+      return 1;
+    }
+    loaded.stick = std::make_unique<StickIndex>(CollectStickFiles(*files.Root()));
+    errors.Flush();
+    return 0;
+  }
+
+  // An image: nothing may have it mounted while its clusters are written.
+  if (forWriting) {
+    const std::string use = ImageInUse(target.image);
+    if (!use.empty()) {
+      errors.Line(text + ": the image is " + use +
+                  "; the mounted file system would not see a change. Apply to the mounted drive instead "
+                  "(flopdex-cli drives lists it).");
+      return 1;
     }
   }
-  return kind == "selector" ? PrintSlots<CSelectorADFFile>(file, 3, out, err)
-                            : PrintSlots<CHxCsdfeCFGFile>(file, 8, out, err);
+  loaded.stamp = StampOf(target.image);
+  loaded.letter = u"A";
+  std::vector<FileExtent> extents;
+  {
+    CFilesTable files(loaded.letter, VolumeSourceForPath(target.image.string()));
+    if (!files.LoadDrive()) {
+      errors.Write(diagnostics.Text());
+      errors.Line(text + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
+      return 1;
+    }
+    int selectors = 0, hxcs = 0;
+    const CFileEntry* selector = FindRootFile(*files.Root(), kModeSelector, selectors);
+    const CFileEntry* hxc = FindRootFile(*files.Root(), kModeHxc, hxcs);
+    if (target.mode == kModeNone) {
+      if (selector != nullptr && hxc != nullptr) {
+        errors.Line(text + " holds both SELECTOR.ADF and HXCSDFE.CFG; give --kind selector or --kind hxc");
+        return 2;
+      }
+      target.mode = selector != nullptr ? kModeSelector : kModeHxc;
+    }
+    const CFileEntry* slotFile = target.mode == kModeSelector ? selector : hxc;
+    const std::string name = WideToUtf8(SlotFileName(target.mode));
+    target.display = text + ": " + name;
+    if (slotFile == nullptr) {
+      errors.Line(text + " has no " + (target.mode == kModeNone ? std::string("slot file") : name) +
+                  " in its root folder");
+      return 1;
+    }
+    if ((target.mode == kModeSelector ? selectors : hxcs) > 1) {
+      errors.Line(text + ": the root folder holds more than one " + name);
+      return 1;
+    }
+    const DirRecord& record = slotFile->Record();
+    loaded.fileSize = std::uint32_t(record[28]) | (std::uint32_t(record[29]) << 8) |
+                      (std::uint32_t(record[30]) << 16) | (std::uint32_t(record[31]) << 24);
+    const CDriveDevice* device = CDriveDevice::GetInstance();
+    if (device == nullptr ||
+        !MapFileExtents(*device, slotFile->GetFirstCluster(), loaded.fileSize, extents, why)) {
+      errors.Line(target.display + ": the file cannot be read in place: " + why);
+      return 1;
+    }
+    loaded.stick = std::make_unique<StickIndex>(CollectStickFiles(*files.Root()));
+  }
+  errors.Flush();
+  loaded.imageFiles = std::make_unique<ImageSlotFileSystem>(target.image, std::move(extents), loaded.fileSize);
+  loaded.imageDrives.Add(u'A', DriveInfo{target.image, target.image.string(), SourceKind::ImageFile,
+                                         DriveType::Removable, {}});
+  StderrMessages messages(errors, target.display);
+  if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{loaded.imageDrives, messages, *loaded.imageFiles},
+                 loaded.rows, loaded.table)) {
+    return 1;
+  }
+  return 0;
+}
+
+std::string ExportDiskJson(const LoadedTarget& loaded, int row, bool diskA) {
+  const int mode = loaded.target.mode;
+  const MemoryListCtrl& rows = loaded.rows;
+  const std::u16string stored = rows.GetItemText(row, diskA ? 1 : 3);
+  const std::uint32_t cluster =
+      diskA ? rows.GetItemData(row) : static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, 5)));
+  const std::uint32_t size = static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, diskA ? 2 : 4)));
+  const StickFile* file = loaded.stick->ByCluster(cluster, stored, mode == kModeHxc ? 12 : 40);
+  return "{\"path\": " + (file != nullptr ? JsonString(ListPath(*file)) : std::string("null")) +
+         ", \"storedName\": " + JsonString(stored) + ", \"firstCluster\": " + std::to_string(cluster) +
+         ", \"size\": " + std::to_string(size) + "}";
+}
+
+int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ParsedArgs parsed;
+  const std::string problem = ParseArgs(args, {kKindOption, kJsonOption}, parsed);
+  if (!problem.empty()) return Usage(err, problem, kExportUsage);
+  if (parsed.help) {
+    out << kExportUsage;
+    return 0;
+  }
+  int mode = kModeNone;
+  if (!KindMode(parsed, mode)) return Usage(err, "unknown kind " + parsed.options["--kind"], kExportUsage);
+  if (parsed.operands.size() != 1) return Usage(err, "export takes one TARGET", kExportUsage);
+
+  ErrorStream errors(err);
+  LoadedTarget loaded;
+  if (const int status = LoadTarget(parsed.operands[0], mode, false, loaded, errors); status != 0) return status;
+
+  std::string text;
+  if (parsed.Has("--json")) {
+    text = "{\"target\": " + JsonString(loaded.target.display) +
+           ", \"slotFile\": " + JsonString(std::u16string(SlotFileName(loaded.target.mode))) +
+           ", \"lastUsed\": " + std::to_string(loaded.table.lastUsed) +
+           ", \"usageCount\": " + std::to_string(loaded.table.usageCount) + ", \"slots\": [";
+    for (int row = 0; row < loaded.rows.GetItemCount(); ++row) {
+      text += row > 0 ? ",\n  " : "\n  ";
+      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + ExportDiskJson(loaded, row, true) +
+              ", \"diskB\": ";
+      text += loaded.target.mode == kModeHxc && !loaded.rows.GetItemText(row, 3).empty()
+                  ? ExportDiskJson(loaded, row, false)
+                  : "null";
+      text += '}';
+    }
+    text += loaded.rows.GetItemCount() > 0 ? "\n]}\n" : "]}\n";
+  } else {
+    text = ExportSlotList(loaded.table, *loaded.stick, TerminalSafeUtf8(loaded.target.display));
+  }
+  out << text;
+  out.flush();
+  return 0;
+}
+
+// Reads the whole list before anything else; false after the message.
+bool ReadList(const std::string& name, std::istream& in, std::string& text, ErrorStream& errors) {
+  std::ostringstream buffer;
+  if (name == "-") {
+    buffer << in.rdbuf();
+  } else {
+    std::ifstream file(name, std::ios::binary);
+    if (!file) {
+      errors.Line(name + ": " + std::strerror(errno));
+      return false;
+    }
+    buffer << file.rdbuf();
+    if (file.bad()) {
+      errors.Line(name + ": cannot be read");
+      return false;
+    }
+  }
+  text = buffer.str();
+  return true;
+}
+
+// Whether the target can take the write, before anything is written: false
+// after the message.
+bool CheckWritable(const LoadedTarget& loaded, int rows, ErrorStream& errors) {
+  const SlotTarget& target = loaded.target;
+  std::filesystem::path path;
+  if (target.kind == SlotTarget::Kind::Image) {
+    // Inside the file's clusters only: the whole table must fit its size.
+    const bool hxc = target.mode == kModeHxc;
+    const std::uint64_t end = static_cast<std::uint64_t>(hxc ? HxcLayout::kRecordsOffset : SelectorLayout::kRecordsOffset) +
+                              std::uint64_t(rows) * (hxc ? 2 * sizeof(ShorHxCsdfeCFGEntry) : sizeof(SelectorADFEntry));
+    if (end > loaded.fileSize) {
+      errors.Line(target.display + ": the file is " + std::to_string(loaded.fileSize) + " bytes; a table of " +
+                  std::to_string(rows) + " slots needs " + std::to_string(end) +
+                  ", and an image is only written inside the file");
+      return false;
+    }
+    path = target.image;
+  } else {
+    const auto file = target.drives.RootFilePath(target.letter, SlotFileName(target.mode));
+    if (!file) {
+      errors.Line(target.display + ": the slot file cannot be found");
+      return false;
+    }
+    path = *file;
+    struct statvfs fs {};
+    if (::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) {
+      errors.Line(target.display + ": the drive is mounted read-only");
+      return false;
+    }
+  }
+  UniqueFd probe(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!probe) {
+    errors.Line(target.display + ": cannot be written: " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Whether the stick is still the one read: false after the message.
+bool CheckUnchanged(const LoadedTarget& loaded, ErrorStream& errors) {
+  const SlotTarget& target = loaded.target;
+  if (target.kind == SlotTarget::Kind::Image) {
+    const std::string use = ImageInUse(target.image);
+    if (!use.empty()) {
+      errors.Line(target.display + ": the image was " + use + " since it was read");
+      return false;
+    }
+    if (!loaded.stamp || StampOf(target.image) != loaded.stamp) {
+      errors.Line(target.display + ": the image was changed or replaced since it was read");
+      return false;
+    }
+    return true;
+  }
+  std::string why;
+  const auto now = target.drives.Identify(target.letter, SlotFileName(target.mode), why);
+  if (!now || *now != *loaded.identity) {
+    errors.Line(target.display + ": " + WideToUtf8(kDriveChanged));
+    return false;
+  }
+  return true;
+}
+
+int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+          const CliHooks& hooks) {
+  ParsedArgs parsed;
+  const std::string problem = ParseArgs(args, {kKindOption, {"--dry-run"}}, parsed);
+  if (!problem.empty()) return Usage(err, problem, kApplyUsage);
+  if (parsed.help) {
+    out << kApplyUsage;
+    return 0;
+  }
+  int mode = kModeNone;
+  if (!KindMode(parsed, mode)) return Usage(err, "unknown kind " + parsed.options["--kind"], kApplyUsage);
+  if (parsed.operands.size() != 2) return Usage(err, "apply takes a TARGET and a LIST", kApplyUsage);
+  const std::string& listName = parsed.operands[1];
+  const bool dryRun = parsed.Has("--dry-run");
+
+  ErrorStream errors(err);
+  std::string listText;
+  if (!ReadList(listName, in, listText, errors)) return 1;
+  LoadedTarget loaded;
+  if (const int status = LoadTarget(parsed.operands[0], mode, !dryRun, loaded, errors); status != 0) return status;
+  const int targetMode = loaded.target.mode;
+
+  const std::string listLabel = listName == "-" ? "standard input" : listName;
+  auto report = [&](const std::vector<ListError>& problems) {
+    for (const ListError& e : problems) errors.Line(listLabel + ": " + e.Message());
+    errors.Line("nothing was written to " + loaded.target.display);
+    return 1;
+  };
+  const SlotList list = ParseSlotList(listText, targetMode);
+  if (!list.errors.empty()) return report(list.errors);
+  MemoryListCtrl rows;
+  InsertSlotColumns(rows, targetMode);
+  const BuiltTable built = BuildSlotRows(loaded.table, list, *loaded.stick, rows);
+  if (!built.errors.empty()) return report(built.errors);
+
+  if (dryRun) {
+    std::string text;
+    for (const std::string& line : DescribeChanges(loaded.table, rows, built.lastUsed, *loaded.stick)) {
+      text += line + "\n";
+    }
+    if (text.empty()) text = "no slot changes\n";
+    out << text << "dry run: nothing was written to " << TerminalSafeUtf8(loaded.target.display) << '\n';
+    out.flush();
+    return 0;
+  }
+
+  if (!CheckWritable(loaded, rows.GetItemCount(), errors)) {
+    errors.Line("nothing was written to " + loaded.target.display);
+    return 1;
+  }
+  if (hooks.beforeWrite) hooks.beforeWrite();
+  if (!CheckUnchanged(loaded, errors)) {
+    errors.Line("nothing was written to " + loaded.target.display);
+    return 1;
+  }
+  StderrMessages messages(errors, loaded.target.display);
+  if (!WriteSlotList(targetMode, loaded.letter, SlotFileEnv{loaded.Drives(), messages, loaded.Files()}, rows,
+                     loaded.table.usageCount, built.lastUsed)) {
+    errors.Line(loaded.target.display + ": " + WideToUtf8(kSaveFailed));
+    return 1;
+  }
+  out << TerminalSafeUtf8(loaded.target.display) << ": " << rows.GetItemCount() << " slots written (last-used "
+      << built.lastUsed << ")\n";
+  out.flush();
+  return 0;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+           const CliHooks& hooks) {
   if (args.empty()) return Usage(err, "no command given", kUsage);
   const std::string& command = args[0];
-  if (IsHelp(command)) {
+  if (command == "--help" || command == "-h") {
     out << kUsage;
     return 0;
   }
   if (command == "scan") return Scan(args, out, err);
   if (command == "slots") return Slots(args, out, err);
+  if (command == "drives") return Drives(args, out, err);
+  if (command == "export") return Export(args, out, err);
+  if (command == "apply") return Apply(args, in, out, err, hooks);
   return Usage(err, "unknown command " + command, kUsage);
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::istringstream none;
+  return RunCli(args, none, out, err);
 }
 
 }  // namespace flopdex

@@ -8,5 +8,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return flopdex::RunCli(args, std::cout, std::cerr);
+  return flopdex::RunCli(args, std::cin, std::cout, std::cerr);
 }

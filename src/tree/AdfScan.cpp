@@ -11,8 +11,9 @@ namespace {
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
-// The last four characters are ".adf" in any letter case (A-Z only are folded).
-bool HasAdfExtension(const std::u16string& name) {
+}  // namespace
+
+bool HasAdfExtension(std::u16string_view name) {
   static constexpr char16_t kExtension[] = u".adf";
   if (name.size() < 4) return false;
   const std::size_t at = name.size() - 4;
@@ -21,8 +22,6 @@ bool HasAdfExtension(const std::u16string& name) {
   }
   return true;
 }
-
-}  // namespace
 
 void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const {
   std::u16string path = std::move(parentPath);

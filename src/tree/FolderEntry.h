@@ -35,6 +35,10 @@ using EntryPtr = std::unique_ptr<T, DestroyEntry>;
 template <typename T>
 using EntryList = std::pmr::vector<EntryPtr<T>>;
 
+// Whether the last four characters are ".adf" in any letter case (A-Z only are
+// folded): the files the ADF list shows.
+bool HasAdfExtension(std::u16string_view name);
+
 // Rows added to the ADF list during the current fill.
 extern std::int32_t g_adfCounter;
 

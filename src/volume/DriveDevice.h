@@ -82,6 +82,8 @@ class CDriveDevice {
   // (reserved sectors + n) x sector size.
   bool ReadSectors(void* buffer, std::size_t length, std::uint32_t sector);
   std::uint32_t ClusterToSector(std::uint32_t cluster) const;
+  // Byte offset of a cluster in the volume.
+  std::uint64_t ClusterOffset(std::uint32_t cluster) const;
   bool ReadCluster(void* buffer, std::size_t length, std::uint32_t cluster);
 
   // Without a buffer: sets `size` to the chain's length in bytes (clusters x
@@ -150,7 +152,6 @@ class CDriveDevice {
     std::uint64_t lastUse = 0;
     std::uint8_t* data = nullptr;  // in m_windowMemory
   };
-  std::uint64_t ClusterOffset(std::uint32_t cluster) const;
   // Reads `count` consecutive clusters of a chain from `first` on into `out`.
   bool ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_t* out);
   // The same, one ReadCluster per cluster (each failure reported).

@@ -19,22 +19,13 @@ namespace {
 constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
 constexpr unsigned kSelected = CListCtrl::kStateSelected;
 
-// Slot-list columns: header and width (kAutosizeUseHeader = fit the header).
+// ADF-list columns: header and width (kAutosizeUseHeader = fit the header).
 struct ColumnDef {
   const char16_t* heading;
   int width;
 };
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
-constexpr ColumnDef kSelectorColumns[] = {{u"Idx", kAuto}, {u"ADF File", 250}, {u"FileSize", kAuto}};
-constexpr ColumnDef kHxcColumns[] = {{u"Idx", kAuto},    {u"ADF File Disk A", 150}, {u"FSize A", kAuto},
-                                     {u"ADF File Disk B", 150}, {u"FSize B", kAuto}, {u"ClustB", kAuto},
-                                     {u"DescA", kAuto},  {u"DescB", kAuto}};
 constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150}, {u"Filepath", kAuto}};
-
-// The Disk B cells of an HXCSDFE.CFG row (columns 3 to 7) and the other cells
-// a moved row carries.
-constexpr int kFirstDiskBColumn = 3;
-constexpr int kLastHxcColumn = 7;
 
 // "%d" as the dialog's data exchange reads it: blanks, an optional sign, at
 // least one digit, blanks; the value must fit the target's range.
@@ -108,15 +99,6 @@ void SlotListEditor::InitLists() {
   InsertSlotColumns(m_controls.slotList, kModeSelector);
   int column = 0;
   for (const ColumnDef& def : kAdfColumns) m_controls.adfList.InsertColumn(column++, def.heading, def.width);
-}
-
-void SlotListEditor::InsertSlotColumns(CListCtrl& list, int mode) {
-  int column = 0;
-  if (mode == kModeHxc) {
-    for (const ColumnDef& def : kHxcColumns) list.InsertColumn(column++, def.heading, def.width);
-  } else {
-    for (const ColumnDef& def : kSelectorColumns) list.InsertColumn(column++, def.heading, def.width);
-  }
 }
 
 std::u16string SlotListEditor::SelectedDriveText() const {
@@ -263,7 +245,7 @@ void SlotListEditor::OnLastUsedChanged() {
 
 SlotListEditor::TableSnapshot SlotListEditor::Snapshot() const {
   const CListCtrl& slots = m_controls.slotList;
-  const int lastColumn = m_nMode == kModeHxc ? kLastHxcColumn : 2;
+  const int lastColumn = LastSlotColumn(m_nMode);
   TableSnapshot snapshot;
   for (int r = 0; r < slots.GetItemCount(); ++r) {
     for (int c = 1; c <= lastColumn; ++c) snapshot.cells.push_back(slots.GetItemText(r, c));
@@ -406,10 +388,7 @@ void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   } else if (dragList == slots && dropList == adfs) {
     RemoveToAdfList(*slots, *adfs);
   }
-  if (m_nLastUsedIdx >= 1 && m_nLastUsedIdx <= rowsBefore) {
-    const auto at = std::find(m_rowOrigins.begin(), m_rowOrigins.end(), m_nLastUsedIdx - 1);
-    m_nLastUsedIdx = at == m_rowOrigins.end() ? 0 : static_cast<int>(at - m_rowOrigins.begin()) + 1;
-  }
+  m_nLastUsedIdx = LastUsedAfterEdit(m_nLastUsedIdx, rowsBefore, m_rowOrigins);
   m_rowOrigins.clear();
   RefreshSlotList();
 }
@@ -438,26 +417,19 @@ void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) 
       m_messages.ShowOk(FormatMessage1(kFileSizeError, path.Display()));
       continue;
     }
+    const SlotDisk disk{name, cluster, size};
     if (diskB) {
-      slotList.SetItemText(m_nDropIndex, 3, name);
-      slotList.SetItemText(m_nDropIndex, 7, name);
-      slotList.SetItemText(m_nDropIndex, 4, FormatInt32(size));
-      slotList.SetItemText(m_nDropIndex, 5, FormatAsInt32(cluster));
+      SetDiskB(slotList, m_nDropIndex, disk);
       ++m_nDropIndex;
       continue;
     }
-    const int row = slotList.InsertItem(m_nDropIndex, u"000");
-    RowInserted(row);
-    slotList.SetItemText(row, 1, name);
-    slotList.SetItemData(row, cluster);
-    slotList.SetItemText(row, 2, FormatInt32(size));
-    if (m_nMode == kModeHxc) slotList.SetItemText(row, 6, name);
+    RowInserted(InsertNewSlot(slotList, m_nDropIndex, m_nMode, disk));
     ++m_nDropIndex;
   }
 }
 
 void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
-  const int lastColumn = m_nMode == kModeHxc ? kLastHxcColumn : 2;
+  const int lastColumn = LastSlotColumn(m_nMode);
   int row;
   while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
     m_nDragIndex = row;
@@ -547,11 +519,11 @@ bool SlotListEditor::OnSave() {
 
 bool SlotListEditor::CapacityAllowsSave() {
   const int rows = m_controls.slotList.GetItemCount();
-  if (m_nMode == kModeSelector && rows > 999) {
+  if (m_nMode == kModeSelector && rows > SlotCapacity(kModeSelector)) {
     m_messages.ShowOk(kSelectorFull);
     return false;
   }
-  if (m_nMode == kModeHxc && rows > 254) {
+  if (m_nMode == kModeHxc && rows > SlotCapacity(kModeHxc)) {
     m_messages.ShowOk(kHxcFull);
     return false;
   }
@@ -588,21 +560,8 @@ bool SlotListEditor::SaveTable() {
   }
 
   const SlotFileEnv env{m_services.drives, m_messages, Files()};
-  auto save = [&](auto& file) {
-    file.BuildFromList(m_controls.slotList);
-    file.SetUsageCount(static_cast<std::uint16_t>(m_nCfgChanges));
-    file.SetLastUsed(m_controls.lastUsed.GetCurSel());
-    return file.WriteToDrive();
-  };
-  bool written;
-  if (m_nMode == kModeSelector) {
-    CSelectorADFFile file(letter, env);
-    written = save(file);
-  } else {
-    CHxCsdfeCFGFile file(letter, env);
-    written = save(file);
-  }
-  if (!written) {
+  if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
+                     m_controls.lastUsed.GetCurSel())) {
     m_messages.ShowOk(kSaveFailed);
     return false;
   }

@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "app/DialogServices.h"
+#include "app/core/SlotRows.h"
 #include "ui/Controls.h"
 #include "ui/ListCtrl.h"
 #include "ui/MessageBox.h"
 
 namespace flopdex {
-
-// Modes of the slot list (the item data of a "Flash Drive:" entry).
-enum SlotMode : int {
-  kModeNone = 0,
-  kModeSelector = 1,  // SELECTOR.ADF
-  kModeHxc = 2,       // HXCSDFE.CFG
-};
 
 // Texts of the window.
 inline constexpr char16_t kDiskBQuestion[] =
@@ -179,7 +173,6 @@ class SlotListEditor {
   // Row bookkeeping of a drop, so that the last-used entry follows its disk.
   void RowInserted(int row);
   void RowDeleted(int row);
-  static void InsertSlotColumns(CListCtrl& list, int mode);
   std::u16string LastUsedEntry(int slot, int row) const;
   IFileSystem& Files() const;
 

@@ -1,0 +1,136 @@
+#pragma once
+// A slot table as an editable text list, and back.
+//
+// The list has one line per slot, in table order: the image's path on the
+// stick ("GAMES/Quiet Harbour.adf", folders from the root folder, '/' between
+// them); in HXCSDFE.CFG mode Disk A, then a TAB and Disk B when the slot has
+// one. A disk whose first cluster names no .adf file on the stick is written
+// as "?CLUSTER:NAME" (the cluster and the name the table stores) and stays
+// only where the table holds it. Lines starting with '#' are comments; two of
+// them carry the header values:
+//   # last-used: N     the last-used entry (0 = entry 0)
+//   # usage: N         the usage count; shown only, never written
+// Blank lines are skipped; a carriage return before the line feed is dropped.
+// In a path or name, '\' starts an escape: \\ \/ \# \? \t \xHH \uHHHH, for
+// characters a path cannot show otherwise (a '/' inside a name, a leading '#'
+// or '?', control characters).
+//
+// Building a table from a list does what the window does for the same rows:
+// a line that names the disk(s) of a slot of the loaded table keeps that
+// row's cells as loaded (the window keeps rows it only moves); any other line
+// becomes a new slot as a drop from the ADF list makes it (and Disk B as a
+// drop on the slot makes it). The last-used entry follows its disk unless the
+// "# last-used:" line gives another value than the table holds.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/SlotRows.h"
+#include "ui/ListCtrl.h"
+
+namespace flopdex {
+
+class CFolderEntry;
+
+// An .adf file of the stick as the raw scan finds it.
+struct StickFile {
+  std::u16string folder;  // the ADF list's folder path: "ROOT\GAMES\"
+  std::u16string name;    // long name, else 8.3 name
+  std::uint32_t firstCluster = 0;
+  std::uint32_t size = 0;  // from its directory record
+};
+
+// The .adf files of a loaded tree, in the order of the ADF list.
+std::vector<StickFile> CollectStickFiles(const CFolderEntry& root);
+
+// A path or a name as a list line writes it (escaped UTF-8).
+std::string ListPath(const StickFile& file);
+std::string EscapeListName(std::u16string_view name);
+
+// The files of one stick, looked up by path and by first cluster.
+class StickIndex {
+ public:
+  explicit StickIndex(std::vector<StickFile> files);
+
+  // The file a list path names: the path from the root folder, matched
+  // exactly, else in any letter case (ASCII letters); a bare name that names
+  // no file of the root folder is looked for in every folder. No file: null
+  // with the reason in `why`; more than one: null with the candidates.
+  const StickFile* Resolve(std::u16string_view path, std::string& why) const;
+  // The file whose first cluster this is; among several, the one whose name
+  // reads as `storedName` when the table cuts it to `nameBytes` bytes, else
+  // the first. Null when none.
+  const StickFile* ByCluster(std::uint32_t cluster, std::u16string_view storedName, std::size_t nameBytes) const;
+  const std::vector<StickFile>& Files() const { return m_files; }
+
+ private:
+  std::vector<StickFile> m_files;
+  std::unordered_map<std::u16string, std::vector<std::size_t>> m_byPath;      // exact path
+  std::unordered_map<std::u16string, std::vector<std::size_t>> m_byFoldedPath;  // ASCII letters folded
+  std::unordered_map<std::u16string, std::vector<std::size_t>> m_byFoldedName;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> m_byCluster;
+};
+
+// One disk of a list line.
+struct ListDisk {
+  std::u16string path;             // unescaped, as written
+  bool unresolved = false;         // "?CLUSTER:NAME"
+  std::uint32_t firstCluster = 0;  // of an unresolved disk
+  std::u16string storedName;       // of an unresolved disk
+};
+
+struct ListSlot {
+  int line = 0;
+  ListDisk a;
+  std::optional<ListDisk> b;
+};
+
+// A problem of a list, with the line it lies on (0: the list as a whole).
+struct ListError {
+  int line = 0;
+  std::string text;
+  std::string Message() const;  // "line 7: ..." or the text alone
+};
+
+struct SlotList {
+  std::vector<ListSlot> slots;
+  std::optional<int> lastUsed;  // from "# last-used:"
+  int lastUsedLine = 0;
+  std::vector<ListError> errors;
+};
+
+SlotList ParseSlotList(std::string_view text, int mode);
+
+// The header values and rows of a table as loaded (rows as FillList gives them).
+struct LoadedTable {
+  int mode = kModeNone;
+  const CListCtrl* rows = nullptr;
+  int lastUsed = 0;
+  std::uint16_t usageCount = 0;
+  unsigned slotCount = 0;  // as stored, entry 0 included
+};
+
+// The text of one slot row: the disks' paths (or "?CLUSTER:NAME").
+std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick);
+
+// The whole list of a table; `title` goes into the first comment line.
+std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, std::string_view title);
+
+// What a list gives: the rows in `out` (which has the mode's columns and no
+// rows) and the last-used entry, or the errors (then `out` is not to be used).
+struct BuiltTable {
+  std::vector<ListError> errors;
+  int lastUsed = 0;
+};
+BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const StickIndex& stick, CListCtrl& out);
+
+// The slots that differ between two row sets of the mode, one line each
+// ("slot 3: OLD -> NEW"), then the header values that differ.
+std::vector<std::string> DescribeChanges(const LoadedTable& before, const CListCtrl& after, int lastUsedAfter,
+                                         const StickIndex& stick);
+
+}  // namespace flopdex

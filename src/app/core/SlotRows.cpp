@@ -1,0 +1,95 @@
+#include "app/core/SlotRows.h"
+
+#include <algorithm>
+
+#include "common/Numbers.h"
+
+namespace flopdex {
+namespace {
+
+// Slot-list columns: header and width (kAutosizeUseHeader = fit the header).
+struct ColumnDef {
+  const char16_t* heading;
+  int width;
+};
+constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
+constexpr ColumnDef kSelectorColumns[] = {{u"Idx", kAuto}, {u"ADF File", 250}, {u"FileSize", kAuto}};
+constexpr ColumnDef kHxcColumns[] = {{u"Idx", kAuto},    {u"ADF File Disk A", 150}, {u"FSize A", kAuto},
+                                     {u"ADF File Disk B", 150}, {u"FSize B", kAuto}, {u"ClustB", kAuto},
+                                     {u"DescA", kAuto},  {u"DescB", kAuto}};
+
+}  // namespace
+
+int SlotCapacity(int mode) {
+  switch (mode) {
+    case kModeSelector:
+      return 999;
+    case kModeHxc:
+      return 254;
+    default:
+      return 0;
+  }
+}
+
+const char16_t* SlotFileName(int mode) {
+  return mode == kModeHxc ? HxcLayout::kFileName : SelectorLayout::kFileName;
+}
+
+int LastSlotColumn(int mode) { return mode == kModeHxc ? 7 : 2; }
+
+void InsertSlotColumns(CListCtrl& list, int mode) {
+  int column = 0;
+  if (mode == kModeHxc) {
+    for (const ColumnDef& def : kHxcColumns) list.InsertColumn(column++, def.heading, def.width);
+  } else {
+    for (const ColumnDef& def : kSelectorColumns) list.InsertColumn(column++, def.heading, def.width);
+  }
+}
+
+int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk) {
+  const int row = slots.InsertItem(at, u"000");
+  if (row < 0) return row;
+  slots.SetItemText(row, 1, disk.name);
+  slots.SetItemData(row, disk.firstCluster);
+  slots.SetItemText(row, 2, FormatInt32(disk.size));
+  if (mode == kModeHxc) slots.SetItemText(row, 6, disk.name);
+  return row;
+}
+
+void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk) {
+  slots.SetItemText(row, 3, disk.name);
+  slots.SetItemText(row, 7, disk.name);
+  slots.SetItemText(row, 4, FormatInt32(disk.size));
+  slots.SetItemText(row, 5, FormatAsInt32(disk.firstCluster));
+}
+
+int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins) {
+  if (lastUsed >= 1 && lastUsed <= rowsBefore) {
+    const auto at = std::find(origins.begin(), origins.end(), lastUsed - 1);
+    lastUsed = at == origins.end() ? 0 : static_cast<int>(at - origins.begin()) + 1;
+  }
+  // Entries 0 to rows are valid; only one past them is brought back.
+  const int rows = static_cast<int>(origins.size());
+  return std::min(lastUsed, rows);
+}
+
+bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
+                   std::uint16_t usageCount, int lastUsed) {
+  auto save = [&](auto& file) {
+    file.BuildFromList(slots);
+    file.SetUsageCount(usageCount);
+    file.SetLastUsed(lastUsed);
+    return file.WriteToDrive();
+  };
+  if (mode == kModeSelector) {
+    CSelectorADFFile file(driveLetter, env);
+    return save(file);
+  }
+  if (mode == kModeHxc) {
+    CHxCsdfeCFGFile file(driveLetter, env);
+    return save(file);
+  }
+  return false;
+}
+
+}  // namespace flopdex

@@ -1,0 +1,175 @@
+#include "tools/Target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "app/core/SlotRows.h"
+#include "common/Text.h"
+#include "common/UniqueFd.h"
+#include "platform/LinuxDrives.h"
+
+namespace flopdex {
+namespace {
+
+namespace fs = std::filesystem;
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+int ModeOfName(std::string_view name) {
+  if (EqualsIgnoringCase(name, "SELECTOR.ADF")) return kModeSelector;
+  if (EqualsIgnoringCase(name, "HXCSDFE.CFG")) return kModeHxc;
+  return kModeNone;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// "E", "E:", "E:\" and "E:\NAME": the letter and the name (may be empty).
+bool ParseLetter(const std::string& text, char16_t& letter, std::string& name) {
+  if (text.empty() || !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) return false;
+  letter = static_cast<char16_t>(AsciiUpper(text[0]));
+  if (text.size() == 1) return true;
+  if (text[1] != ':') return false;
+  if (text.size() == 2) return true;
+  if (text[2] != '\\' && text[2] != '/') return false;
+  name = text.substr(3);
+  return true;
+}
+
+// The mode of the drive's slot file: the one asked for, or the only one there.
+TargetStatus PickMode(bool hasSelector, bool hasHxc, int& mode, const std::string& where, std::string& why) {
+  if (mode != kModeNone) {
+    if ((mode == kModeSelector && hasSelector) || (mode == kModeHxc && hasHxc)) return TargetStatus::Found;
+    why = where + " has no " + WideToUtf8(SlotFileName(mode)) + " in its root folder";
+    return TargetStatus::Failed;
+  }
+  if (hasSelector && hasHxc) {
+    why = where + " holds both SELECTOR.ADF and HXCSDFE.CFG; give --kind selector or --kind hxc";
+    return TargetStatus::Usage;
+  }
+  if (!hasSelector && !hasHxc) {
+    why = where + " has neither SELECTOR.ADF nor HXCSDFE.CFG in its root folder";
+    return TargetStatus::Failed;
+  }
+  mode = hasSelector ? kModeSelector : kModeHxc;
+  return TargetStatus::Found;
+}
+
+TargetStatus DriveTarget(SlotTarget& target, char16_t letter, int mode, std::string& why) {
+  const DriveInfo* info = target.drives.Find(letter);
+  const std::string name = WideToUtf8(std::u16string(1, letter)) + ":";
+  if (info == nullptr) {
+    why = "there is no drive " + name + " (flopdex-cli drives lists them)";
+    return TargetStatus::Failed;
+  }
+  if (info->type != DriveType::Removable) {
+    why = name + " (" + info->root.string() + ") is not a removable drive";
+    return TargetStatus::Failed;
+  }
+  const TargetStatus status = PickMode(target.drives.RootFileExists(letter, SelectorLayout::kFileName),
+                                       target.drives.RootFileExists(letter, HxcLayout::kFileName), mode, name, why);
+  if (status != TargetStatus::Found) return status;
+  target.kind = SlotTarget::Kind::Drive;
+  target.letter = letter;
+  target.mode = mode;
+  target.display = name + "\\" + WideToUtf8(SlotFileName(mode));
+  return TargetStatus::Found;
+}
+
+}  // namespace
+
+TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target, std::string& why) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(text, ec);
+  char16_t letter = 0;
+  std::string name;
+  if (!fs::exists(status) && ParseLetter(text, letter, name)) {
+    DiscoverDrives(target.drives);
+    if (!name.empty()) {
+      const int named = ModeOfName(name);
+      if (named == kModeNone || (mode != kModeNone && mode != named)) {
+        why = text + ": the slot file is SELECTOR.ADF or HXCSDFE.CFG";
+        return TargetStatus::Usage;
+      }
+      mode = named;
+    }
+    return DriveTarget(target, letter, mode, why);
+  }
+  if (fs::is_directory(status)) {
+    DiscoverDrives(target.drives);
+    std::uint32_t mask = target.drives.GetLogicalDrives();
+    for (int i = 0; mask != 0; ++i, mask >>= 1) {
+      if ((mask & 1u) == 0) continue;
+      const DriveInfo* info = target.drives.Find(static_cast<char16_t>(u'A' + i));
+      if (info != nullptr && !info->root.empty() && fs::equivalent(info->root, text, ec)) {
+        return DriveTarget(target, static_cast<char16_t>(u'A' + i), mode, why);
+      }
+    }
+    why = text + " is not the mount folder of a FAT volume";
+    return TargetStatus::Failed;
+  }
+  if (fs::is_regular_file(status)) {
+    const fs::path image = fs::absolute(text, ec);
+    if (!IsFatImageFile(image.string())) {
+      why = text + " is neither a drive, a mount folder nor a FAT volume image";
+      return TargetStatus::Failed;
+    }
+    target.kind = SlotTarget::Kind::Image;
+    target.image = image;
+    target.mode = mode;
+    target.display = text;
+    return TargetStatus::Found;
+  }
+  why = text + ": " + std::strerror(ec ? ec.value() : ENOENT);
+  return TargetStatus::Failed;
+}
+
+std::string ImageInUse(const fs::path& image) {
+  struct stat file {};
+  if (::stat(image.c_str(), &file) != 0) return {};
+  for (const MountEntry& entry : ReadMountInfo()) {
+    struct stat source {};
+    if (::stat(entry.source.c_str(), &source) == 0 && S_ISREG(source.st_mode) && SameFile(source, file)) {
+      return "mounted at " + entry.mountPoint;
+    }
+  }
+  // A loop device reads the image whether or not its volume is mounted.
+  std::error_code ec;
+  for (fs::directory_iterator it("/sys/block", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string device = it->path().filename().string();
+    if (device.rfind("loop", 0) != 0) continue;
+    std::ifstream backing(it->path() / "loop" / "backing_file");
+    std::string path;
+    if (!std::getline(backing, path)) continue;
+    struct stat source {};
+    if (::stat(path.c_str(), &source) == 0 && SameFile(source, file)) return "attached to /dev/" + device;
+  }
+  return {};
+}
+
+std::string VolumeLabel(const std::string& source) {
+  int error = 0;
+  UniqueFd fd = DriveTable::OpenReadOnly(source, error);
+  std::array<char, 90> boot{};
+  if (!fd || ::pread(fd.Get(), boot.data(), boot.size(), 0) != static_cast<ssize_t>(boot.size())) return {};
+  if (std::memcmp(&boot[82], "FAT32   ", 8) != 0) return {};
+  std::string label(&boot[71], 11);
+  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+  if (label == "NO NAME") return {};
+  return WideToUtf8(AnsiToWide(label));
+}
+
+}  // namespace flopdex
