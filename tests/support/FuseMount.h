@@ -3,6 +3,7 @@
 // program's end-to-end tests:
 //
 //   FuseMount mount(image, dir / "stick");   // fusefat -o rw+,fsname=IMAGE IMAGE MOUNTPOINT
+//   FuseMount ro(image, dir / "stick", FuseMount::Access::ReadOnly);   // -o ro,...
 //   ASSERT_TRUE(mount.Mounted()) << mount.Error();
 //
 // The mount is undone (fusermount -u, lazily when busy) when the object goes,
@@ -21,7 +22,9 @@ bool FuseAvailable();
 
 class FuseMount {
  public:
-  FuseMount(const std::filesystem::path& image, const std::filesystem::path& mountPoint);
+  enum class Access { ReadWrite, ReadOnly };
+  FuseMount(const std::filesystem::path& image, const std::filesystem::path& mountPoint,
+            Access access = Access::ReadWrite);
   ~FuseMount();
   FuseMount(const FuseMount&) = delete;
   FuseMount& operator=(const FuseMount&) = delete;

@@ -205,6 +205,16 @@ TEST(CliUsage, HelpAndBadUsage) {
       {{"slots", "x.cfg", "--kind"}, 2, "flopdex-cli: --kind needs selector or hxc\n"},
       {{"slots", "--kind", "gotek", "x.cfg"}, 2, "flopdex-cli: unknown kind gotek\n"},
       {{"slots", "notes.txt"}, 2, "flopdex-cli: cannot tell the kind of notes.txt from its name; give --kind\n"},
+      {{"drives", "--help"}, 0, "Usage: flopdex-cli drives\n\nPrints the drives"},
+      {{"export", "-h"}, 0, "Usage: flopdex-cli export [--kind selector|hxc] TARGET\n\nPrints"},
+      {{"apply", "--help"}, 0, "Usage: flopdex-cli apply [--kind selector|hxc] [--dry-run] TARGET LIST\n\nWrites"},
+      {{"drives", "E"}, 2, "flopdex-cli: drives takes no operand\n"},
+      {{"drives", "--dry-run"}, 2, "flopdex-cli: unknown option --dry-run\n"},
+      {{"export"}, 2, "flopdex-cli: export takes one TARGET\n"},
+      {{"export", "--kind=gotek", "E"}, 2, "flopdex-cli: unknown kind gotek\n"},
+      {{"apply", "E"}, 2, "flopdex-cli: apply takes a TARGET and a LIST\n"},
+      {{"apply", "--dry-run=yes", "E", "-"}, 2, "flopdex-cli: unknown option --dry-run=yes\n"},
+      {{"scan", "--json=1", "a.img"}, 2, "flopdex-cli: unknown option --json=1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -213,6 +223,15 @@ TEST(CliUsage, HelpAndBadUsage) {
     const std::string& text = c.exitCode == 0 ? r.out : r.err;
     EXPECT_TRUE(text.starts_with(c.start)) << text;
     EXPECT_EQ(c.exitCode == 0 ? r.err : r.out, "");
+  }
+}
+
+TEST(CliUsage, HelpShowsARoundTrip) {
+  const ProgramResult r = Cli({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* step : {"flopdex-cli export E: > slots.txt\n", "flopdex-cli apply --dry-run E: slots.txt\n",
+                           "flopdex-cli apply E: slots.txt\n"}) {
+    EXPECT_NE(r.out.find(step), std::string::npos) << step;
   }
 }
 

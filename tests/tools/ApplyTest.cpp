@@ -1,0 +1,515 @@
+// flopdex-cli's export and apply on sticks made with mkfs.fat and mtools: the
+// round trip writes the bytes that were there, an edited list gives the table
+// the window saves for the same edits, every refusal leaves the stick as it
+// was, and an image is written only inside its slot file's clusters. The tool
+// runs in this process (RunCli), so that a test can change the stick between
+// the read and the write; a stick mounted with fusefat is found through this
+// system's mount table, as the tool finds it when users run it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "EditorRig.h"
+#include "FatImage.h"
+#include "FuseMount.h"
+#include "SlotFileBytes.h"
+#include "TempDir.h"
+#include "app/core/SlotListEditor.h"
+#include "common/Text.h"
+#include "tools/Cli.h"
+#include "tree/FilesTable.h"
+
+namespace flopdex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+CliRun RunInProcess(const std::vector<std::string>& args, const std::string& input = {}, const CliHooks& hooks = {}) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  CliRun run;
+  run.exitCode = RunCli(args, in, out, err, hooks);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// The slot file as mtools reads it out of an image.
+Bytes SlotFileOf(const fs::path& image, const std::string& name) {
+  const fs::path copy = image.parent_path() / ("read-" + name);
+  const ProgramResult r = RunProgram({"mcopy", "-n", "-o", "-i", image.string(), "::" + name, copy.string()});
+  if (r.exitCode != 0) throw std::runtime_error("mcopy: " + r.err);
+  return ReadFileBytes(copy);
+}
+
+// Offsets where two files of the same size differ (cmp -l; 0-based).
+std::vector<std::uint64_t> ChangedOffsets(const fs::path& a, const fs::path& b) {
+  const ProgramResult r = RunProgram({"cmp", "-l", a.string(), b.string()});
+  EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && r.err.empty())) << r.err;
+  std::vector<std::uint64_t> offsets;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) offsets.push_back(std::stoull(line) - 1);
+  return offsets;
+}
+
+// A copy of the image to compare with later.
+fs::path Keep(const fs::path& image) {
+  const fs::path copy = image.parent_path() / ("kept-" + image.filename().string());
+  fs::copy_file(image, copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+std::string NameOf(int mode) { return mode == kModeHxc ? "HXCSDFE.CFG" : "SELECTOR.ADF"; }
+
+// One stick for every test: images in two folders (one name twice), an empty
+// image, and a slot table over three of them and a disk that is gone.
+//   SELECTOR.ADF: Quiet Harbour (GAMES), Lantern Keep, Copper Bars, GONE.ADF;
+//                 last-used 2, usage 7.
+//   HXCSDFE.CFG:  Quiet Harbour + Lantern Keep, Copper Bars, GONE.ADF;
+//                 last-used 1, usage 9; its file ends `spare` record pairs
+//                 after the table.
+struct Stick {
+  static constexpr std::uint32_t kGoneCluster = 99999;
+
+  static FatImage::Options Small() {
+    FatImage::Options options;
+    options.sizeBytes = 40ull << 20;
+    options.label = "GOTEK";
+    return options;
+  }
+  Stick(const fs::path& path, int mode, std::size_t spare = 2) : image(path, Small()) {
+    image.MakeDirs({"GAMES", "DEMOS"});
+    image.AddFiles("GAMES", {{"Quiet Harbour.adf", std::string(1000, 'q')},
+                             {"Lantern Keep.adf", std::string(2000, 'l')},
+                             {"Empty.adf", ""}});
+    image.AddFiles("DEMOS", {{"Copper Bars.adf", std::string(3000, 'c')},
+                             {"Quiet Harbour.adf", std::string(1500, 'h')}});
+    image.AddFiles("", {{"Zed.adf", std::string(4000, 'z')}});
+    const Disk quiet{"Quiet Harbour.adf", image.FirstCluster("GAMES/Quiet Harbour.adf"), 1000};
+    const Disk lantern{"Lantern Keep.adf", image.FirstCluster("GAMES/Lantern Keep.adf"), 2000};
+    const Disk copper{"Copper Bars.adf", image.FirstCluster("DEMOS/Copper Bars.adf"), 3000};
+    const Disk gone{"GONE.ADF", kGoneCluster, 5};
+    if (mode == kModeSelector) {
+      const Bytes file = SelectorImage({quiet, lantern, copper, gone}, 2, 7);
+      image.AddFile("SELECTOR.ADF", std::string(file.begin(), file.end()));
+    } else {
+      const Bytes file = HxcFile({{quiet, lantern}, {copper, std::nullopt}, {gone, std::nullopt}}, 1, 9, spare);
+      image.AddFile("HXCSDFE.CFG", std::string(file.begin(), file.end()));
+    }
+  }
+  FatImage image;
+};
+
+// The lines of a list that are slots (comments and blank lines left out).
+std::vector<std::string> SlotLines(const std::string& list) {
+  std::vector<std::string> lines;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+// --- Round trip ------------------------------------------------------------------
+
+TEST(CliApply, ExportThenApplyOfTheSameListWritesTheSameBytes) {
+  for (const int mode : {kModeSelector, kModeHxc}) {
+    for (const bool mounted : {false, true}) {
+      SCOPED_TRACE(NameOf(mode) + (mounted ? " mounted" : " image"));
+      if (mounted && !FuseAvailable()) continue;
+      TempDir dir;
+      Stick stick(dir / "stick.img", mode);
+      const fs::path before = Keep(stick.image.Path());
+      const Bytes tableBefore = SlotFileOf(stick.image.Path(), NameOf(mode));
+      std::unique_ptr<FuseMount> mount;
+      std::string target = stick.image.Path().string();
+      if (mounted) {
+        mount = std::make_unique<FuseMount>(stick.image.Path(), dir / "stick");
+        ASSERT_TRUE(mount->Mounted()) << mount->Error();
+        target = mount->MountPoint().string();
+      }
+      const CliRun exported = RunInProcess({"export", target});
+      ASSERT_EQ(exported.exitCode, 0) << exported.err;
+      // Paths from the root folder; the disk that is gone keeps its cluster and name.
+      const std::vector<std::string> expected =
+          mode == kModeSelector
+              ? std::vector<std::string>{"GAMES/Quiet Harbour.adf", "GAMES/Lantern Keep.adf", "DEMOS/Copper Bars.adf",
+                                         "?99999:GONE.ADF"}
+              : std::vector<std::string>{"GAMES/Quiet Harbour.adf\tGAMES/Lantern Keep.adf", "DEMOS/Copper Bars.adf",
+                                         "?99999:GONE.ADF"};
+      EXPECT_EQ(SlotLines(exported.out), expected);
+      EXPECT_NE(exported.out.find(mode == kModeSelector ? "# last-used: 2\n# usage: 7\n" : "# last-used: 1\n# usage: 9\n"),
+                std::string::npos)
+          << exported.out;
+
+      const CliRun applied = RunInProcess({"apply", target, "-"}, exported.out);
+      ASSERT_EQ(applied.exitCode, 0) << applied.err;
+      mount.reset();
+      EXPECT_EQ(SlotFileOf(stick.image.Path(), NameOf(mode)), tableBefore);
+      // Written in place, the image is the same to the byte. (A file system
+      // that writes through a mount may stamp the file's record, so a mounted
+      // stick is compared by its slot file.)
+      if (!mounted) {
+        EXPECT_EQ(ChangedOffsets(before, stick.image.Path()), std::vector<std::uint64_t>{});
+      }
+    }
+  }
+}
+
+// --- The window's table for the same edits -----------------------------------------
+
+// An edit as the window makes it, and as a list line says it.
+struct Edit {
+  enum Kind { Insert, DiskB, Move, Remove } kind;
+  std::string file;  // Insert, DiskB: the image ("GAMES/Zed.adf")
+  int row;           // Insert, Move: the drop row (-1 below the last); DiskB, Remove: the slot row
+  int from = -1;     // Move: the row taken
+};
+
+// The list with the edit made the way the window makes it.
+void EditLines(std::vector<std::string>& lines, const Edit& e) {
+  switch (e.kind) {
+    case Edit::Insert:
+      lines.insert(e.row < 0 ? lines.end() : lines.begin() + e.row, e.file);
+      break;
+    case Edit::DiskB: {
+      std::string& line = lines[static_cast<std::size_t>(e.row)];
+      line = line.substr(0, line.find('\t')) + "\t" + e.file;
+      break;
+    }
+    case Edit::Move: {
+      const std::string taken = lines[static_cast<std::size_t>(e.from)];
+      lines.erase(lines.begin() + e.from);
+      int at = e.row;
+      if (e.from < at) --at;
+      lines.insert(at < 0 ? lines.end() : lines.begin() + at, taken);
+      break;
+    }
+    case Edit::Remove:
+      lines.erase(lines.begin() + e.row);
+      break;
+  }
+}
+
+void SelectOnly(CListCtrl& list, int row) {
+  list.SetItemState(-1, 0, CListCtrl::kStateSelected);
+  list.SetItemState(row, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+}
+
+// The edit made in the window's logic on a loaded drive.
+void EditInWindow(EditorRig& rig, const Edit& e) {
+  auto adfRow = [&](const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = "ROOT\\" + (slash == std::string::npos ? "" : path.substr(0, slash) + "\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int r = 0; r < rig.adfs.GetItemCount(); ++r) {
+      if (WideToUtf8(rig.adfs.GetItemText(r, 1)) == name && WideToUtf8(rig.adfs.GetItemText(r, 2)) == folder) return r;
+    }
+    ADD_FAILURE() << "no ADF row " << path;
+    return -1;
+  };
+  switch (e.kind) {
+    case Edit::Insert:
+    case Edit::DiskB:
+      SelectOnly(rig.adfs, adfRow(e.file));
+      rig.editor.m_nDropIndex = e.row;
+      // A single file dropped on a slot row asks: Yes = new slot, No = Disk B.
+      rig.messages.QueueAnswer(e.kind == Edit::Insert);
+      rig.editor.DropItems(&rig.adfs, &rig.slots);
+      break;
+    case Edit::Move:
+      SelectOnly(rig.slots, e.from);
+      rig.editor.m_nDropIndex = e.row;
+      rig.editor.DropItems(&rig.slots, &rig.slots);
+      break;
+    case Edit::Remove:
+      SelectOnly(rig.slots, e.row);
+      rig.editor.DropItems(&rig.slots, &rig.adfs);
+      break;
+  }
+}
+
+TEST(CliApply, EditedListGivesTheTableTheWindowSaves) {
+  if (!FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Edit> edits;
+  };
+  const Case cases[] = {
+      {"new images before, between and after",
+       kModeSelector,
+       {{Edit::Insert, "Zed.adf", 0}, {Edit::Insert, "DEMOS/Quiet Harbour.adf", 2}, {Edit::Insert, "GAMES/Empty.adf", -1}}},
+      {"the last-used disk moves up", kModeSelector, {{Edit::Move, "", 0, 1}}},
+      {"the last-used disk is removed", kModeSelector, {{Edit::Remove, "", 1}, {Edit::Insert, "Zed.adf", -1}}},
+      {"a slot moves below the last", kModeSelector, {{Edit::Move, "", -1, 0}, {Edit::Remove, "", 2}}},
+      {"a Disk B added and one replaced",
+       kModeHxc,
+       {{Edit::DiskB, "Zed.adf", 1}, {Edit::DiskB, "DEMOS/Quiet Harbour.adf", 0}}},
+      {"the last-used slot moves down, a new slot before it",
+       kModeHxc,
+       {{Edit::Move, "", 3, 0}, {Edit::Insert, "GAMES/Lantern Keep.adf", 0}}},
+      {"every slot removed", kModeHxc, {{Edit::Remove, "", 0}, {Edit::Remove, "", 0}, {Edit::Remove, "", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Stick stick(dir / "window.img", c.mode);
+    fs::copy_file(stick.image.Path(), dir / "cli.img");
+    const fs::path cliImage = dir / "cli.img";
+    const fs::path cliBefore = Keep(cliImage);
+
+    // The window: the stick mounted, loaded, edited, saved.
+    Bytes windowTable;
+    {
+      FuseMount mount(stick.image.Path(), dir / "stick");
+      ASSERT_TRUE(mount.Mounted()) << mount.Error();
+      EditorRig rig;
+      rig.drives.Add(u'E', DriveInfo{mount.MountPoint(), stick.image.Path().string(), SourceKind::ImageFile,
+                                     DriveType::Removable, {}});
+      rig.editor.InitLists();
+      rig.editor.OnScanTimer();
+      ASSERT_EQ(rig.editor.State(), TableState::Loaded);
+      CFilesTable(u"E", rig.drives).FillAdfList(rig.adfs);
+      for (const Edit& e : c.edits) EditInWindow(rig, e);
+      rig.editor.OnSave();
+      ASSERT_EQ(rig.messages.Texts().back(), std::u16string(kSaved));
+    }
+    windowTable = SlotFileOf(stick.image.Path(), NameOf(c.mode));
+
+    // The command line: the exported list, edited alike, applied to the image.
+    const CliRun exported = RunInProcess({"export", cliImage.string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    std::vector<std::string> lines = SlotLines(exported.out);
+    for (const Edit& e : c.edits) EditLines(lines, e);
+    std::string list = exported.out.substr(0, exported.out.find("\n", exported.out.find("# usage:")) + 1);
+    for (const std::string& line : lines) list += line + "\n";
+    const CliRun applied = RunInProcess({"apply", cliImage.string(), "-"}, list);
+    ASSERT_EQ(applied.exitCode, 0) << applied.err << list;
+    EXPECT_EQ(SlotFileOf(cliImage, NameOf(c.mode)), windowTable);
+
+    // In place: no byte of the image outside the slot file's clusters changed.
+    const FatGeometry geometry = stick.image.Geometry();
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> clusters;
+    for (const std::uint32_t cluster : stick.image.Chain(NameOf(c.mode))) {
+      clusters.emplace_back(geometry.ClusterOffset(cluster), geometry.ClusterOffset(cluster) + geometry.ClusterSize());
+    }
+    const std::vector<std::uint64_t> changed = ChangedOffsets(cliBefore, cliImage);
+    EXPECT_FALSE(changed.empty());
+    for (const std::uint64_t at : changed) {
+      EXPECT_TRUE(std::any_of(clusters.begin(), clusters.end(), [&](auto& r) { return at >= r.first && at < r.second; }))
+          << "byte " << at << " outside the slot file";
+    }
+  }
+}
+
+// --- Refusals ------------------------------------------------------------------------
+
+TEST(CliApply, EveryRefusalNamesTheLineAndWritesNothing) {
+  struct Case {
+    const char* what;
+    int mode;
+    std::function<std::string()> list;
+    std::string message;  // a part of standard error
+    std::size_t spare = 2;  // record pairs after the HXCSDFE.CFG table
+    std::function<void(FatImage&)> between = {};  // runs between the read and the write
+    std::function<void(FatImage&)> before = {};   // runs before the tool
+  };
+  auto lines = [](const std::string& line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line + "\n";
+    return text;
+  };
+  const std::vector<Case> cases = {
+      {"a path that is not on the stick", kModeSelector, [] { return "Zed.adf\nGAMES/Nope.adf\n"; },
+       "standard input: line 2: GAMES/Nope.adf: no .adf file at this path on the stick\n"},
+      {"a bare name found in two folders", kModeSelector, [] { return "# list\n\nquiet harbour.ADF\n"; },
+       "line 3: quiet harbour.ADF: the name is ambiguous: it matches 2 files (GAMES/Quiet Harbour.adf, "
+       "DEMOS/Quiet Harbour.adf)"},
+      {"1000 SELECTOR.ADF slots", kModeSelector, [&] { return lines("Zed.adf", 1000); },
+       "line 1000: the SELECTOR.ADF table holds at most 999 slots; this list has 1000"},
+      {"255 HXCSDFE.CFG slots", kModeHxc, [&] { return "# many\n" + lines("Zed.adf\tGAMES/Empty.adf", 255); },
+       "line 256: the HXCSDFE.CFG table holds at most 254 slots; this list has 255", 260},
+      {"an unresolved disk the table does not hold", kModeSelector, [] { return "?12345:GONE.ADF\n"; },
+       "line 1: ?12345:GONE.ADF: no slot of the table holds this unresolved disk"},
+      {"a last-used entry past the last slot", kModeSelector, [] { return "# last-used: 3\nZed.adf\n"; },
+       "line 1: last-used 3 is past the last slot (1)"},
+      {"a TAB in a SELECTOR.ADF line", kModeSelector, [] { return "Zed.adf\tGAMES/Empty.adf\n"; },
+       "line 1: a SELECTOR.ADF slot holds one image: the line has a TAB"},
+      {"an unknown escape", kModeHxc, [] { return "Zed.adf\nGAMES\\qx.adf\n"; }, "line 2: GAMES\\qx.adf: unknown escape \\q"},
+      {"a table longer than the slot file", kModeHxc, [&] { return lines("Zed.adf", 7); },
+       "HXCSDFE.CFG: the file is 1920 bytes; a table of 7 slots needs 2048", 3},
+      {"a slot file that does not read", kModeSelector, [] { return "Zed.adf\n"; }, "Did not read adf info", 2, {},
+       [](FatImage& image) {
+         image.Delete({"SELECTOR.ADF"});
+         image.AddFile("SELECTOR.ADF", std::string(1000, 's'));
+       }},
+      {"the stick changed between the read and the write", kModeSelector, [] { return "Zed.adf\n"; },
+       "the image was changed or replaced since it was read", 2,
+       [](FatImage& image) { image.AddFile("LATE.TXT", "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Stick stick(dir / "stick.img", c.mode, c.spare);
+    if (c.before) c.before(stick.image);
+    const fs::path before = Keep(stick.image.Path());
+    const Bytes slotFileBefore = SlotFileOf(stick.image.Path(), NameOf(c.mode));
+    CliHooks hooks;
+    if (c.between) hooks.beforeWrite = [&] { c.between(stick.image); };
+    const CliRun run = RunInProcess({"apply", stick.image.Path().string(), "-"}, c.list(), hooks);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (!c.before) {
+      EXPECT_TRUE(run.err.ends_with("flopdex-cli: nothing was written to " + stick.image.Path().string() + ": " +
+                                    NameOf(c.mode) + "\n"))
+          << run.err;
+    }
+    if (c.between) {
+      // Only the test's own change is there.
+      EXPECT_EQ(SlotFileOf(stick.image.Path(), NameOf(c.mode)), slotFileBefore);
+    } else {
+      EXPECT_EQ(ChangedOffsets(before, stick.image.Path()), std::vector<std::uint64_t>{});
+    }
+  }
+}
+
+// --- Mounted sticks -----------------------------------------------------------------------
+
+// The line of `drives` for a mount folder, split at its TABs.
+std::vector<std::string> DriveLine(const std::string& listing, const fs::path& mountPoint) {
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() == 5 && fields[2] == mountPoint.string()) return fields;
+  }
+  return {};
+}
+
+TEST(CliApply, DrivesOffersAMountedStickByLetterAndFolder) {
+  if (!FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  TempDir dir;
+  Stick stick(dir / "stick.img", kModeHxc);
+  FuseMount mount(stick.image.Path(), dir / "stick");
+  ASSERT_TRUE(mount.Mounted()) << mount.Error();
+
+  const CliRun drives = RunInProcess({"drives"});
+  ASSERT_EQ(drives.exitCode, 0) << drives.err;
+  const std::vector<std::string> line = DriveLine(drives.out, mount.MountPoint());
+  ASSERT_EQ(line.size(), 5u) << drives.out;
+  EXPECT_EQ(line[0].size(), 1u);
+  EXPECT_EQ(line[1], "HXCSDFE.CFG");
+  EXPECT_EQ(line[3], fs::absolute(stick.image.Path()).string());
+  EXPECT_EQ(line[4], "GOTEK");
+  const CliRun json = RunInProcess({"drives", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("{\"letter\": \"" + line[0] + "\", \"slotFile\": \"HXCSDFE.CFG\", \"mountFolder\": \"" +
+                          mount.MountPoint().string() + "\", \"rawSource\": \"" + line[3] + "\", \"label\": \"GOTEK\"}"),
+            std::string::npos)
+      << json.out;
+
+  // The letter in every form drives and the window show it, and the folder,
+  // name the same table.
+  const CliRun byFolder = RunInProcess({"export", mount.MountPoint().string()});
+  ASSERT_EQ(byFolder.exitCode, 0) << byFolder.err;
+  for (const std::string& target : {line[0], line[0] + ":", line[0] + ":\\", line[0] + ":\\HXCSDFE.CFG"}) {
+    const CliRun byLetter = RunInProcess({"export", target});
+    ASSERT_EQ(byLetter.exitCode, 0) << target << byLetter.err;
+    EXPECT_EQ(SlotLines(byLetter.out), SlotLines(byFolder.out)) << target;
+  }
+  const CliRun wrongKind = RunInProcess({"export", "--kind", "selector", line[0]});
+  EXPECT_EQ(wrongKind.exitCode, 1);
+  EXPECT_NE(wrongKind.err.find("has no SELECTOR.ADF in its root folder"), std::string::npos) << wrongKind.err;
+}
+
+TEST(CliApply, MountedStickRefusals) {
+  if (!FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  struct Case {
+    const char* what;
+    FuseMount::Access access;
+    bool targetImage;  // apply to the image file instead of the mount folder
+    bool swapStick;    // another stick is mounted at the folder before the write
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a read-only mount", FuseMount::Access::ReadOnly, false, false, "the drive is mounted read-only"},
+      {"the image of a mounted stick", FuseMount::Access::ReadWrite, true, false, "the image is mounted at "},
+      {"another stick at the folder before the write", FuseMount::Access::ReadWrite, false, true,
+       "The flash drive was removed or changed since it was loaded."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Stick stick(dir / "stick.img", kModeSelector);
+    fs::copy_file(stick.image.Path(), dir / "other.img");
+    const Bytes tableBefore = SlotFileOf(stick.image.Path(), "SELECTOR.ADF");
+    auto mount = std::make_unique<FuseMount>(stick.image.Path(), dir / "stick", c.access);
+    ASSERT_TRUE(mount->Mounted()) << mount->Error();
+    CliHooks hooks;
+    if (c.swapStick) {
+      hooks.beforeWrite = [&] {
+        mount.reset();
+        mount = std::make_unique<FuseMount>(dir / "other.img", dir / "stick");
+      };
+    }
+    const std::string target = c.targetImage ? stick.image.Path().string() : mount->MountPoint().string();
+    const CliRun run = RunInProcess({"apply", target, "-"}, "Zed.adf\n", hooks);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    mount.reset();
+    EXPECT_EQ(SlotFileOf(stick.image.Path(), "SELECTOR.ADF"), tableBefore);
+    EXPECT_EQ(SlotFileOf(dir / "other.img", "SELECTOR.ADF"), tableBefore);
+  }
+}
+
+// --- Names with control characters ------------------------------------------------------------
+
+TEST(CliApply, ControlCharactersInNamesNeverReachTheTerminalRaw) {
+  TempDir dir;
+  Stick stick(dir / "stick.img", kModeSelector);
+  // An 8.3 name holding ESC: "E<ESC>C.ADF".
+  stick.image.AddFile("ESC.ADF", "e");
+  stick.image.WriteByte(stick.image.FindRecordByName("", "ESC     ADF") + 1, 0x1B);
+  const std::string image = stick.image.Path().string();
+
+  const CliRun scan = RunInProcess({"scan", image});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err;
+  EXPECT_NE(scan.out.find("\tE\\x1BC.ADF\tROOT\\\t"), std::string::npos) << scan.out;
+  const CliRun scanJson = RunInProcess({"scan", "--json", image});
+  EXPECT_NE(scanJson.out.find("\"name\": \"E\\u001BC.ADF\", \"folder\": \"ROOT\\\\\""), std::string::npos)
+      << scanJson.out;
+
+  // The escaped name goes through a list and comes back.
+  const CliRun applied = RunInProcess({"apply", image, "-"}, "E\\x1BC.ADF\nZed.adf\n");
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  const CliRun exported = RunInProcess({"export", image});
+  EXPECT_EQ(SlotLines(exported.out), (std::vector<std::string>{"E\\x1BC.ADF", "Zed.adf"}));
+  const CliRun exportJson = RunInProcess({"export", "--json", image});
+  EXPECT_NE(exportJson.out.find("\"path\": \"E\\\\x1BC.ADF\", \"storedName\": \"E\\u001BC.ADF\""), std::string::npos)
+      << exportJson.out;
+  WriteFileBytes(dir / "SELECTOR.ADF", SlotFileOf(stick.image.Path(), "SELECTOR.ADF"));
+  const CliRun slots = RunInProcess({"slots", (dir / "SELECTOR.ADF").string()});
+  EXPECT_NE(slots.out.find("001\tE\\x1BC.ADF\t1\t"), std::string::npos) << slots.out;
+
+  for (const CliRun* run : {&scan, &scanJson, &applied, &exported, &exportJson, &slots}) {
+    EXPECT_EQ(run->out.find('\x1B'), std::string::npos) << run->out;
+    EXPECT_EQ(run->err.find('\x1B'), std::string::npos) << run->err;
+  }
+}
+
+}  // namespace
+}  // namespace flopdex::test
