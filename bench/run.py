@@ -12,7 +12,8 @@ preadv call on the image file, counted with strace (-y names each call's file);
 the scan's own count of its byte source's ReadAt calls (--stats) is shown next
 to it. Peak memory: the largest resident set of three more runs under GNU time.
 
-Then the window figures of flopdex-winbench when it is built.
+Then the window figures of flopdex-winbench when it is built, and export and
+apply of a 999-slot list on volume a (bench/apply.py).
 
 Usage: run.py --build DIR --volumes DIR [--runs N] [--out FILE] [a b c]
 """
@@ -207,6 +208,19 @@ def main():
         if r.returncode != 0:
             out(f"flopdex-winbench failed ({r.returncode}): {r.stderr.strip()}")
             check("window figures", False, "flopdex-winbench failed")
+        else:
+            out(r.stdout.rstrip())
+            for m in re.finditer(r"^CHECK (.*?): (PASS|FAIL) \((.*)\)$", r.stdout, re.M):
+                check(m.group(1), m.group(2) == "PASS", m.group(3))
+
+    if "a" in args.names:
+        out()
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "apply.py"),
+                            "--build", args.build, "--volumes", args.volumes, "--runs", str(args.runs)],
+                           env=ENV, capture_output=True, text=True)
+        if r.returncode != 0:
+            out(f"apply.py failed ({r.returncode}): {r.stderr.strip()}")
+            check("apply of 999 slots", False, "apply.py failed")
         else:
             out(r.stdout.rstrip())
             for m in re.finditer(r"^CHECK (.*?): (PASS|FAIL) \((.*)\)$", r.stdout, re.M):
