@@ -815,7 +815,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
     }
   }
   loaded.stamp = StampOf(target.image);
-  loaded.letter = u"A";
+  loaded.letter.assign(1, u'A');
   std::vector<FileExtent> extents;
   {
     CFilesTable files(loaded.letter, VolumeSourceForPath(target.image.string()));
