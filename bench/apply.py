@@ -3,6 +3,7 @@
 (2 GiB, 20,000 files of which 15,000 are .adf, in 1,000 folders) with a
 SELECTOR.ADF added by mtools:
 
+  scan     flopdex-cli scan IMAGE            (the raw read both others start with)
   export   flopdex-cli export IMAGE
   dry run  flopdex-cli apply --dry-run IMAGE LIST
   apply    flopdex-cli apply IMAGE LIST      (written in place and flushed)
@@ -72,6 +73,7 @@ def main():
             f.write("".join(p + "\n" for p in reversed(paths[:SLOTS])))
 
         programs = {
+            "scan": [cli, "scan", image],
             "export": [cli, "export", image],
             "apply --dry-run": [cli, "apply", "--dry-run", image, listing],
             "apply": [cli, "apply", image, listing],
@@ -92,6 +94,9 @@ def main():
             cpu = statistics.median(s[1] for s in samples[p])
             print(f"| {p} | {wall * 1000:.1f} | {cpu * 1000:.1f} |")
         apply_ms = statistics.median(s[0] for s in samples["apply"]) * 1000
+        load = os.getloadavg()[0]
+        print()
+        print(f"load average during the runs: {load:.2f} on {os.cpu_count()} CPUs")
         verdict = "PASS" if apply_ms < TARGET_MS else "FAIL"
         print()
         print(f"CHECK apply of {SLOTS} slots on {len(paths)} images < {TARGET_MS:.0f} ms: {verdict} "

@@ -272,18 +272,68 @@ std::string ListPath(const StickFile& file) {
   return path;
 }
 
-StickIndex::StickIndex(std::vector<StickFile> files) : m_files(std::move(files)) {
-  m_byPath.reserve(m_files.size());
-  m_byFoldedPath.reserve(m_files.size());
-  m_byFoldedName.reserve(m_files.size());
-  m_byCluster.reserve(m_files.size());
-  for (std::size_t i = 0; i < m_files.size(); ++i) {
-    const std::u16string key = JoinPieces(PiecesOf(m_files[i]));
-    m_byPath[key].push_back(i);
-    m_byFoldedPath[Folded(key)].push_back(i);
-    m_byFoldedName[Folded(m_files[i].name)].push_back(i);
-    m_byCluster[m_files[i].firstCluster].push_back(i);
+namespace {
+
+// The lookup key of a file's path: its pieces joined by NUL.
+std::u16string PathKey(const StickFile& file) {
+  std::u16string_view folder = file.folder;
+  if (folder.starts_with(u"ROOT\\")) folder.remove_prefix(5);
+  std::u16string key;
+  key.reserve(folder.size() + file.name.size());
+  for (const char16_t c : folder) key += c == u'\\' ? kPieceBreak : c;
+  key += file.name;
+  return key;
+}
+
+// FNV-1a over the units of a text, ASCII letters folded.
+struct FoldedHash {
+  std::uint64_t value = 14695981039346656037ull;
+  void Add(char16_t c) {
+    c = FoldAscii(c);
+    value = (value ^ (c & 0xFF)) * 1099511628211ull;
+    value = (value ^ (c >> 8)) * 1099511628211ull;
   }
+  void Add(std::u16string_view text) {
+    for (const char16_t c : text) Add(c);
+  }
+};
+
+std::uint64_t FoldedPathHash(const StickFile& file) {
+  std::u16string_view folder = file.folder;
+  if (folder.starts_with(u"ROOT\\")) folder.remove_prefix(5);
+  FoldedHash h;
+  for (const char16_t c : folder) h.Add(c == u'\\' ? kPieceBreak : c);
+  h.Add(file.name);
+  return h.value;
+}
+
+std::uint64_t FoldedTextHash(std::u16string_view text) {
+  FoldedHash h;
+  h.Add(text);
+  return h.value;
+}
+
+}  // namespace
+
+StickIndex::StickIndex(std::vector<StickFile> files) : m_files(std::move(files)) {
+  m_byFoldedPath.reserve(m_files.size());
+  m_byCluster.reserve(m_files.size());
+  for (std::uint32_t i = 0; i < m_files.size(); ++i) {
+    m_byFoldedPath.emplace_back(FoldedPathHash(m_files[i]), i);
+    m_byCluster.emplace_back(m_files[i].firstCluster, i);
+  }
+  // Pairs sort by file after key: files of one key stay in ADF-list order.
+  std::sort(m_byFoldedPath.begin(), m_byFoldedPath.end());
+  std::sort(m_byCluster.begin(), m_byCluster.end());
+}
+
+std::vector<std::uint32_t> StickIndex::Matches(const std::vector<Keyed>& keys, std::uint64_t key) const {
+  std::vector<std::uint32_t> files;
+  for (auto it = std::lower_bound(keys.begin(), keys.end(), Keyed{key, 0}); it != keys.end() && it->first == key;
+       ++it) {
+    files.push_back(it->second);
+  }
+  return files;
 }
 
 const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why) const {
@@ -295,7 +345,7 @@ const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why)
       return nullptr;
     }
   }
-  auto pick = [&](const std::vector<std::size_t>& hits) -> const StickFile* {
+  auto pick = [&](const std::vector<std::uint32_t>& hits) -> const StickFile* {
     if (hits.size() == 1) return &m_files[hits[0]];
     why = "the name is ambiguous: it matches " + std::to_string(hits.size()) + " files (";
     for (std::size_t k = 0; k < hits.size() && k < 5; ++k) {
@@ -306,10 +356,27 @@ const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why)
     return nullptr;
   };
   const std::u16string key = JoinPieces(pieces);
-  if (const auto it = m_byPath.find(key); it != m_byPath.end()) return pick(it->second);
-  if (const auto it = m_byFoldedPath.find(Folded(key)); it != m_byFoldedPath.end()) return pick(it->second);
+  const std::u16string foldedKey = Folded(key);
+  std::vector<std::uint32_t> exact, folded;
+  for (const std::uint32_t i : Matches(m_byFoldedPath, FoldedTextHash(key))) {
+    const std::u16string candidate = PathKey(m_files[i]);
+    if (candidate == key) exact.push_back(i);
+    if (Folded(candidate) == foldedKey) folded.push_back(i);
+  }
+  // The path as written wins over those that differ in letter case.
+  if (!exact.empty()) return pick(exact);
+  if (!folded.empty()) return pick(folded);
   if (pieces.size() == 1) {
-    if (const auto it = m_byFoldedName.find(Folded(pieces[0])); it != m_byFoldedName.end()) return pick(it->second);
+    if (m_byFoldedName.empty()) {
+      m_byFoldedName.reserve(m_files.size());
+      for (std::uint32_t i = 0; i < m_files.size(); ++i) m_byFoldedName.emplace_back(FoldedTextHash(m_files[i].name), i);
+      std::sort(m_byFoldedName.begin(), m_byFoldedName.end());
+    }
+    std::vector<std::uint32_t> named;
+    for (const std::uint32_t i : Matches(m_byFoldedName, FoldedTextHash(pieces[0]))) {
+      if (Folded(m_files[i].name) == Folded(pieces[0])) named.push_back(i);
+    }
+    if (!named.empty()) return pick(named);
     why = "no .adf file of this name on the stick";
     return nullptr;
   }
@@ -319,13 +386,13 @@ const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why)
 
 const StickFile* StickIndex::ByCluster(std::uint32_t cluster, std::u16string_view storedName,
                                        std::size_t nameBytes) const {
-  const auto it = m_byCluster.find(cluster);
-  if (it == m_byCluster.end()) return nullptr;
-  for (std::size_t i : it->second) {
-    if (StoredForm(m_files[i].name, nameBytes) == storedName) return &m_files[i];
+  const auto first = std::lower_bound(m_byCluster.begin(), m_byCluster.end(), Keyed{cluster, 0});
+  if (first == m_byCluster.end() || first->first != cluster) return nullptr;
+  for (auto it = first; it != m_byCluster.end() && it->first == cluster; ++it) {
+    if (StoredForm(m_files[it->second].name, nameBytes) == storedName) return &m_files[it->second];
   }
   // An empty file has no cluster: cluster 0 names a file only by its name.
-  return cluster == 0 ? nullptr : &m_files[it->second.front()];
+  return cluster == 0 ? nullptr : &m_files[first->second];
 }
 
 std::string ListError::Message() const {

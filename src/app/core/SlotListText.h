@@ -26,7 +26,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/core/SlotRows.h"
@@ -68,11 +67,16 @@ class StickIndex {
   const std::vector<StickFile>& Files() const { return m_files; }
 
  private:
+  // Sorted (hash or cluster, file) pairs: a stick holds tens of thousands of
+  // files, and these take one allocation each where maps of strings take
+  // several per file. A hash match is confirmed on the file itself.
+  using Keyed = std::pair<std::uint64_t, std::uint32_t>;
+  std::vector<std::uint32_t> Matches(const std::vector<Keyed>& keys, std::uint64_t key) const;
+
   std::vector<StickFile> m_files;
-  std::unordered_map<std::u16string, std::vector<std::size_t>> m_byPath;      // exact path
-  std::unordered_map<std::u16string, std::vector<std::size_t>> m_byFoldedPath;  // ASCII letters folded
-  std::unordered_map<std::u16string, std::vector<std::size_t>> m_byFoldedName;
-  std::unordered_map<std::uint32_t, std::vector<std::size_t>> m_byCluster;
+  std::vector<Keyed> m_byFoldedPath;
+  mutable std::vector<Keyed> m_byFoldedName;  // made on first use
+  std::vector<Keyed> m_byCluster;
 };
 
 // One disk of a list line.
