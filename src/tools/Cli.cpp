@@ -828,6 +828,10 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
     const CFileEntry* selector = FindRootFile(*files.Root(), kModeSelector, selectors);
     const CFileEntry* hxc = FindRootFile(*files.Root(), kModeHxc, hxcs);
     if (target.mode == kModeNone) {
+      if (selector == nullptr && hxc == nullptr) {
+        errors.Line(text + " has neither SELECTOR.ADF nor HXCSDFE.CFG in its root folder");
+        return 1;
+      }
       if (selector != nullptr && hxc != nullptr) {
         errors.Line(text + " holds both SELECTOR.ADF and HXCSDFE.CFG; give --kind selector or --kind hxc");
         return 2;
@@ -838,8 +842,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
     const std::string name = WideToUtf8(SlotFileName(target.mode));
     target.display = text + ": " + name;
     if (slotFile == nullptr) {
-      errors.Line(text + " has no " + (target.mode == kModeNone ? std::string("slot file") : name) +
-                  " in its root folder");
+      errors.Line(text + " has no " + name + " in its root folder");
       return 1;
     }
     if ((target.mode == kModeSelector ? selectors : hxcs) > 1) {
