@@ -73,8 +73,8 @@ std::string NameOf(int mode) { return mode == kModeHxc ? "HXCSDFE.CFG" : "SELECT
 
 // One stick for every test: images in two folders (one name twice), an empty
 // image, and a slot table over three of them and a disk that is gone.
-//   SELECTOR.ADF: Quiet Harbour (GAMES), Lantern Keep, Copper Bars, GONE.ADF;
-//                 last-used 2, usage 7.
+//   SELECTOR.ADF: Quiet Harbour (GAMES), Lantern Keep, Copper Bars, GONE.ADF,
+//                 Empty (no cluster: found by its name); last-used 2, usage 7.
 //   HXCSDFE.CFG:  Quiet Harbour + Lantern Keep, Copper Bars, GONE.ADF;
 //                 last-used 1, usage 9; its file ends `spare` record pairs
 //                 after the table.
@@ -100,7 +100,7 @@ struct Stick {
     const Disk copper{"Copper Bars.adf", image.FirstCluster("DEMOS/Copper Bars.adf"), 3000};
     const Disk gone{"GONE.ADF", kGoneCluster, 5};
     if (mode == kModeSelector) {
-      const Bytes file = SelectorImage({quiet, lantern, copper, gone}, 2, 7);
+      const Bytes file = SelectorImage({quiet, lantern, copper, gone, Disk{"Empty.adf", 0, 0}}, 2, 7);
       image.AddFile("SELECTOR.ADF", std::string(file.begin(), file.end()));
     } else {
       const Bytes file = HxcFile({{quiet, lantern}, {copper, std::nullopt}, {gone, std::nullopt}}, 1, 9, spare);
@@ -144,7 +144,7 @@ TEST(CliApply, ExportThenApplyOfTheSameListWritesTheSameBytes) {
       const std::vector<std::string> expected =
           mode == kModeSelector
               ? std::vector<std::string>{"GAMES/Quiet Harbour.adf", "GAMES/Lantern Keep.adf", "DEMOS/Copper Bars.adf",
-                                         "?99999:GONE.ADF"}
+                                         "?99999:GONE.ADF", "GAMES/Empty.adf"}
               : std::vector<std::string>{"GAMES/Quiet Harbour.adf\tGAMES/Lantern Keep.adf", "DEMOS/Copper Bars.adf",
                                          "?99999:GONE.ADF"};
       EXPECT_EQ(SlotLines(exported.out), expected);

@@ -1,6 +1,8 @@
 #include "app/core/SlotListText.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 #include <cstdio>
 
 #include "common/Numbers.h"
@@ -313,6 +315,18 @@ std::uint64_t FoldedTextHash(std::u16string_view text) {
   return h.value;
 }
 
+// Both tables keep at least the first 12 bytes of a name.
+constexpr std::size_t kPrefixUnits = 12;
+
+std::uint64_t PrefixHash(std::u16string_view storedName) {
+  std::uint64_t value = 14695981039346656037ull;
+  for (const char16_t c : storedName.substr(0, kPrefixUnits)) {
+    value = (value ^ (c & 0xFF)) * 1099511628211ull;
+    value = (value ^ (c >> 8)) * 1099511628211ull;
+  }
+  return value;
+}
+
 }  // namespace
 
 StickIndex::StickIndex(std::vector<StickFile> files) : m_files(std::move(files)) {
@@ -320,7 +334,8 @@ StickIndex::StickIndex(std::vector<StickFile> files) : m_files(std::move(files))
   m_byCluster.reserve(m_files.size());
   for (std::uint32_t i = 0; i < m_files.size(); ++i) {
     m_byFoldedPath.emplace_back(FoldedPathHash(m_files[i]), i);
-    m_byCluster.emplace_back(m_files[i].firstCluster, i);
+    m_byCluster.push_back(
+        ClusterKey{m_files[i].firstCluster, PrefixHash(StoredForm(m_files[i].name, kPrefixUnits)), i});
   }
   // Pairs sort by file after key: files of one key stay in ADF-list order.
   std::sort(m_byFoldedPath.begin(), m_byFoldedPath.end());
@@ -386,13 +401,15 @@ const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why)
 
 const StickFile* StickIndex::ByCluster(std::uint32_t cluster, std::u16string_view storedName,
                                        std::size_t nameBytes) const {
-  const auto first = std::lower_bound(m_byCluster.begin(), m_byCluster.end(), Keyed{cluster, 0});
-  if (first == m_byCluster.end() || first->first != cluster) return nullptr;
-  for (auto it = first; it != m_byCluster.end() && it->first == cluster; ++it) {
-    if (StoredForm(m_files[it->second].name, nameBytes) == storedName) return &m_files[it->second];
+  const std::uint64_t prefix = PrefixHash(storedName);
+  for (auto it = std::lower_bound(m_byCluster.begin(), m_byCluster.end(), ClusterKey{cluster, prefix, 0});
+       it != m_byCluster.end() && it->cluster == cluster && it->prefix == prefix; ++it) {
+    if (StoredForm(m_files[it->file].name, nameBytes) == storedName) return &m_files[it->file];
   }
   // An empty file has no cluster: cluster 0 names a file only by its name.
-  return cluster == 0 ? nullptr : &m_files[first->second];
+  if (cluster == 0) return nullptr;
+  const auto first = std::lower_bound(m_byCluster.begin(), m_byCluster.end(), ClusterKey{cluster, 0, 0});
+  return first != m_byCluster.end() && first->cluster == cluster ? &m_files[first->file] : nullptr;
 }
 
 std::string ListError::Message() const {
@@ -510,9 +527,14 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
     return built;
   }
 
-  // Stored rows by the first cluster of Disk A.
+  // Stored rows by Disk A: its first cluster and stored name, and (for a
+  // disk renamed since) its first cluster alone, which an empty file lacks.
+  std::map<std::pair<std::uint32_t, std::u16string>, std::vector<int>> storedByName;
   std::unordered_map<std::uint32_t, std::vector<int>> storedByCluster;
-  for (int r = 0; r < storedRows; ++r) storedByCluster[stored.GetItemData(r)].push_back(r);
+  for (int r = 0; r < storedRows; ++r) {
+    storedByName[{stored.GetItemData(r), stored.GetItemText(r, 1)}].push_back(r);
+    if (stored.GetItemData(r) != 0) storedByCluster[stored.GetItemData(r)].push_back(r);
+  }
   std::vector<bool> taken(static_cast<std::size_t>(storedRows), false);
 
   // A disk of a line, resolved: what a drop would put into the row.
@@ -520,12 +542,14 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
     bool present = false;
     bool unresolved = false;
     SlotDisk disk;
+    std::u16string storedName;  // the name as the table would store it
   };
   auto resolve = [&](const ListSlot& slot, const ListDisk& d, Resolved& r) {
     r.present = true;
     if (d.unresolved) {
       r.unresolved = true;
       r.disk = SlotDisk{d.storedName, d.firstCluster, 0};
+      r.storedName = d.storedName;
       return true;
     }
     std::string why;
@@ -539,6 +563,7 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
       return false;
     }
     r.disk = SlotDisk{file->name, file->firstCluster, static_cast<std::int32_t>(file->size)};
+    r.storedName = StoredForm(file->name, nameBytes);
     return true;
   };
   // Whether a disk is the one a stored row holds: the same first cluster and
@@ -546,7 +571,7 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
   // since; an unresolved disk and an empty file need the name).
   auto sameDisk = [&](const Resolved& r, std::uint32_t cluster, const std::u16string& storedName, bool& byName) {
     if (r.disk.firstCluster != cluster) return false;
-    byName = (r.unresolved ? r.disk.name : StoredForm(r.disk.name, nameBytes)) == storedName;
+    byName = r.storedName == storedName;
     return byName || (!r.unresolved && cluster != 0);
   };
 
@@ -562,8 +587,15 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
     // and names match too come first.
     int match = -1, bestScore = -1;
     bool matchHasB = false;
-    if (const auto it = storedByCluster.find(a.disk.firstCluster); it != storedByCluster.end()) {
-      for (int r : it->second) {
+    std::vector<int> candidates;
+    if (const auto it = storedByName.find({a.disk.firstCluster, a.storedName}); it != storedByName.end()) {
+      candidates = it->second;
+    }
+    if (const auto it = storedByCluster.find(a.disk.firstCluster); it != storedByCluster.end() && !a.unresolved) {
+      candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+    }
+    {
+      for (int r : candidates) {
         if (taken[static_cast<std::size_t>(r)]) continue;
         bool aByName = false;
         if (!sameDisk(a, stored.GetItemData(r), stored.GetItemText(r, 1), aByName)) continue;

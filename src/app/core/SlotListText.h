@@ -76,7 +76,15 @@ class StickIndex {
   std::vector<StickFile> m_files;
   std::vector<Keyed> m_byFoldedPath;
   mutable std::vector<Keyed> m_byFoldedName;  // made on first use
-  std::vector<Keyed> m_byCluster;
+  // (cluster, hash of the first 12 units of the name as a table stores it):
+  // a stick of empty files has every file at cluster 0.
+  struct ClusterKey {
+    std::uint32_t cluster;
+    std::uint64_t prefix;
+    std::uint32_t file;
+    auto operator<=>(const ClusterKey&) const = default;
+  };
+  std::vector<ClusterKey> m_byCluster;
 };
 
 // One disk of a list line.
