@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "app/core/SlotListText.h"
 #include "common/Diagnostics.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
@@ -378,6 +379,74 @@ void FuzzSlotFile(const std::uint8_t* data, std::size_t size) {
     constexpr std::int64_t kBase = SelectorLayout::kHeaderOffset - HxcLayout::kHeaderOffset;
     bytes.insert(bytes.begin(), static_cast<std::size_t>(kBase), 0);
     FuzzSlotTable<CSelectorADFFile, SelectorLayout>(std::move(bytes));
+  }
+}
+
+void FuzzSlotList(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const int mode = (data[0] & 1) == 0 ? kModeSelector : kModeHxc;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const StickIndex stick({
+      StickFile{u"ROOT\\", u"A.adf", 10, 100},
+      StickFile{u"ROOT\\GAMES\\", u"A.adf", 11, 200},
+      StickFile{u"ROOT\\GAMES\\", u"b/c.adf", 12, 300},
+      StickFile{u"ROOT\\#x\\", u"\x1b[2J long name of more than forty bytes.adf", 13, 400},
+      StickFile{u"ROOT\\", u"empty.adf", 0, 0},
+      StickFile{u"ROOT\\GAMES\\", u"Empty.adf", 0, 0},
+  });
+  // The table on the stick: A.adf (+ Disk B b/c.adf), a disk that is gone.
+  MemoryListCtrl stored;
+  InsertSlotColumns(stored, mode);
+  InsertNewSlot(stored, 0, mode, SlotDisk{u"A.adf", 10, 100});
+  if (mode == kModeHxc) SetDiskB(stored, 0, SlotDisk{u"b/c.adf", 12, 300});
+  InsertNewSlot(stored, 1, mode, SlotDisk{u"GONE.ADF", 999, 5});
+  const LoadedTable table{mode, &stored, 1, 3, 3};
+
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  auto checkErrors = [&](const std::vector<ListError>& errors) {
+    for (const ListError& e : errors) {
+      Check(e.line >= 1 && static_cast<std::size_t>(e.line) <= lines, "a refusal names a line of the list",
+            std::to_string(e.line));
+      for (const char c : e.Message()) {
+        Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a refusal prints no control character", e.Message());
+      }
+    }
+  };
+  const SlotList list = ParseSlotList(text, mode);
+  checkErrors(list.errors);
+  if (!list.errors.empty()) return;
+  MemoryListCtrl rows;
+  InsertSlotColumns(rows, mode);
+  const BuiltTable built = BuildSlotRows(table, list, stick, rows);
+  checkErrors(built.errors);
+  if (!built.errors.empty()) return;
+  Check(static_cast<std::size_t>(rows.GetItemCount()) == list.slots.size(), "one row per slot line");
+  Check(rows.GetItemCount() <= SlotCapacity(mode), "the table's limit holds");
+  Check(built.lastUsed >= 0 && built.lastUsed <= rows.GetItemCount(), "the last-used entry names a row or entry 0",
+        std::to_string(built.lastUsed));
+  DescribeChanges(table, rows, built.lastUsed, stick);
+
+  // The built table exported and applied again gives the same rows.
+  const LoadedTable written{mode, &rows, built.lastUsed, 3, static_cast<unsigned>(rows.GetItemCount()) + 1};
+  const std::string exported = ExportSlotList(written, stick, "fuzz");
+  for (const char c : exported) {
+    Check(c == '\n' || c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F),
+          "an export prints no control character");
+  }
+  const SlotList again = ParseSlotList(exported, mode);
+  Check(again.errors.empty(), "an export parses", again.errors.empty() ? "" : again.errors[0].Message());
+  MemoryListCtrl same;
+  InsertSlotColumns(same, mode);
+  const BuiltTable rebuilt = BuildSlotRows(written, again, stick, same);
+  Check(rebuilt.errors.empty(), "an export applies", rebuilt.errors.empty() ? "" : rebuilt.errors[0].Message());
+  Check(rebuilt.lastUsed == built.lastUsed, "an export keeps the last-used entry");
+  Check(same.GetItemCount() == rows.GetItemCount(), "an export keeps the rows");
+  for (int r = 0; r < rows.GetItemCount(); ++r) {
+    Check(same.GetItemData(r) == rows.GetItemData(r), "an export keeps each row's cluster");
+    for (int c = 1; c <= LastSlotColumn(mode); ++c) {
+      Check(same.GetItemText(r, c) == rows.GetItemText(r, c), "an export keeps each row's cells",
+            WideToUtf8(rows.GetItemText(r, c)));
+    }
   }
 }
 

@@ -21,6 +21,10 @@
 //  Every other cluster is a one-cluster chain, so a subfolder record that
 //  points anywhere is loaded.
 //
+//  Slot list: byte 0 even = SELECTOR.ADF, odd = HXCSDFE.CFG; the rest is the
+//  text of a list as flopdex-cli apply reads it, applied to a fixed table on a
+//  fixed stick of a few files with awkward names.
+//
 //  Slot file: byte 0 even = HXCSDFE.CFG, the bytes are the file; odd =
 //  SELECTOR.ADF, the bytes are the file from its table's base (byte 168960) on,
 //  after zeros. Either way the header lies at byte 22 and the records at byte
@@ -75,5 +79,10 @@ void FuzzFolder(const std::uint8_t* data, std::size_t size);
 // checks that the save changes nothing but the header and the records and
 // that the rows survive the round trip.
 void FuzzSlotFile(const std::uint8_t* data, std::size_t size);
+// Parses a slot list and builds its rows; checks that refusals name a line of
+// the list and are safe to print, that a list that builds stays within the
+// table's limits, and that the export of the built rows applies back to the
+// very same rows and last-used entry.
+void FuzzSlotList(const std::uint8_t* data, std::size_t size);
 
 }  // namespace flopdex::fuzz

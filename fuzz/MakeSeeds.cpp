@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets into a folder:
-//   make_seeds OUTDIR   ->  OUTDIR/volume/*, OUTDIR/folder/*, OUTDIR/slotfile/*
+//   make_seeds OUTDIR   ->  OUTDIR/volume/*, OUTDIR/folder/*, OUTDIR/slotfile/*, OUTDIR/slotlist/*
 // Volumes come from the test fixtures (mkfs.fat and mtools images), cut small
 // into the volume format of FuzzHarness.h: the boot sector, the FAT up to its
 // last used entry, and the data area up to the end of the last folder's data.
@@ -136,6 +136,20 @@ void SlotFileSeeds(const fs::path& out) {
   Write(dir / "selector-cut-in-header", SelectorTable({}, 5, 25));
 }
 
+// Slot lists: byte 0 picks the table (even SELECTOR.ADF, odd HXCSDFE.CFG).
+void SlotListSeeds(const fs::path& out) {
+  const fs::path dir = out / "slotlist";
+  auto list = [&](const char* name, char kind, const std::string& text) {
+    Bytes bytes{static_cast<std::uint8_t>(kind)};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    Write(dir / name, bytes);
+  };
+  list("selector-export", 0, "# Flopdex slot list\n# last-used: 1\n# usage: 3\nA.adf\n?999:GONE.ADF\n");
+  list("selector-edited", 0, "# last-used: 2\r\nGAMES/A.adf\r\n\r\n\\#x/\\x1B[2J long*\nempty.ADF\nA.adf\n");
+  list("hxc-export", 1, "# last-used: 1\nA.adf\tGAMES/b\\/c.adf\n?999:GONE.ADF\n");
+  list("hxc-edited", 1, "GAMES/b\\/c.adf\tA.adf\nGAMES/Empty.adf\t\nA.adf\tGAMES/A.adf\n# last-used: 3\n");
+}
+
 struct Scratch {
   fs::path path;
   Scratch() {
@@ -207,6 +221,7 @@ int main(int argc, char** argv) {
     fs::remove_all(out);
     VolumeSeeds(out);
     SlotFileSeeds(out);
+    SlotListSeeds(out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_seeds: %s\n", e.what());
     return 1;

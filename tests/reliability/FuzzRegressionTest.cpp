@@ -30,6 +30,7 @@ void Replay(const std::string& target, void (*entry)(const std::uint8_t*, std::s
 TEST(FuzzRegressionTest, Volumes) { Replay("volume", fuzz::FuzzVolume); }
 TEST(FuzzRegressionTest, Folders) { Replay("folder", fuzz::FuzzFolder); }
 TEST(FuzzRegressionTest, SlotFiles) { Replay("slotfile", fuzz::FuzzSlotFile); }
+TEST(FuzzRegressionTest, SlotLists) { Replay("slotlist", fuzz::FuzzSlotList); }
 
 }  // namespace
 }  // namespace flopdex::test

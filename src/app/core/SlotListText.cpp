@@ -137,7 +137,7 @@ bool Unescape(std::u16string_view text, std::vector<std::u16string>& pieces, boo
         break;
       }
       default:
-        why = "unknown escape \\" + WideToUtf8(std::u16string(1, e)) + " (a backslash is written \\\\)";
+        why = "unknown escape \\" + TerminalSafe(std::u16string(1, e)) + " (a backslash is written \\\\)";
         return false;
     }
   }
