@@ -58,9 +58,11 @@ constexpr char kUsage[] =
     "A round trip (TARGET: a letter from drives, its mount folder, or an\n"
     "unmounted stick image):\n"
     "  flopdex-cli export E: > slots.txt\n"
-    "  editor slots.txt                        # reorder, add, remove lines\n"
+    "  $EDITOR slots.txt                       # reorder, add, remove lines\n"
     "  flopdex-cli apply --dry-run E: slots.txt\n"
-    "  flopdex-cli apply E: slots.txt\n";
+    "  flopdex-cli apply E: slots.txt\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (apply: nothing written), 2 bad usage.\n";
 
 constexpr char kScanUsage[] =
     "Usage: flopdex-cli scan SOURCE\n"
