@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/DriveTable.h"
+#include "removal/RemovalResult.h"
 #include "slotfiles/FileOps.h"
 
 namespace flopdex {
@@ -17,7 +18,7 @@ struct DialogServices {
   // table is used as it was handed in.
   std::function<void(DriveTable&)> discoverDrives;
   // "Safe Removal" of the drive with this letter. Empty: always fails.
-  std::function<bool(char letter)> ejectDrive;
+  std::function<RemovalResult(char letter)> ejectDrive;
   // File calls of the slot files; nullptr = the real file system.
   IFileSystem* files = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <initializer_list>
 
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
@@ -23,6 +25,7 @@ namespace {
 // Hot spot of the drag picture: 10 pixels right of and below its corner.
 constexpr QPoint kDragHotSpot(10, 10);
 constexpr int kScanTimerMs = 100;
+constexpr int kDragRetryMs = 250;
 
 template <typename T>
 T& Need(T* control) {
@@ -33,6 +36,39 @@ T& Need(T* control) {
 }
 
 }  // namespace
+
+// The window's message boxes, counted as running actions while they are open.
+class CFlopdexDlg::BusyMessages final : public IMessageBox {
+ public:
+  BusyMessages(CFlopdexDlg& dialog, IMessageBox& inner) : m_dialog(dialog), m_inner(inner) {}
+  void ShowOk(const std::u16string& text) override {
+    const Scope busy(m_dialog);
+    m_inner.ShowOk(text);
+  }
+  void ShowInfo(const std::u16string& text) override {
+    const Scope busy(m_dialog);
+    m_inner.ShowInfo(text);
+  }
+  bool AskYesNo(const std::u16string& text) override {
+    const Scope busy(m_dialog);
+    return m_inner.AskYesNo(text);
+  }
+  SaveChoice AskSaveDiscardCancel(const std::u16string& text) override {
+    const Scope busy(m_dialog);
+    return m_inner.AskSaveDiscardCancel(text);
+  }
+
+ private:
+  struct Scope {
+    explicit Scope(CFlopdexDlg& d) : dialog(d) { dialog.EnterBusy(); }
+    ~Scope() { dialog.LeaveBusy(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    CFlopdexDlg& dialog;
+  };
+  CFlopdexDlg& m_dialog;
+  IMessageBox& m_inner;
+};
 
 QIcon ApplicationIcon() {
   RegisterResources();
@@ -58,7 +94,8 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
 
   const DialogControls controls{*m_listSlots, *m_listAdfs, *m_editAdfCount, *m_editCfgChanges, *m_comboLastUsed,
                                 *m_comboDrive};
-  m_editor = std::make_unique<SlotListEditor>(controls, services, m_messages, m_waitCursor, std::move(fillAdfList));
+  m_busyMessages = std::make_unique<BusyMessages>(*this, m_messages);
+  m_editor = std::make_unique<SlotListEditor>(controls, services, *m_busyMessages, m_waitCursor, std::move(fillAdfList));
 
   // Set-up before the window is shown: the controls show the members' values,
   // as the first data exchange does. Window managers own the window menu on
@@ -77,6 +114,15 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_ABOUT)), &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(m_comboDrive, &QComboBox::activated, this, [this](int index) { OnDriveActivated(index); });
   connect(m_comboLastUsed, &QComboBox::activated, this, [this] { m_editor->OnLastUsedChanged(); });
+  // The hint inside the empty slot list while no drive is there.
+  m_emptyHint = new QLabel(m_listSlots->viewport());
+  m_emptyHint->setWordWrap(true);
+  m_emptyHint->setAlignment(Qt::AlignCenter);
+  m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
+  m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_emptyHint->hide();
+  m_listSlots->viewport()->installEventFilter(this);
+  m_editor->SetEntriesChangedHandler([this] { UpdateEmptyHint(); });
   // The title carries the modified mark while the table has unsaved edits.
   m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
   // The wheel reaches only the focused control: over another combo box it
@@ -119,6 +165,7 @@ void CFlopdexDlg::OnDriveActivated(int index) {
 }
 
 void CFlopdexDlg::reject() {
+  if (m_deviceWaits > 0) return;
   if (!m_editor->MayDropEdits()) return;
   QDialog::reject();
 }
@@ -137,6 +184,9 @@ void CFlopdexDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == m_listSlots->viewport() && m_emptyHint != nullptr) {
+    m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
+  }
   if (event->type() == QEvent::Wheel) {
     auto* combo = qobject_cast<QComboBox*>(watched);
     if (combo != nullptr && !combo->hasFocus()) {
@@ -145,6 +195,68 @@ bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+// --- Live drives ---------------------------------------------------------------
+
+void CFlopdexDlg::OnDrivesChanged() {
+  // Before the first scan there are no entries to follow; the scan finds the drive.
+  if (ScanPending()) return;
+  if (m_busyDepth > 0) {
+    m_drivesPending = true;
+    return;
+  }
+  if (m_editor->m_bDragging) {
+    // The drag holds rows of the lists: look again shortly.
+    m_drivesPending = true;
+    QTimer::singleShot(kDragRetryMs, this, [this] {
+      if (m_drivesPending) OnDrivesChanged();
+    });
+    return;
+  }
+  m_drivesPending = false;
+  m_editor->OnDrivesChanged();
+}
+
+void CFlopdexDlg::EnterBusy() { ++m_busyDepth; }
+
+void CFlopdexDlg::LeaveBusy() {
+  if (--m_busyDepth > 0 || !m_drivesPending) return;
+  // The action that ran the nested loop may go on: the change is taken from
+  // the event loop, after the action returned.
+  QTimer::singleShot(0, this, [this] {
+    if (m_drivesPending) OnDrivesChanged();
+  });
+}
+
+void CFlopdexDlg::SetDeviceWait(bool waiting) {
+  if (waiting) {
+    EnterBusy();
+    if (m_deviceWaits++ == 0) {
+      m_waitCursor.Begin();
+      for (int id : {IDOK, IDC_BUTTON_SAFE_REMOVAL}) {
+        if (QWidget* w = Control(id)) w->setEnabled(false);
+      }
+      for (QWidget* w : std::initializer_list<QWidget*>{m_comboDrive, m_listSlots, m_listAdfs}) w->setEnabled(false);
+    }
+    return;
+  }
+  if (m_deviceWaits == 0) return;
+  if (--m_deviceWaits == 0) {
+    for (int id : {IDOK, IDC_BUTTON_SAFE_REMOVAL}) {
+      if (QWidget* w = Control(id)) w->setEnabled(true);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_comboDrive, m_listSlots, m_listAdfs}) w->setEnabled(true);
+    m_waitCursor.End();
+  }
+  LeaveBusy();
+}
+
+void CFlopdexDlg::UpdateEmptyHint() {
+  const QString hint = QString::fromStdU16String(m_editor->EmptyListHint());
+  m_emptyHint->setText(hint);
+  m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
+  m_emptyHint->setVisible(!hint.isEmpty());
 }
 
 // --- Drag and drop -------------------------------------------------------------

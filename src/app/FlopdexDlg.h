@@ -55,8 +55,22 @@ class CFlopdexDlg final : public QDialog {
 
   void OnAbout();
   // Close, Escape, the close box and the end of the session: unsaved edits
-  // are asked about first, and Cancel keeps the window open.
+  // are asked about first, and Cancel keeps the window open. Ignored while a
+  // call to the device manager waits for its reply.
   void reject() override;
+
+  // Live drives. The drive watcher calls OnDrivesChanged after a mount or an
+  // unmount; the entries follow at once when the window is idle, else as soon
+  // as the running action (a message box, a call to the device manager) ends.
+  void OnDrivesChanged();
+  // A call to the device manager begins (true) or ends (false) waiting for its
+  // reply: the wait cursor shows, and the controls that would start another
+  // drive action (the "Flash Drive:" box, Save, Safe Removal, the lists) are
+  // disabled until it ends.
+  void SetDeviceWait(bool waiting);
+  bool DeviceWaiting() const { return m_deviceWaits > 0; }
+  // The hint inside the empty slot list (nullptr before the window is built).
+  const QLabel* EmptyListHint() const { return m_emptyHint; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +89,12 @@ class CFlopdexDlg final : public QDialog {
   void OnCopyToClipboard();
   void OnSafeRemoval();
   void OnDriveActivated(int index);
+  // Live drives: nested event loops (message boxes, device waits) of the
+  // running action are counted, so that drive changes wait for it to end.
+  class BusyMessages;
+  void EnterBusy();
+  void LeaveBusy();
+  void UpdateEmptyHint();
 
   std::unique_ptr<QtMessageBox> m_ownMessages;
   IMessageBox& m_messages;
@@ -86,7 +106,12 @@ class CFlopdexDlg final : public QDialog {
   QtEdit* m_editCfgChanges = nullptr;
   QtComboBox* m_comboLastUsed = nullptr;
   QtComboBox* m_comboDrive = nullptr;
+  std::unique_ptr<BusyMessages> m_busyMessages;
   std::unique_ptr<SlotListEditor> m_editor;
+  QLabel* m_emptyHint = nullptr;  // child of the slot list's viewport
+  int m_busyDepth = 0;
+  int m_deviceWaits = 0;
+  bool m_drivesPending = false;
 
   std::unique_ptr<QLabel> m_pDragImage;
   std::optional<OverrideCursorGuard> m_dragCursor;

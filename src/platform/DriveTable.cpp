@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "common/Text.h"
@@ -42,6 +44,71 @@ const DriveInfo* DriveTable::Find(char16_t letter) const {
   return it == m_drives.end() ? nullptr : &it->second;
 }
 
+void DriveTable::Remove(char16_t letter) { m_drives.erase(Normalise(letter)); }
+
+std::vector<char16_t> DriveTable::Letters() const {
+  std::vector<char16_t> letters;
+  for (const auto& entry : m_drives) letters.push_back(entry.first);
+  return letters;
+}
+
+DriveChanges DriveTable::Update(std::vector<DriveInfo> found) {
+  DriveChanges changes;
+  std::map<char16_t, DriveInfo> next;
+  std::vector<DriveInfo*> waiting;
+  std::set<std::string> sources;
+  // Volumes that stay keep their letters.
+  for (DriveInfo& info : found) {
+    if (info.source.empty() || !sources.insert(info.source).second) continue;
+    char16_t kept = 0;
+    for (const auto& [letter, old] : m_drives) {
+      if (old.source == info.source) kept = letter;
+    }
+    if (kept == 0) {
+      waiting.push_back(&info);
+      continue;
+    }
+    const DriveInfo& old = m_drives.at(kept);
+    if (old.root != info.root || old.kind != info.kind || old.type != info.type) changes.changed.push_back(kept);
+    next[kept] = std::move(info);
+  }
+  // Volumes that come back get their old letter if it is free.
+  std::vector<DriveInfo*> fresh;
+  for (DriveInfo* info : waiting) {
+    const auto it = m_remembered.find(info->source);
+    if (it != m_remembered.end() && next.count(it->second) == 0) {
+      next[it->second] = std::move(*info);
+      changes.added.push_back(it->second);
+    } else {
+      fresh.push_back(info);
+    }
+  }
+  // New volumes: letters nobody had come first, then letters of volumes that are gone.
+  std::set<char16_t> promised;
+  for (const auto& entry : m_remembered) promised.insert(entry.second);
+  for (DriveInfo* info : fresh) {
+    char16_t letter = 0;
+    for (int pass = 0; pass < 2 && letter == 0; ++pass) {
+      for (char16_t l = u'D'; l <= u'Z'; ++l) {
+        if (next.count(l) == 0 && (pass == 1 || promised.count(l) == 0)) {
+          letter = l;
+          break;
+        }
+      }
+    }
+    if (letter == 0) break;  // no letter left
+    next[letter] = std::move(*info);
+    changes.added.push_back(letter);
+  }
+  for (const auto& entry : m_drives) {
+    if (next.count(entry.first) == 0) changes.removed.push_back(entry.first);
+  }
+  for (const auto& [letter, info] : next) m_remembered[info.source] = letter;
+  m_drives = std::move(next);
+  std::sort(changes.added.begin(), changes.added.end());
+  return changes;
+}
+
 std::uint32_t DriveTable::GetLogicalDrives() const {
   std::uint32_t mask = 0;
   for (const auto& [letter, info] : m_drives) mask |= 1u << (letter - u'A');
@@ -77,9 +144,12 @@ UniqueFd DriveTable::OpenRaw(char16_t letter, int& error) const {
   const DriveInfo* info = Find(letter);
   if (info == nullptr || info->source.empty()) {
     error = ENOENT;
+    m_lastRawError = error;
     return UniqueFd();
   }
-  return m_opener(info->source, error);
+  UniqueFd fd = m_opener(info->source, error);
+  m_lastRawError = fd ? 0 : error;
+  return fd;
 }
 
 std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16string_view name, std::string& why) const {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/UniqueFd.h"
 
@@ -44,6 +45,15 @@ struct DriveInfo {
   SourceKind kind = SourceKind::None;
   DriveType type = DriveType::Unknown;
   std::string description;     // shown to the user beside the letter (mount point and device)
+  std::string label;           // the volume label; empty when it has none or it is not known
+};
+
+// What changed in a table when the volumes found now were handed to it.
+struct DriveChanges {
+  std::vector<char16_t> added;    // letters given to volumes that were not there before
+  std::vector<char16_t> removed;  // letters whose volume is gone
+  std::vector<char16_t> changed;  // letters whose volume is the same but is now mounted elsewhere
+  bool Empty() const { return added.empty() && removed.empty() && changed.empty(); }
 };
 
 // What shows which volume a slot file lies on, taken when it is loaded and
@@ -73,6 +83,17 @@ class DriveTable {
   // Registers (or replaces) a drive. The letter is taken in upper case; only A-Z.
   bool Add(char16_t letter, DriveInfo info);
   const DriveInfo* Find(char16_t letter) const;
+  void Remove(char16_t letter);
+  // The letters in use, A to Z.
+  std::vector<char16_t> Letters() const;
+
+  // Brings the table to the volumes mounted now (`found`, in the order in
+  // which new volumes take letters). A volume is known by its source. Letters
+  // are stable: a volume that stays keeps its letter; one that comes back gets
+  // the letter it had before when that is free; a new one takes the first free
+  // letter from D on that no volume had before, else the first free one.
+  // Volumes beyond Z get no letter.
+  DriveChanges Update(std::vector<DriveInfo> found);
 
   // Bit 0 = A, bit 1 = B, ...
   std::uint32_t GetLogicalDrives() const;
@@ -100,6 +121,11 @@ class DriveTable {
 
   // Opens the drive's raw volume read-only through the installed opener.
   UniqueFd OpenRaw(char16_t letter, int& error) const;
+  // The errno value of the last OpenRaw (0: it succeeded, or none since
+  // ForgetRawOpenError), so that a caller far above the volume code can tell
+  // a refusal (EACCES, EPERM, ECANCELED) from other failures.
+  int LastRawOpenError() const { return m_lastRawError; }
+  void ForgetRawOpenError() { m_lastRawError = 0; }
   void SetRawOpener(RawOpener opener);
 
   // The plain read-only open (O_RDONLY | O_CLOEXEC) that the table starts with.
@@ -109,6 +135,9 @@ class DriveTable {
   static char16_t Normalise(char16_t letter);
 
   std::map<char16_t, DriveInfo> m_drives;
+  // Every source that ever had a letter in this table, and that letter.
+  std::map<std::string, char16_t> m_remembered;
+  mutable int m_lastRawError = 0;
   RawOpener m_opener;
   MountSourceLookup m_mountSource;
 };

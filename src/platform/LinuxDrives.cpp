@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -241,7 +242,57 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
-void DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
+std::string BootSectorLabel(const unsigned char* sector, std::size_t size) {
+  if (sector == nullptr || size < 512) return {};
+  // FAT32 keeps its extended fields after the 32-bit FAT size; FAT12/16 right after the BPB.
+  const bool fat32 = std::string_view(reinterpret_cast<const char*>(sector + 82), 5) == "FAT32";
+  const std::size_t at = fat32 ? 71 : 43;
+  const unsigned char signature = sector[fat32 ? 66 : 38];
+  if (signature != 0x29) return {};
+  std::string label(reinterpret_cast<const char*>(sector + at), 11);
+  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+  for (char& c : label) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return label == "NO NAME" ? std::string() : label;
+}
+
+std::string UdevLabel(const fs::path& systemRoot, const std::string& node) {
+  std::error_code ec;
+  const fs::path folder = systemRoot / "dev/disk/by-label";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_symlink(ec)) continue;
+    const fs::path target = fs::weakly_canonical(folder / fs::read_symlink(it->path(), ec), ec);
+    if (ec || target.filename() != fs::path(node).filename()) continue;
+    // udev writes bytes it does not keep as \xNN.
+    const std::string name = it->path().filename().string();
+    std::string label;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+          std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
+        label.push_back(static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16)));
+        i += 3;
+      } else {
+        label.push_back(name[i]);
+      }
+    }
+    return label;
+  }
+  return {};
+}
+
+namespace {
+
+std::string ImageLabel(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  std::array<unsigned char, 512> sector{};
+  if (!fd || ::pread(fd.Get(), sector.data(), sector.size(), 0) != static_cast<ssize_t>(sector.size())) return {};
+  return BootSectorLabel(sector.data(), sector.size());
+}
+
+}  // namespace
+
+std::vector<DriveInfo> FindFatVolumes(const fs::path& systemRoot) {
   const uid_t uid = ::getuid();
   std::vector<DriveInfo> volumes;
   std::set<std::string> seen;
@@ -261,11 +312,15 @@ void DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
     }
     if (!seen.insert(info.source).second) continue;
     info.description = entry.mountPoint + " (" + info.source + ")";
+    info.label = info.kind == SourceKind::FuseImage ? ImageLabel(info.source) : UdevLabel(systemRoot, info.source);
     volumes.push_back(std::move(info));
   }
   std::sort(volumes.begin(), volumes.end(),
             [](const DriveInfo& a, const DriveInfo& b) { return NaturalLess(a.source, b.source); });
+  return volumes;
+}
 
+DriveChanges DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
   // The mount table is read again whenever a slot file's volume is checked:
   // another image may be mounted at the same folder by then.
   table.SetMountSourceLookup([systemRoot](const fs::path& root) {
@@ -275,12 +330,7 @@ void DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
     }
     return source;
   });
-
-  char16_t letter = u'D';
-  for (DriveInfo& info : volumes) {
-    if (letter > u'Z') break;
-    table.Add(letter++, std::move(info));
-  }
+  return table.Update(FindFatVolumes(systemRoot));
 }
 
 }  // namespace flopdex

@@ -71,12 +71,26 @@ bool IsFatVolume(const MountEntry& entry, uid_t uid);
 // Orders texts with runs of digits compared by value: /dev/sdb2 before /dev/sdb10.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-// Adds one letter to `table` for every FAT volume mounted on this system,
-// removable or not, from D on in the natural order of the volumes' sources; a
-// volume mounted several times counts once (its first mount), and a mount of a
-// sub-folder of a volume is skipped. Volumes beyond Z get no letter.
+// The volume label in a FAT boot sector (512 bytes or more): the FAT32 field at
+// offset 71, or the FAT12/16 one at offset 43, without its trailing blanks;
+// empty when the field is absent, blank or "NO NAME".
+std::string BootSectorLabel(const unsigned char* sector, std::size_t size);
+
+// The label of a block device as udev names it in <systemRoot>/dev/disk/by-label
+// (with udev's \xNN escapes undone); empty when none points to `node`.
+std::string UdevLabel(const std::filesystem::path& systemRoot, const std::string& node);
+
+// Every FAT volume mounted on this system, removable or not, in the natural
+// order of the volumes' sources; a volume mounted several times counts once
+// (its first mount), and a mount of a sub-folder of a volume is skipped.
 // Each entry: root = mount point, source = device node or image path, kind,
-// type, description = "mount point (source)".
-void DiscoverDrives(DriveTable& table, const std::filesystem::path& systemRoot = "/");
+// type, description = "mount point (source)", label.
+std::vector<DriveInfo> FindFatVolumes(const std::filesystem::path& systemRoot = "/");
+
+// Brings `table` to the FAT volumes mounted now (FindFatVolumes): the first
+// time every volume gets a letter from D on in the order found; later calls keep
+// the letters of volumes that stay (DriveTable::Update). Volumes beyond Z get
+// no letter.
+DriveChanges DiscoverDrives(DriveTable& table, const std::filesystem::path& systemRoot = "/");
 
 }  // namespace flopdex

@@ -4,6 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QCoreApplication>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
+#include <QThread>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -48,22 +53,69 @@ std::vector<std::string> ByteArrayListToTexts(const QVariant& value) {
 
 std::string ObjectPath(const QVariant& value) { return qvariant_cast<QDBusObjectPath>(value).path().toStdString(); }
 
+UDisksWaitHook& WaitHook() {
+  static UDisksWaitHook hook;
+  return hook;
+}
+
+// Tells the hook that a wait begins, and that it ended, on every path.
+class WaitNotice {
+ public:
+  explicit WaitNotice(const UDisksWaitHook& hook) : m_hook(hook) { m_hook(true); }
+  ~WaitNotice() { m_hook(false); }
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+
+ private:
+  UDisksWaitHook m_hook;
+};
+
 QDBusMessage Call(const std::string& object, const QString& interface, const QString& method,
                   const QList<QVariant>& arguments, int timeoutMs) {
   QDBusMessage message =
       QDBusMessage::createMethodCall(kService, QString::fromStdString(object), interface, method);
   message.setArguments(arguments);
   message.setInteractiveAuthorizationAllowed(true);
-  return QDBusConnection::systemBus().call(message, QDBus::Block, timeoutMs);
+  const UDisksWaitHook hook = WaitHook();
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!hook || app == nullptr || QThread::currentThread() != app->thread()) {
+    return QDBusConnection::systemBus().call(message, QDBus::Block, timeoutMs);
+  }
+  // The reply (or the bus's timeout error) ends a local event loop; meanwhile
+  // the window paints, its timers fire and the authorisation agent may ask.
+  QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(message, timeoutMs);
+  if (!pending.isFinished()) {
+    const WaitNotice notice(hook);
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished()) loop.exec();
+  }
+  return pending.reply();
 }
 
-bool CallWithOptions(const std::string& object, const QString& interface, const QString& method) {
-  if (object.empty()) return false;
+UDisksResult CallWithOptions(const std::string& object, const QString& interface, const QString& method) {
+  if (object.empty()) return UDisksResult::Failed;
   const QDBusMessage reply = Call(object, interface, method, {QVariant::fromValue(QVariantMap())}, kActionTimeoutMs);
-  return reply.type() == QDBusMessage::ReplyMessage;
+  if (reply.type() == QDBusMessage::ReplyMessage) return UDisksResult::Ok;
+  const UDisksResult result = ClassifyUDisksError(reply.errorName().toStdString());
+  return result == UDisksResult::Ok ? UDisksResult::Failed : result;
 }
 
 }  // namespace
+
+UDisksResult ClassifyUDisksError(const std::string& errorName) {
+  const std::string prefix = "org.freedesktop.UDisks2.Error.";
+  if (errorName.empty()) return UDisksResult::Ok;
+  if (errorName.rfind(prefix, 0) != 0) return UDisksResult::Failed;
+  const std::string name = errorName.substr(prefix.size());
+  if (name == "Cancelled" || name == "NotAuthorizedDismissed") return UDisksResult::Cancelled;
+  if (name.rfind("NotAuthorized", 0) == 0) return UDisksResult::NotAuthorized;
+  if (name == "DeviceBusy") return UDisksResult::Busy;
+  return UDisksResult::Failed;
+}
+
+void SetUDisksWaitHook(UDisksWaitHook hook) { WaitHook() = std::move(hook); }
 
 const UDisksBlock* UDisksObjects::FindBlockByDevice(const std::string& device) const {
   if (device.empty()) return nullptr;
@@ -138,19 +190,19 @@ std::optional<UDisksObjects> UDisksClient::GetManagedObjects() const {
   return objects;
 }
 
-bool UDisksClient::Unmount(const std::string& blockObject) const {
+UDisksResult UDisksClient::Unmount(const std::string& blockObject) const {
   return CallWithOptions(blockObject, kFilesystem, QStringLiteral("Unmount"));
 }
 
-bool UDisksClient::PowerOff(const std::string& driveObject) const {
+UDisksResult UDisksClient::PowerOff(const std::string& driveObject) const {
   return CallWithOptions(driveObject, kDrive, QStringLiteral("PowerOff"));
 }
 
-bool UDisksClient::Eject(const std::string& driveObject) const {
+UDisksResult UDisksClient::Eject(const std::string& driveObject) const {
   return CallWithOptions(driveObject, kDrive, QStringLiteral("Eject"));
 }
 
-bool UDisksClient::DeleteLoop(const std::string& blockObject) const {
+UDisksResult UDisksClient::DeleteLoop(const std::string& blockObject) const {
   return CallWithOptions(blockObject, kLoop, QStringLiteral("Delete"));
 }
 
@@ -160,7 +212,16 @@ UniqueFd UDisksClient::OpenDeviceReadOnly(const std::string& blockObject, int& e
   const QDBusMessage reply = Call(blockObject, kBlock, QStringLiteral("OpenDevice"),
                                   {QStringLiteral("r"), QVariant::fromValue(QVariantMap())}, kActionTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    if (reply.errorName().startsWith(QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorized"))) error = EACCES;
+    switch (ClassifyUDisksError(reply.errorName().toStdString())) {
+      case UDisksResult::NotAuthorized:
+        error = EACCES;
+        break;
+      case UDisksResult::Cancelled:
+        error = ECANCELED;
+        break;
+      default:
+        break;
+    }
     return UniqueFd();
   }
   // The reply owns its descriptor and closes it when it goes; keep a copy.
@@ -183,7 +244,7 @@ RawOpener MakeUDisksRawOpener(RawOpener direct) {
     if (block == nullptr) return UniqueFd();
     int udisksError = 0;
     fd = client.OpenDeviceReadOnly(block->object, udisksError);
-    error = fd ? 0 : refused;
+    error = fd ? 0 : (udisksError == ECANCELED ? ECANCELED : refused);
     return fd;
   };
 }

@@ -10,6 +10,7 @@
 // The header is toolkit-free; the calls go through QtDBus. A QCoreApplication
 // should exist while they are made.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,27 +46,49 @@ struct UDisksObjects {
   const UDisksDrive* FindDrive(const std::string& object) const;
 };
 
+// How a call ended. A refused authorisation is told apart, because asking
+// again would only ask the user again.
+enum class UDisksResult {
+  Ok,
+  Failed,         // any other error (busy, not mounted, no service, no reply in time)
+  Busy,           // Error.DeviceBusy: something still uses the device
+  NotAuthorized,  // Error.NotAuthorized, ...NotAuthorizedCanObtain: the system said no
+  Cancelled,      // Error.Cancelled, ...NotAuthorizedDismissed: the user said no
+};
+
+// The result that a D-Bus error name stands for ("" = no error).
+UDisksResult ClassifyUDisksError(const std::string& errorName);
+
+// While a call waits for its reply, `hook(true)` is called, and `hook(false)`
+// when the reply (or the timeout) came. With a hook installed, calls made on
+// the application's main thread wait in a local event loop, so the window
+// keeps painting and its timers keep firing; the hook disables what would
+// start another call. Without a hook (the default) calls block the thread.
+using UDisksWaitHook = std::function<void(bool waiting)>;
+void SetUDisksWaitHook(UDisksWaitHook hook);
+
 class UDisksClient {
  public:
   // Every object of the service (ObjectManager.GetManagedObjects); no value
   // when the service cannot be reached or answers with an error.
   std::optional<UDisksObjects> GetManagedObjects() const;
 
-  // Each returns true when the call returned without error.
-  bool Unmount(const std::string& blockObject) const;
-  bool PowerOff(const std::string& driveObject) const;
-  bool Eject(const std::string& driveObject) const;
-  bool DeleteLoop(const std::string& blockObject) const;
+  UDisksResult Unmount(const std::string& blockObject) const;
+  UDisksResult PowerOff(const std::string& driveObject) const;
+  UDisksResult Eject(const std::string& driveObject) const;
+  UDisksResult DeleteLoop(const std::string& blockObject) const;
 
   // Block.OpenDevice("r", {}): a descriptor of our own (the reply's is
   // duplicated and released with the reply); invalid on failure, with `error`
-  // set to an errno value.
+  // set to an errno value: EACCES when the system refused the authorisation,
+  // ECANCELED when the user cancelled it, ENODEV for anything else.
   UniqueFd OpenDeviceReadOnly(const std::string& blockObject, int& error) const;
 };
 
 // A raw opener that first tries `direct` and, when that is refused for lack of
 // permission (EACCES or EPERM), asks UDisks2 for a read-only descriptor of the
-// block device. Any other failure, or no UDisks2, keeps the first error.
+// block device. A cancelled authorisation gives ECANCELED; any other failure,
+// or no UDisks2, keeps the first error.
 RawOpener MakeUDisksRawOpener(RawOpener direct = &DriveTable::OpenReadOnly);
 
 }  // namespace flopdex

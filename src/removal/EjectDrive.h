@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/DriveTable.h"
+#include "removal/RemovalResult.h"
 
 namespace flopdex {
 
@@ -28,8 +29,8 @@ class IDeviceManager {
   virtual ~IDeviceManager() = default;
   // The drive that holds `volume`; no value when the system knows none.
   virtual std::optional<RemovalTarget> FindDrive(const DriveInfo& volume) = 0;
-  // One removal request; true when the system carried it out.
-  virtual bool RequestRemoval(const RemovalTarget& target) = 0;
+  // One removal request.
+  virtual RemovalResult RequestRemoval(const RemovalTarget& target) = 0;
 };
 
 // Waits; tests pass one that records the waits instead.
@@ -41,8 +42,13 @@ inline constexpr std::chrono::milliseconds kRemovalWait{500};
 
 // `letter` is an 8-bit character; its bit 5 is cleared (lower case to upper
 // case) and anything outside A-Z fails at once, before anything is looked up.
-// The drive must be removable, fixed or a CD-ROM drive. Prints "Success\n\n"
-// on success.
+// The drive must be removable, fixed or a CD-ROM drive. A refused request is
+// tried again (three tries, a wait after each refusal); a refused or cancelled
+// authorisation ends the removal at once, since asking again would only ask
+// the user again. Prints "Success\n\n" on success.
+RemovalResult EjectDriveFor(char letter, const DriveTable& drives, IDeviceManager& manager,
+                            const Sleeper& sleep = SleepFor);
+// The same, true when the drive was removed.
 bool EjectDrive(char letter, const DriveTable& drives, IDeviceManager& manager, const Sleeper& sleep = SleepFor);
 
 }  // namespace flopdex

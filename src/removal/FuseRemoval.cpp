@@ -58,14 +58,16 @@ std::optional<RemovalTarget> FuseRemoval::FindDrive(const DriveInfo& volume) con
   return std::nullopt;
 }
 
-bool FuseRemoval::RequestRemoval(const RemovalTarget& target) const {
+RemovalResult FuseRemoval::RequestRemoval(const RemovalTarget& target) const {
   // Mount points from the mount table are absolute, so the argument can never
   // be taken for an option.
-  if (target.kind != SourceKind::FuseImage || target.id.empty() || target.id.front() != '/') return false;
+  if (target.kind != SourceKind::FuseImage || target.id.empty() || target.id.front() != '/') {
+    return RemovalResult::Refused;
+  }
   int spawnError = 0;
   int status = RunWithoutShell({"fusermount3", "-u", target.id}, spawnError);
   if (status < 0 && spawnError == ENOENT) status = RunWithoutShell({"fusermount", "-u", target.id}, spawnError);
-  return status == 0;
+  return status == 0 ? RemovalResult::Removed : RemovalResult::Refused;
 }
 
 }  // namespace flopdex

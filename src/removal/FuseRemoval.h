@@ -26,8 +26,8 @@ class FuseRemoval {
   // The mount point, when the mount table still shows the image `volume.source`
   // mounted through FUSE at `volume.root`.
   std::optional<RemovalTarget> FindDrive(const DriveInfo& volume) const;
-  // One unmount request; true when the helper succeeded.
-  bool RequestRemoval(const RemovalTarget& target) const;
+  // One unmount request: Removed when the helper succeeded, else Refused.
+  RemovalResult RequestRemoval(const RemovalTarget& target) const;
 
  private:
   std::filesystem::path m_systemRoot;

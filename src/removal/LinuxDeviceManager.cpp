@@ -7,13 +7,31 @@ namespace {
 
 bool IsMounted(const UDisksBlock& block) { return block.hasFilesystem && !block.mountPoints.empty(); }
 
-// Unmounts every mounted file system among the blocks that `belongs` picks.
-template <typename Predicate>
-bool UnmountAll(const UDisksClient& client, const UDisksObjects& objects, Predicate belongs) {
-  for (const UDisksBlock& block : objects.blocks) {
-    if (belongs(block) && IsMounted(block) && !client.Unmount(block.object)) return false;
+RemovalResult AsRemoval(UDisksResult result) {
+  switch (result) {
+    case UDisksResult::Ok:
+      return RemovalResult::Removed;
+    case UDisksResult::NotAuthorized:
+      return RemovalResult::NotAuthorized;
+    case UDisksResult::Cancelled:
+      return RemovalResult::Cancelled;
+    case UDisksResult::Busy:
+    case UDisksResult::Failed:
+      break;
   }
-  return true;
+  return RemovalResult::Refused;
+}
+
+// Unmounts every mounted file system among the blocks that `belongs` picks;
+// stops at the first call that fails.
+template <typename Predicate>
+UDisksResult UnmountAll(const UDisksClient& client, const UDisksObjects& objects, Predicate belongs) {
+  for (const UDisksBlock& block : objects.blocks) {
+    if (!belongs(block) || !IsMounted(block)) continue;
+    const UDisksResult result = client.Unmount(block.object);
+    if (result != UDisksResult::Ok) return result;
+  }
+  return UDisksResult::Ok;
 }
 
 }  // namespace
@@ -39,32 +57,35 @@ std::optional<RemovalTarget> LinuxDeviceManager::FindDrive(const DriveInfo& volu
   return RemovalTarget{SourceKind::BlockDevice, block->drive};
 }
 
-bool LinuxDeviceManager::RequestRemoval(const RemovalTarget& target) {
+RemovalResult LinuxDeviceManager::RequestRemoval(const RemovalTarget& target) {
   if (target.kind == SourceKind::FuseImage) return m_fuse.RequestRemoval(target);
-  if (target.kind != SourceKind::BlockDevice && target.kind != SourceKind::LoopDevice) return false;
+  if (target.kind != SourceKind::BlockDevice && target.kind != SourceKind::LoopDevice) return RemovalResult::Refused;
 
   // The state is read afresh for every request: an earlier one may have
   // unmounted some of the file systems already.
   const UDisksClient client;
   const std::optional<UDisksObjects> objects = client.GetManagedObjects();
-  if (!objects) return false;
+  if (!objects) return RemovalResult::Refused;
 
   if (target.kind == SourceKind::LoopDevice) {
-    const bool unmounted = UnmountAll(client, *objects, [&](const UDisksBlock& block) {
+    const UDisksResult unmounted = UnmountAll(client, *objects, [&](const UDisksBlock& block) {
       return block.object == target.id || block.partitionTable == target.id;
     });
-    return unmounted && client.DeleteLoop(target.id);
+    if (unmounted != UDisksResult::Ok) return AsRemoval(unmounted);
+    return AsRemoval(client.DeleteLoop(target.id));
   }
 
   const UDisksDrive* drive = objects->FindDrive(target.id);
-  if (drive == nullptr) return false;
-  if (!UnmountAll(client, *objects, [&](const UDisksBlock& block) { return block.drive == target.id; })) return false;
-  return drive->canPowerOff ? client.PowerOff(drive->object) : client.Eject(drive->object);
+  if (drive == nullptr) return RemovalResult::Refused;
+  const UDisksResult unmounted =
+      UnmountAll(client, *objects, [&](const UDisksBlock& block) { return block.drive == target.id; });
+  if (unmounted != UDisksResult::Ok) return AsRemoval(unmounted);
+  return AsRemoval(drive->canPowerOff ? client.PowerOff(drive->object) : client.Eject(drive->object));
 }
 
-bool EjectDriveOnLinux(char letter, const DriveTable& drives) {
+RemovalResult EjectDriveOnLinux(char letter, const DriveTable& drives, const Sleeper& sleep) {
   LinuxDeviceManager manager;
-  return EjectDrive(letter, drives, manager);
+  return EjectDriveFor(letter, drives, manager, sleep);
 }
 
 }  // namespace flopdex

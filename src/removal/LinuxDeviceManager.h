@@ -19,13 +19,14 @@ class LinuxDeviceManager final : public IDeviceManager {
   explicit LinuxDeviceManager(std::filesystem::path systemRoot = "/") : m_fuse(std::move(systemRoot)) {}
 
   std::optional<RemovalTarget> FindDrive(const DriveInfo& volume) override;
-  bool RequestRemoval(const RemovalTarget& target) override;
+  RemovalResult RequestRemoval(const RemovalTarget& target) override;
 
  private:
   FuseRemoval m_fuse;
 };
 
-// "Safe Removal" on this system: EjectDrive with LinuxDeviceManager and real waits.
-bool EjectDriveOnLinux(char letter, const DriveTable& drives);
+// "Safe Removal" on this system: EjectDriveFor with LinuxDeviceManager and
+// `sleep` for the waits between tries.
+RemovalResult EjectDriveOnLinux(char letter, const DriveTable& drives, const Sleeper& sleep = SleepFor);
 
 }  // namespace flopdex

@@ -20,6 +20,9 @@ class CComboBox {
   virtual int GetCount() const = 0;
   // Returns the new entry's index.
   virtual int AddString(const std::u16string& text) = 0;
+  // Puts an entry at `index` (0 to the count; in an unsorted box only), keeping
+  // the selected entry selected. Returns the new entry's index, or kError.
+  virtual int InsertString(int index, const std::u16string& text) = 0;
   // Returns the number of entries left, or kError for a bad index.
   virtual int DeleteString(int index) = 0;
   virtual void ResetContent() = 0;

@@ -22,6 +22,12 @@ class MemoryComboBox final : public CComboBox {
     if (m_sel >= static_cast<int>(at)) ++m_sel;
     return static_cast<int>(at);
   }
+  int InsertString(int index, const std::u16string& text) override {
+    if (m_sorted || index < 0 || index > GetCount()) return kError;
+    m_entries.insert(m_entries.begin() + index, Entry{text, 0, {}});
+    if (m_sel >= index) ++m_sel;
+    return index;
+  }
   int DeleteString(int index) override {
     if (!Valid(index)) return kError;
     m_entries.erase(m_entries.begin() + index);

@@ -122,14 +122,15 @@ CDriveDevice::CDriveDevice(const std::u16string& letter, const VolumeSource& sou
 CDriveDevice::~CDriveDevice() = default;
 
 bool CDriveDevice::DismountAndLock() {
-  DiagPrintf("Dismounting and Locking the volume...");
-  if (!m_mountRoot.empty()) {
-    UniqueFd root(::open(m_mountRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root || ::syncfs(root.Get()) != 0) {
-      m_lastError = errno;
-      DiagPrintf("Error dismounting the volume (Error=0x%X)\n", Hex(m_lastError));
-      return false;
-    }
+  // The volume stays mounted: its file system is flushed, so that the raw
+  // read sees what was written through it. Without a mount there is nothing to do.
+  if (m_mountRoot.empty()) return true;
+  DiagPrintf("Flushing the mounted file system...");
+  UniqueFd root(::open(m_mountRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root || ::syncfs(root.Get()) != 0) {
+    m_lastError = errno;
+    DiagPrintf("Error flushing the mounted file system (Error=0x%X)\n", Hex(m_lastError));
+    return false;
   }
   DiagPrintf("Done!\n");
   return true;

@@ -489,14 +489,14 @@ TEST_F(EditorTest, ClipboardTextPerMode) {
 
 TEST_F(EditorTest, SafeRemovalAsksForTheSelectedDriveLetter) {
   std::vector<char> asked;
-  bool result = true;
+  RemovalResult result = RemovalResult::Removed;
   services.ejectDrive = [&](char letter) {
     asked.push_back(letter);
     return result;
   };
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   editor.OnSafeRemoval();
-  result = false;
+  result = RemovalResult::Refused;
   editor.OnSafeRemoval();
   drive.SetCurSel(-1);
   editor.OnSafeRemoval();
@@ -850,7 +850,7 @@ TEST_F(SaveTest, AnotherEntryOrSafeRemovalWithEditsAskFirst) {
   std::vector<char> ejected;
   services.ejectDrive = [&](char letter) {
     ejected.push_back(letter);
-    return true;
+    return RemovalResult::Removed;
   };
   messages.Clear();
   // Cancel: the loaded entry is selected again, the edits stay.

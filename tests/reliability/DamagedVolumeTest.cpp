@@ -105,7 +105,6 @@ class DamagedVolumeTest : public ::testing::Test {
 // --- the pieces of the expected texts ---------------------------------------------
 
 const std::string kOpened =
-    "Dismounting and Locking the volume...Done!\n"
     "Sector size is 512 bytes\n"
     "Boot sector size = 90 Bytes\n";
 const std::string kFat = "Reading FATs Data...DONE!\n";
@@ -232,14 +231,14 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
 
       // --- boot sector fields out of range ---
       {"bytes per sector 256", [](FatImage& i, const Where&) { i.WriteLe16(11, 256); }, noRows,
-       "Dismounting and Locking the volume...Done!\nSector size is 256 bytes\n" +
+       "Sector size is 256 bytes\n" +
            NotFat32("the sector size is 256 bytes, not a power of two from 512 to 4096") + kNotReady},
       {"bytes per sector 65535", [](FatImage& i, const Where&) { i.WriteLe16(11, 0xFFFF); }, noRows,
-       "Dismounting and Locking the volume...Done!\nSector size is 65535 bytes\n" +
+       "Sector size is 65535 bytes\n" +
            NotFat32("the sector size is 65535 bytes, not a power of two from 512 to 4096") + kNotReady},
       {"bytes per sector 4096 on a volume laid out in 512-byte sectors",
        [](FatImage& i, const Where&) { i.WriteLe16(11, 4096); }, noRows,
-       "Dismounting and Locking the volume...Done!\nSector size is 4096 bytes\nBoot sector size = 90 Bytes\n" + kFat +
+       "Sector size is 4096 bytes\nBoot sector size = 90 Bytes\n" + kFat +
            Corrupted("ROOT")},
       {"sectors per cluster 255", [](FatImage& i, const Where&) { i.WriteByte(13, 255); }, noRows,
        refused("sectors per cluster (offset 13) is 255, not a power of two from 1 to 128")},

@@ -33,7 +33,7 @@ class SafeRemovalButtonTest : public testing::Test, public test::EditorRig {
     drives.Add(u'E', info);
     services.ejectDrive = [this](char letter) {
       LinuxDeviceManager manager;
-      return EjectDrive(letter, drives, manager, [this](std::chrono::milliseconds d) { waits.push_back(d); });
+      return EjectDriveFor(letter, drives, manager, [this](std::chrono::milliseconds d) { waits.push_back(d); });
     };
   }
 

@@ -82,7 +82,6 @@ TEST_F(TreeTest, SampleStickGivesTheDefinedRows) {
   EXPECT_EQ(stick.rows[9].cluster, 0u);
 
   EXPECT_EQ(Diagnostics(),
-            "Dismounting and Locking the volume...Done!\n"
             "Sector size is 512 bytes\n"
             "Boot sector size = 90 Bytes\n"
             "Reading FATs Data...DONE!\n"

@@ -97,7 +97,6 @@ TEST_F(DriveDeviceTest, WorkedLayoutOffsets) {
   CDriveDevice* device = Open(Worked(plan));
   ASSERT_NE(device, nullptr) << m_diag.Text();
   EXPECT_EQ(m_diag.Text(),
-            "Dismounting and Locking the volume...Done!\n"
             "Sector size is 512 bytes\n"
             "Boot sector size = 90 Bytes\n"
             "Reading FATs Data...DONE!\n");
@@ -454,13 +453,13 @@ TEST_F(OpeningTest, LetterMissingFromTheDriveTable) {
 TEST_F(OpeningTest, MountedVolumeIsFlushedFirst) {
   TempDir mounted;
   EXPECT_NE(Open(Faulty(std::make_shared<ByteSourcePlan>(), mounted.Path())), nullptr);
-  EXPECT_TRUE(m_diag.Text().starts_with("Dismounting and Locking the volume...Done!\n")) << m_diag.Text();
+  EXPECT_TRUE(m_diag.Text().starts_with("Flushing the mounted file system...Done!\n")) << m_diag.Text();
   CDriveDevice::ReleaseInstance();
 
   m_diag.Clear();
   auto plan = std::make_shared<ByteSourcePlan>();
   EXPECT_EQ(Open(Faulty(plan, mounted / "gone")), nullptr);
-  EXPECT_EQ(m_diag.Text(), "Dismounting and Locking the volume...Error dismounting the volume (Error=0x2)\n");
+  EXPECT_EQ(m_diag.Text(), "Flushing the mounted file system...Error flushing the mounted file system (Error=0x2)\n");
   EXPECT_EQ(CDriveDevice::LastOpenFailure(), "Error locking/dismounting the device");
   EXPECT_EQ(plan->liveSources, 0);  // closed again
 }
@@ -502,7 +501,7 @@ TEST_F(OpeningTest, FailuresWhileReadingTheVolumeInformation) {
     c.plan(*plan);
     m_diag.Clear();
     EXPECT_EQ(Open(Faulty(plan)), nullptr);
-    EXPECT_EQ(m_diag.Text(), "Dismounting and Locking the volume...Done!\n" + c.tail);
+    EXPECT_EQ(m_diag.Text(), c.tail);
     EXPECT_EQ(CDriveDevice::LastOpenFailure(), "Error reading the volume information");
     EXPECT_EQ(plan->liveSources, 0);
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/DriveEntries.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "slotfiles/SlotFile.h"
@@ -117,29 +118,15 @@ void SlotListEditor::OnScanTimer() {
     m_nMode = static_cast<int>(m_controls.drive.GetItemData(0));
     LoadSelectedDrive();
   }
+  EntriesChanged();
 }
 
 void SlotListEditor::ScanFlashDrives() {
-  const DriveTable& drives = m_services.drives;
-  std::uint32_t mask = drives.GetLogicalDrives();
-  for (int i = 0; mask != 0; ++i, mask >>= 1) {
-    if ((mask & 1u) == 0) continue;
-    const char16_t letter = static_cast<char16_t>(u'A' + i);
-    if (drives.GetDriveType(letter) != DriveType::Removable) continue;
-    const std::u16string root = std::u16string(1, letter) + u":\\";
-    const DriveInfo* info = drives.Find(letter);
-    const std::u16string tip = info != nullptr ? Utf8ToWide(info->description) : std::u16string();
-    struct SlotFileKind {
-      const char16_t* name;
-      int mode;
-    };
-    for (const SlotFileKind kind : {SlotFileKind{u"SELECTOR.ADF", kModeSelector}, SlotFileKind{u"HXCSDFE.CFG", kModeHxc}}) {
-      if (!drives.RootFileExists(letter, kind.name)) continue;
-      m_controls.drive.AddString(root + kind.name);
-      const int last = m_controls.drive.GetCount() - 1;
-      m_controls.drive.SetItemData(last, static_cast<std::uint32_t>(kind.mode));
-      if (!tip.empty()) m_controls.drive.SetItemToolTip(last, tip);
-    }
+  for (const DriveEntry& entry : OfferedDriveEntries(m_services.drives)) {
+    m_controls.drive.AddString(entry.text);
+    const int last = m_controls.drive.GetCount() - 1;
+    m_controls.drive.SetItemData(last, static_cast<std::uint32_t>(entry.mode));
+    if (!entry.toolTip.empty()) m_controls.drive.SetItemToolTip(last, entry.toolTip);
   }
 }
 
@@ -211,7 +198,8 @@ void SlotListEditor::LoadSelectedDrive() {
   if (m_tableState == TableState::Failed) EmptyBottomControls();
   MarkClean();
 
-  if (fillAdfs && m_fillAdfList) m_fillAdfList(letter, m_controls.adfList);
+  m_bAdfRefused = false;
+  if (fillAdfs) FillAdfList(letter);
 }
 
 void SlotListEditor::EmptyBottomControls() {
@@ -228,7 +216,12 @@ void SlotListEditor::OnDriveChosen() {
   if (sel < 0) return;
   // Picking the loaded entry again keeps the edits; a failed load is tried again.
   if (sel == m_nLoadedDrive) {
-    if (m_tableState == TableState::Failed) LoadSelectedDrive();
+    if (m_tableState == TableState::Failed) {
+      LoadSelectedDrive();
+    } else if (m_bAdfRefused) {
+      m_controls.adfList.DeleteAllItems();
+      FillAdfList(SelectedDriveText().substr(0, 1));
+    }
     return;
   }
   if (!MayDropEdits()) {
@@ -414,7 +407,7 @@ void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) 
       size = GetAdfFileSize(path);
     }
     if (size < 0) {
-      m_messages.ShowOk(FormatMessage1(kFileSizeError, path.Display()));
+      m_messages.ShowOk(FormatMessage1(kFileSizeError, DisplayWithMountedPath(path)));
       continue;
     }
     const SlotDisk disk{name, cluster, size};
@@ -590,11 +583,22 @@ void SlotListEditor::OnSafeRemoval() {
   const std::u16string text = SelectedDriveText();
   // A character outside ASCII is no drive letter; the eject refuses '\0'.
   const char letter = (!text.empty() && text[0] < 0x80) ? static_cast<char>(text[0]) : '\0';
-  const bool removed = m_services.ejectDrive ? m_services.ejectDrive(letter) : false;
-  if (removed) {
-    m_messages.ShowInfo(kRemoved);
-  } else {
-    m_messages.ShowOk(kRemoveFailed);
+  const RemovalResult result = m_services.ejectDrive ? m_services.ejectDrive(letter) : RemovalResult::Refused;
+  switch (result) {
+    case RemovalResult::Removed:
+      // The removed drive leaves the box at once; the user knows it went.
+      FollowDrives(false);
+      m_messages.ShowInfo(kRemoved);
+      break;
+    case RemovalResult::Cancelled:
+      m_messages.ShowOk(kRemoveCancelled);
+      break;
+    case RemovalResult::NotAuthorized:
+      m_messages.ShowOk(kRemoveNotAuthorized);
+      break;
+    case RemovalResult::Refused:
+      m_messages.ShowOk(kRemoveFailed);
+      break;
   }
 }
 

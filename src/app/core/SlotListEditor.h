@@ -43,6 +43,23 @@ inline constexpr char16_t kUnsavedQuestion[] =
 inline constexpr char16_t kDriveChanged[] = u"The flash drive was removed or changed since it was loaded.";
 inline constexpr char16_t kNotOneVolume[] =
     u"The slot file and the raw volume of this drive could not be shown to be the same volume, so it was not loaded.";
+// Drives that come and go, and refused raw access.
+inline constexpr char16_t kDriveGone[] = u"The flash drive %s was removed, so its lists were emptied.";
+inline constexpr char16_t kDriveGoneUnsaved[] =
+    u"The flash drive %s was removed before its changes were saved. The changes could not be saved, and its lists "
+    u"were emptied.";
+inline constexpr char16_t kNoDriveHint[] =
+    u"Plug in the emulator's USB stick. Its slot file (SELECTOR.ADF or HXCSDFE.CFG) must be in the top folder.";
+inline constexpr char16_t kRawRefused[] =
+    u"Reading the stick's raw volume was refused, so the ADF list is empty.\nTo try again, choose this entry in "
+    u"\"Flash Drive:\" again.";
+inline constexpr char16_t kRawCancelled[] =
+    u"You cancelled the authorisation to read the stick's raw volume, so the ADF list is empty.\nTo try again, "
+    u"choose this entry in \"Flash Drive:\" again.";
+inline constexpr char16_t kRemoveCancelled[] =
+    u"Failed to remove flash drive!\n\nYou cancelled the authorisation, so the removal was not tried again.";
+inline constexpr char16_t kRemoveNotAuthorized[] =
+    u"Failed to remove flash drive!\n\nThe system did not authorise the removal, so it was not tried again.";
 // The data exchange's own messages.
 inline constexpr char16_t kParseIntError[] = u"Please enter an integer.";
 inline constexpr char16_t kRangeFormat[] = u"Enter an integer between %1 and %2.";
@@ -143,6 +160,20 @@ class SlotListEditor {
   // The text of the selected "Flash Drive:" entry (empty when none).
   std::u16string SelectedDriveText() const;
 
+  // Drives came or went (a mount or an unmount): discovery runs again and the
+  // "Flash Drive:" entries follow, without touching the entries that stay. A
+  // new drive is loaded when nothing is. When the loaded drive went, its lists
+  // empty and the user is told once (whether edits were lost with it).
+  void OnDrivesChanged();
+  // The text the empty slot list shows: the hint to plug in a stick while the
+  // box has no entry, else nothing.
+  std::u16string EmptyListHint() const;
+  // Called after the entries of the "Flash Drive:" box changed.
+  void SetEntriesChangedHandler(std::function<void()> handler) { m_onEntriesChanged = std::move(handler); }
+  // Whether the last ADF-list fill was refused raw access (choosing the loaded
+  // entry again tries again).
+  bool AdfListRefused() const { return m_bAdfRefused; }
+
   // State of the window, named as the dialog's members.
   int m_nMode = kModeNone;
   int m_nAdfCount = 0;
@@ -175,6 +206,17 @@ class SlotListEditor {
   void RowDeleted(int row);
   std::u16string LastUsedEntry(int slot, int row) const;
   IFileSystem& Files() const;
+  // Fills the ADF list of the loaded drive and tells the user when raw access was refused.
+  void FillAdfList(const std::u16string& letter);
+  // The loaded drive is gone: its lists are emptied, and nothing is loaded.
+  void ForgetLoadedDrive();
+  // Brings the "Flash Drive:" entries to the drives now; `tell`: the user is told
+  // when the loaded drive went. Returns whether the loaded drive went.
+  bool FollowDrives(bool tell);
+  void EntriesChanged();
+  // "E:\GAMES\x.adf (/media/user/GOTEK/GAMES/x.adf)": the path as the entry
+  // names it and where it is mounted.
+  std::u16string DisplayWithMountedPath(const AdfFilePath& path) const;
 
   DialogControls m_controls;
   DialogServices& m_services;
@@ -189,6 +231,8 @@ class SlotListEditor {
   std::function<void(bool)> m_onModified;
   // During a drop: for each row, the row it was before the drop (-1: new).
   std::vector<int> m_rowOrigins;
+  bool m_bAdfRefused = false;
+  std::function<void()> m_onEntriesChanged;
 };
 
 // The first "%s" of a message replaced by `value`.

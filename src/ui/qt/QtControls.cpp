@@ -40,6 +40,15 @@ int QtComboBox::AddString(const std::u16string& text) {
   return at;
 }
 
+int QtComboBox::InsertString(int index, const std::u16string& text) {
+  if (m_sorted || index < 0 || index > count()) return kError;
+  const int selected = currentIndex();
+  const QSignalBlocker quiet(this);
+  insertItem(index, QString::fromStdU16String(text));
+  setCurrentIndex(selected < 0 ? -1 : (selected >= index ? selected + 1 : selected));
+  return index;
+}
+
 int QtComboBox::DeleteString(int index) {
   if (!Valid(index)) return kError;
   const int selected = currentIndex();

@@ -19,6 +19,7 @@ class QtComboBox final : public QComboBox, public CComboBox {
 
   int GetCount() const override;
   int AddString(const std::u16string& text) override;
+  int InsertString(int index, const std::u16string& text) override;
   int DeleteString(int index) override;
   void ResetContent() override;
   int GetCurSel() const override;

@@ -1,0 +1,93 @@
+// The window's logic for drives that come and go while it runs, and for raw
+// access that the user or the system refused.
+
+#include <cerrno>
+
+#include "app/core/DriveEntries.h"
+#include "app/core/SlotListEditor.h"
+#include "common/Text.h"
+
+namespace flopdex {
+
+void SlotListEditor::OnDrivesChanged() { FollowDrives(true); }
+
+std::u16string SlotListEditor::EmptyListHint() const {
+  return m_controls.drive.GetCount() == 0 ? std::u16string(kNoDriveHint) : std::u16string();
+}
+
+void SlotListEditor::EntriesChanged() {
+  if (m_onEntriesChanged) m_onEntriesChanged();
+}
+
+bool SlotListEditor::FollowDrives(bool tell) {
+  if (m_services.discoverDrives) m_services.discoverDrives(m_services.drives);
+  CComboBox& box = m_controls.drive;
+  std::vector<DriveEntry> current;
+  for (int i = 0; i < box.GetCount(); ++i) {
+    current.push_back(DriveEntry{box.GetLBText(i), static_cast<int>(box.GetItemData(i)), {}});
+  }
+  const std::vector<DriveEntry> wanted = OfferedDriveEntries(m_services.drives);
+  const DriveEntryPlan plan = PlanDriveEntries(current, wanted, m_nLoadedDrive);
+  if (plan.removals.empty() && plan.insertions.empty()) return false;
+
+  const std::u16string goneText = plan.loadedGone ? current[static_cast<std::size_t>(m_nLoadedDrive)].text : u"";
+  const bool editsLost = plan.loadedGone && m_bModified;
+  for (const int i : plan.removals) box.DeleteString(i);
+  for (const int i : plan.insertions) {
+    const DriveEntry& entry = wanted[static_cast<std::size_t>(i)];
+    box.InsertString(i, entry.text);
+    box.SetItemData(i, static_cast<std::uint32_t>(entry.mode));
+    if (!entry.toolTip.empty()) box.SetItemToolTip(i, entry.toolTip);
+  }
+  m_nLoadedDrive = plan.loadedAfter;
+  if (plan.loadedGone) {
+    ForgetLoadedDrive();
+    EntriesChanged();
+    if (tell) m_messages.ShowOk(FormatMessage1(editsLost ? kDriveGoneUnsaved : kDriveGone, goneText));
+  }
+  // Nothing on screen: the first new entry loads.
+  if (m_nLoadedDrive < 0 && !plan.insertions.empty()) {
+    box.SetCurSel(plan.insertions.front());
+    LoadSelectedDrive();
+  } else if (m_nLoadedDrive >= 0) {
+    box.SetCurSel(m_nLoadedDrive);
+  }
+  EntriesChanged();
+  return plan.loadedGone;
+}
+
+void SlotListEditor::ForgetLoadedDrive() {
+  m_controls.slotList.DeleteAllItems();
+  m_controls.adfList.DeleteAllItems();
+  EmptyBottomControls();
+  m_controls.drive.SetCurSel(-1);
+  m_nMode = kModeNone;
+  m_nLoadedDrive = -1;
+  m_tableState = TableState::None;
+  m_loadedVolume.reset();
+  m_bAdfRefused = false;
+  MarkClean();
+}
+
+void SlotListEditor::FillAdfList(const std::u16string& letter) {
+  m_bAdfRefused = false;
+  if (!m_fillAdfList) return;
+  m_services.drives.ForgetRawOpenError();
+  m_fillAdfList(letter, m_controls.adfList);
+  const int error = m_services.drives.LastRawOpenError();
+  if (error == EACCES || error == EPERM || error == ECANCELED) {
+    m_bAdfRefused = true;
+    m_messages.ShowOk(error == ECANCELED ? kRawCancelled : kRawRefused);
+  }
+}
+
+std::u16string SlotListEditor::DisplayWithMountedPath(const AdfFilePath& path) const {
+  const DriveInfo* info = path.driveRoot.empty() ? nullptr : m_services.drives.Find(path.driveRoot[0]);
+  if (info == nullptr || info->root.empty()) return path.Display();
+  std::u16string mounted = Utf8ToWide(info->root.string());
+  if (mounted.empty() || mounted.back() != u'/') mounted += u'/';
+  for (const char16_t c : path.folder) mounted += c == u'\\' ? u'/' : c;
+  return path.Display() + u" (" + mounted + path.fileName + u")";
+}
+
+}  // namespace flopdex
