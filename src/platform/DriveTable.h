@@ -45,7 +45,7 @@ struct DriveInfo {
   SourceKind kind = SourceKind::None;
   DriveType type = DriveType::Unknown;
   std::string description;     // shown to the user beside the letter (mount point and device)
-  std::string label;           // the volume label; empty when it has none or it is not known
+  std::string label{};         // the volume label; empty when it has none or it is not known
 };
 
 // What changed in a table when the volumes found now were handed to it.

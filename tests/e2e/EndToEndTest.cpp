@@ -25,7 +25,9 @@
 #include "app/FlopdexDlg.h"
 #include "app/ScriptedDrag.h"
 #include "app/core/AdfFill.h"
+#include "app/core/DriveEntries.h"
 #include "common/Text.h"
+#include "platform/DriveWatcher.h"
 #include "platform/LinuxDrives.h"
 #include "platform/UDisks2.h"
 #include "removal/LinuxDeviceManager.h"
@@ -63,6 +65,40 @@ class QtEnvironment : public testing::Environment {
 
 const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+bool HasEntry(CFlopdexDlg& dialog, const std::u16string& text) {
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    if (dialog.DriveCombo().GetLBText(i) == text) return true;
+  }
+  return false;
+}
+
+// A stick image with a slot file and one .adf, labelled `label`.
+std::unique_ptr<FatImage> MakeStick(const std::filesystem::path& path, const std::string& label, bool hxc) {
+  FatImage::Options options;
+  options.sizeBytes = 40ull << 20;
+  options.label = label;
+  auto image = std::make_unique<FatImage>(path, options);
+  image->AddFile("Only.adf", std::string(kAdfSize, 'o'));
+  const std::uint32_t cluster = image->FirstCluster("Only.adf");
+  if (hxc) {
+    const test::Bytes cfg = test::HxcFile({test::Slot{{"Only.adf", cluster, kAdfSize}, std::nullopt}}, 1, 3);
+    image->AddFile("HXCSDFE.CFG", std::string(cfg.begin(), cfg.end()));
+  } else {
+    const test::Bytes selector = test::SelectorImage({{"Only.adf", cluster, kAdfSize}}, 1, 3);
+    image->AddFile("SELECTOR.ADF", std::string(selector.begin(), selector.end()));
+  }
+  return image;
+}
+
+// The entry of the stick mounted at `mountPoint`, as the window shows it.
+std::u16string EntryOf(const DriveTable& drives, const std::filesystem::path& image, const char16_t* file) {
+  for (char16_t l : drives.Letters()) {
+    const DriveInfo* info = drives.Find(l);
+    if (info->source == image.string()) return DriveEntryText(l, file, info);
+  }
+  return {};
+}
+
 TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   test::UDisksMock udisks("{}");
@@ -99,6 +135,7 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
                           [&drives](char letter) { return EjectDriveOnLinux(letter, drives); }, nullptr};
   RecordingMessageBox messages;
   CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
+  const DriveWatcher watcher([&dialog] { dialog.OnDrivesChanged(); });
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   QTRY_VERIFY_WITH_TIMEOUT(dialog.DriveCombo().GetCount() > 0, 20000);
@@ -110,7 +147,9 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
     if (info != nullptr && info->source == image.Path().string()) letter = l;
   }
   ASSERT_NE(letter, 0) << "the mounted stick got no letter";
-  const std::u16string entry = std::u16string(1, letter) + u":\\SELECTOR.ADF";
+  // The entry names the stick as the user knows it: label and mount folder.
+  const std::u16string entry = std::u16string(1, letter) + u":\\SELECTOR.ADF \u2014 GOTEK (" +
+                               Utf8ToWide(mount->MountPoint().string()) + u")";
   int index = -1;
   for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
     if (dialog.DriveCombo().GetLBText(i) == entry) index = i;
@@ -154,12 +193,17 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   EXPECT_EQ(messages.Texts()[1], u"Changes saved to flash drive.");
   const int lastUsed = dialog.LastUsedCombo().GetCurSel();
 
-  // Safe Removal unmounts the stick.
+  // Safe Removal unmounts the stick, and its entry leaves the box with it.
   QTest::mouseClick(qobject_cast<QPushButton*>(dialog.Control(1006)), Qt::LeftButton);
   ASSERT_EQ(messages.Texts().size(), 3u);
   EXPECT_EQ(messages.Texts()[2], u"You can remove now your flash drive!");
   EXPECT_FALSE(mount->Mounted());
   EXPECT_TRUE(udisks.Actions().empty());
+  EXPECT_FALSE(HasEntry(dialog, entry));
+  EXPECT_EQ(dialog.SlotList().GetItemCount(), 0);
+  // The watcher's own news of the unmount tells nobody anything more.
+  QTest::qWait(4 * DriveWatcher::kSettleMs);
+  EXPECT_EQ(messages.Texts().size(), 3u);
 
   // The file as mtools reads it: only the header and the records changed, to
   // the list's order with the clusters and sizes mtools knows.
@@ -182,6 +226,68 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   EXPECT_EQ(firstDifference, saved.size()) << "first differing byte";
   // And the table did change.
   EXPECT_NE(std::memcmp(saved.data() + test::kSelectorHeader, selector.data() + test::kSelectorHeader, 2), 0);
+}
+
+TEST(EndToEnd, ASecondStickMountedWhileTheWindowRunsComesAndGoes) {
+  if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  test::UDisksMock udisks("{}");
+  ASSERT_TRUE(udisks.Ready());
+  TempDir dir;
+  const auto firstImage = MakeStick(dir / "first.img", "FIRST", false);
+  auto first = std::make_unique<FuseMount>(firstImage->Path(), dir / "first");
+  ASSERT_TRUE(first->Mounted()) << first->Error();
+
+  // The window as the program starts it, with the watcher of the real mount table.
+  DriveTable drives;
+  drives.SetRawOpener(MakeUDisksRawOpener());
+  DialogServices services{drives, [](DriveTable& table) { DiscoverDrives(table); },
+                          [&drives](char letter) { return EjectDriveOnLinux(letter, drives); }, nullptr};
+  RecordingMessageBox messages;
+  CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
+  SetUDisksWaitHook([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); });
+  const DriveWatcher watcher([&dialog] { dialog.OnDrivesChanged(); });
+  ASSERT_TRUE(watcher.WatchesMounts());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTRY_VERIFY_WITH_TIMEOUT(!dialog.ScanPending(), 20000);
+  const std::u16string firstEntry = EntryOf(drives, firstImage->Path(), u"SELECTOR.ADF");
+  ASSERT_FALSE(firstEntry.empty());
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    if (dialog.DriveCombo().GetLBText(i) == firstEntry && i != dialog.DriveCombo().GetCurSel()) {
+      dialog.DriveCombo().SetCurSel(i);
+      emit dialog.DriveCombo().activated(i);
+    }
+  }
+  ASSERT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), firstEntry);
+  ASSERT_EQ(dialog.SlotList().GetItemCount(), 1);
+  const char16_t firstLetter = firstEntry[0];
+
+  // A second stick is mounted while the window runs: its entry appears.
+  const auto secondImage = MakeStick(dir / "second.img", "SECOND", true);
+  auto second = std::make_unique<FuseMount>(secondImage->Path(), dir / "second");
+  ASSERT_TRUE(second->Mounted()) << second->Error();
+  const std::u16string secondEntry = std::u16string(u"\u2014 SECOND (") + Utf8ToWide(second->MountPoint().string()) + u")";
+  auto secondShown = [&] {
+    for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+      const std::u16string text = dialog.DriveCombo().GetLBText(i);
+      if (text.find(u":\\HXCSDFE.CFG ") == 1 && text.ends_with(secondEntry)) return true;
+    }
+    return false;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(secondShown(), 10000);
+  // The loaded stick, its letter and its lists are as they were.
+  EXPECT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), firstEntry);
+  EXPECT_EQ(dialog.SlotList().GetItemCount(), 1);
+  EXPECT_GT(dialog.AdfList().GetItemCount(), 0);
+  EXPECT_EQ(drives.Find(firstLetter)->source, firstImage->Path().string());
+
+  // Unmounted again: its entry goes, nothing else changes, nobody is told.
+  second.reset();
+  QTRY_VERIFY_WITH_TIMEOUT(!secondShown(), 10000);
+  EXPECT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), firstEntry);
+  EXPECT_EQ(dialog.SlotList().GetItemCount(), 1);
+  EXPECT_TRUE(messages.All().empty());
+  SetUDisksWaitHook({});
 }
 
 }  // namespace

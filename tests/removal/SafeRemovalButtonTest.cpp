@@ -76,5 +76,49 @@ TEST_F(SafeRemovalButtonTest, NoEntrySelectedTouchesNothing) {
   EXPECT_TRUE(waits.empty());
 }
 
+// A user who says no is not asked twice more: only a refusal by the device
+// (busy, failed) is tried again.
+TEST_F(SafeRemovalButtonTest, RefusedAuthorisationIsNotAskedAgain) {
+  struct Case {
+    const char* name;
+    std::string drive;  // extra settings of the drive
+    std::string block;  // extra settings of the block
+    std::vector<std::string> actions;
+    std::vector<std::chrono::milliseconds> waits;
+    const char16_t* message;
+  };
+  const std::vector<std::string> once = {"sdb1 Unmount", "stick PowerOff"};
+  const Case cases[] = {
+      {"power off not authorised", R"("refusals": 3, "refusal_error": "NotAuthorized")", "", once, {},
+       kRemoveNotAuthorized},
+      {"power off not authorised, could be", R"("refusals": 3, "refusal_error": "NotAuthorizedCanObtain")", "", once,
+       {}, kRemoveNotAuthorized},
+      {"password prompt dismissed", R"("refusals": 3, "refusal_error": "NotAuthorizedDismissed")", "", once, {},
+       kRemoveCancelled},
+      {"cancelled", R"("refusals": 3, "refusal_error": "Cancelled")", "", once, {}, kRemoveCancelled},
+      {"unmount cancelled", "", R"("unmount_error": "Cancelled")", {"sdb1 Unmount"}, {}, kRemoveCancelled},
+      {"busy device is tried three times", "", R"("unmount_busy": -1)",
+       {"sdb1 Unmount", "sdb1 Unmount", "sdb1 Unmount"}, {500ms, 500ms, 500ms}, kRemoveFailed},
+      {"failed power off is tried three times", R"("refusals": 3, "refusal_error": "Failed")", "",
+       {"sdb1 Unmount", "stick PowerOff", "stick PowerOff", "stick PowerOff"}, {500ms, 500ms, 500ms}, kRemoveFailed},
+  };
+  SelectEntry(u"E:\\SELECTOR.ADF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string drive = c.drive.empty() ? "" : ", " + c.drive;
+    const std::string block = c.block.empty() ? "" : ", " + c.block;
+    test::UDisksMock mock(R"({"drives": [{"name": "stick")" + drive + R"(}],
+        "blocks": [{"name": "sdb1", "device": "/dev/sdb1", "drive": "stick", "mount_points": ["/media/GOTEK"])" +
+                          block + "}]}");
+    ASSERT_TRUE(mock.Ready());
+    messages.Clear();
+    waits.clear();
+    editor.OnSafeRemoval();
+    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{c.message});
+    EXPECT_EQ(mock.Actions(), c.actions);
+    EXPECT_EQ(waits, c.waits);
+  }
+}
+
 }  // namespace
 }  // namespace flopdex

@@ -149,6 +149,35 @@ std::vector<std::string> UDisksMock::Calls() const {
   return calls;
 }
 
+namespace {
+
+bool CallMock(const QString& method, const QList<QVariant>& arguments) {
+  QDBusMessage message = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/UDisks2"),
+                                                        QStringLiteral("org.freedesktop.DBus.Mock"), method);
+  message.setArguments(arguments);
+  return QDBusConnection::systemBus().call(message).type() == QDBusMessage::ReplyMessage;
+}
+
+QStringList ToStringList(const std::vector<std::string>& texts) {
+  QStringList list;
+  for (const std::string& text : texts) list.push_back(QString::fromStdString(text));
+  return list;
+}
+
+}  // namespace
+
+bool UDisksMock::AddStick(const std::string& jsonParameters) const {
+  return CallMock(QStringLiteral("AddStick"), {QString::fromStdString(jsonParameters)});
+}
+
+bool UDisksMock::RemoveObjects(const std::vector<std::string>& names) const {
+  return CallMock(QStringLiteral("RemoveObjects"), {ToStringList(names)});
+}
+
+bool UDisksMock::SetMountPoints(const std::string& block, const std::vector<std::string>& mountPoints) const {
+  return CallMock(QStringLiteral("SetMountPoints"), {QString::fromStdString(block), ToStringList(mountPoints)});
+}
+
 std::vector<std::string> UDisksMock::Actions() const {
   std::vector<std::string> actions;
   for (std::string& call : Calls()) {

@@ -70,6 +70,15 @@ class UDisksMock {
   // The calls other than the object listing.
   std::vector<std::string> Actions() const;
 
+  // What the system's disk manager announces when sticks come and go (true
+  // when the mock took the request): drives and blocks given as for the
+  // constructor, added with ObjectManager.InterfacesAdded; objects named as in
+  // the parameters, removed with InterfacesRemoved; a block's
+  // Filesystem.MountPoints changed with Properties.PropertiesChanged.
+  bool AddStick(const std::string& jsonParameters) const;
+  bool RemoveObjects(const std::vector<std::string>& names) const;
+  bool SetMountPoints(const std::string& block, const std::vector<std::string>& mountPoints) const;
+
  private:
   std::unique_ptr<ChildProcess> m_service;
   bool m_ready = false;

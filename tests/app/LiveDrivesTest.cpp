@@ -1,0 +1,336 @@
+// Drives that come and go while the window runs, on in-memory controls: which
+// "Flash Drive:" entries leave and come (as tables), what happens to the
+// loaded drive, Safe Removal taking its entry, and refused raw access.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <map>
+
+#include "EditorRig.h"
+#include "SlotFileBytes.h"
+#include "TempDir.h"
+#include "app/core/DriveEntries.h"
+#include "app/core/SlotListEditor.h"
+#include "common/Text.h"
+
+namespace flopdex {
+namespace {
+
+using test::TempDir;
+
+std::string U8(const std::u16string& text) { return WideToUtf8(text); }
+
+std::vector<std::string> Texts(const RecordingMessageBox& messages) {
+  std::vector<std::string> texts;
+  for (const auto& s : messages.All()) texts.push_back(U8(s.text));
+  return texts;
+}
+
+// --- Which entries leave and come -----------------------------------------------
+
+DriveEntry E(const char16_t* text, int mode = 1) { return DriveEntry{text, mode, {}}; }
+
+struct PlanCase {
+  const char* name;
+  std::vector<DriveEntry> current;
+  std::vector<DriveEntry> wanted;
+  int loaded;
+  std::vector<int> removals;
+  std::vector<int> insertions;
+  int loadedAfter;
+  bool loadedGone;
+};
+
+TEST(DriveEntryPlan, EntriesThatStayAreNeverTouched) {
+  const PlanCase cases[] = {
+      {"nothing changes", {E(u"E:\\SELECTOR.ADF")}, {E(u"E:\\SELECTOR.ADF")}, 0, {}, {}, 0, false},
+      {"first drive comes to an empty box", {}, {E(u"E:\\SELECTOR.ADF"), E(u"E:\\HXCSDFE.CFG", 2)}, -1, {}, {0, 1},
+       -1, false},
+      {"a drive comes before the loaded one",
+       {E(u"F:\\SELECTOR.ADF")},
+       {E(u"E:\\SELECTOR.ADF"), E(u"E:\\HXCSDFE.CFG", 2), E(u"F:\\SELECTOR.ADF")},
+       0, {}, {0, 1}, 2, false},
+      {"a drive before the loaded one goes",
+       {E(u"D:\\HXCSDFE.CFG", 2), E(u"E:\\SELECTOR.ADF"), E(u"F:\\SELECTOR.ADF")},
+       {E(u"E:\\SELECTOR.ADF"), E(u"F:\\SELECTOR.ADF")},
+       1, {0}, {}, 0, false},
+      {"the loaded drive goes, another comes at once",
+       {E(u"E:\\SELECTOR.ADF"), E(u"F:\\SELECTOR.ADF")},
+       {E(u"F:\\SELECTOR.ADF"), E(u"G:\\HXCSDFE.CFG", 2)},
+       0, {0}, {1}, -1, true},
+      {"both entries of the loaded drive go",
+       {E(u"E:\\SELECTOR.ADF"), E(u"E:\\HXCSDFE.CFG", 2), E(u"F:\\SELECTOR.ADF")},
+       {E(u"F:\\SELECTOR.ADF")},
+       1, {1, 0}, {}, -1, true},
+      {"the loaded drive mounted elsewhere is another entry",
+       {E(u"E:\\SELECTOR.ADF \u2014 GOTEK (/media/a)")},
+       {E(u"E:\\SELECTOR.ADF \u2014 GOTEK (/media/b)")},
+       0, {0}, {0}, -1, true},
+      {"same text, other slot file kind", {E(u"E:\\X", 1)}, {E(u"E:\\X", 2)}, 0, {0}, {0}, -1, true},
+      {"nothing loaded, everything goes", {E(u"E:\\SELECTOR.ADF"), E(u"F:\\SELECTOR.ADF")}, {}, -1, {1, 0}, {}, -1,
+       false},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DriveEntryPlan plan = PlanDriveEntries(c.current, c.wanted, c.loaded);
+    EXPECT_EQ(plan.removals, c.removals);
+    EXPECT_EQ(plan.insertions, c.insertions);
+    EXPECT_EQ(plan.loadedAfter, c.loadedAfter);
+    EXPECT_EQ(plan.loadedGone, c.loadedGone);
+  }
+}
+
+TEST(DriveEntryText, StartsWithTheRootAndNamesTheStick) {
+  struct Case {
+    const char* name;
+    DriveInfo info;
+    bool given;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"label and folder", {"/media/u/GOTEK", "/dev/sdb1", SourceKind::BlockDevice, DriveType::Removable, "d", "GOTEK"},
+       true, u"E:\\SELECTOR.ADF \u2014 GOTEK (/media/u/GOTEK)"},
+      {"no label", {"/mnt/stick", "/dev/sdb1", SourceKind::BlockDevice, DriveType::Removable, "d", ""}, true,
+       u"E:\\SELECTOR.ADF \u2014 /mnt/stick"},
+      {"label outside ASCII", {"/media/u/D\xC3\x9CSK", "/x.img", SourceKind::FuseImage, DriveType::Removable, "d",
+                               "D\xC3\x9CSK"},
+       true, u"E:\\SELECTOR.ADF \u2014 D\u00DCSK (/media/u/D\u00DCSK)"},
+      {"registered without a description", {"/tmp/x", "", SourceKind::None, DriveType::Removable, "", "L"}, true,
+       u"E:\\SELECTOR.ADF"},
+      {"no drive", {}, false, u"E:\\SELECTOR.ADF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string text = DriveEntryText(u'E', u"SELECTOR.ADF", c.given ? &c.info : nullptr);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(text.substr(0, 3), u"E:\\");  // the root, as every reader of the entry takes it
+  }
+}
+
+// --- The window's logic as drives come and go --------------------------------------
+
+// Sticks are folders with a SELECTOR.ADF (and an HXCSDFE.CFG when asked);
+// plugging one registers its letter, as discovery would.
+class LiveDrivesTest : public ::testing::Test, public test::EditorRig {
+ protected:
+  LiveDrivesTest() { editor.InitLists(); }
+
+  void Plug(char16_t letter, const std::string& label, bool withHxc = false) {
+    const std::filesystem::path root = dir / (label + "-" + std::to_string(static_cast<int>(letter)));
+    std::filesystem::create_directories(root);
+    test::WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({{"one.adf", 3, 901120}, {"two.adf", 400, 901120}}, 1, 5));
+    if (withHxc) test::WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile({test::Slot{{"a.adf", 3, 901120}, std::nullopt}}, 1, 2));
+    DriveInfo info;
+    info.root = root;
+    info.type = DriveType::Removable;
+    info.description = root.string() + " (test)";
+    info.label = label;
+    drives.Add(letter, info);
+  }
+  void Unplug(char16_t letter) { drives.Remove(letter); }
+
+  std::u16string Entry(char16_t letter, const char16_t* file = u"SELECTOR.ADF") const {
+    return DriveEntryText(letter, file, drives.Find(letter));
+  }
+  // Drops slot row 0 on the ADF list: an unsaved edit.
+  void Edit() {
+    slots.Select({0});
+    editor.DropItems(&slots, &adfs);
+    ASSERT_TRUE(editor.IsModified());
+  }
+
+  TempDir dir;
+};
+
+TEST_F(LiveDrivesTest, FirstDriveAfterStartLoadsAndTheHintGoes) {
+  editor.OnScanTimer();
+  EXPECT_EQ(drive.GetCount(), 0);
+  EXPECT_EQ(editor.EmptyListHint(), kNoDriveHint);
+
+  Plug(u'E', "GOTEK", true);
+  editor.OnDrivesChanged();
+  EXPECT_EQ(drive.Texts(), (std::vector<std::u16string>{Entry(u'E'), Entry(u'E', u"HXCSDFE.CFG")}));
+  EXPECT_EQ(drive.GetCurSel(), 0);
+  EXPECT_EQ(slots.GetItemCount(), 2);
+  EXPECT_EQ(fills, std::vector<std::u16string>{u"E"});
+  EXPECT_TRUE(editor.EmptyListHint().empty());
+  EXPECT_TRUE(messages.All().empty());
+}
+
+TEST_F(LiveDrivesTest, OtherDrivesComingAndGoingLeaveTheLoadedOneAndItsEditsAlone) {
+  Plug(u'F', "LOADED");
+  editor.OnScanTimer();
+  Edit();
+  const std::u16string loaded = Entry(u'F');
+
+  Plug(u'D', "BEFORE", true);
+  Plug(u'G', "AFTER");
+  editor.OnDrivesChanged();
+  EXPECT_EQ(drive.Texts(), (std::vector<std::u16string>{Entry(u'D'), Entry(u'D', u"HXCSDFE.CFG"), loaded, Entry(u'G')}));
+  EXPECT_EQ(drive.GetLBText(drive.GetCurSel()), loaded);
+  EXPECT_TRUE(editor.IsModified());
+  EXPECT_EQ(slots.GetItemCount(), 1);
+
+  Unplug(u'D');
+  editor.OnDrivesChanged();
+  EXPECT_EQ(drive.Texts(), (std::vector<std::u16string>{loaded, Entry(u'G')}));
+  EXPECT_EQ(drive.GetCurSel(), 0);
+  EXPECT_TRUE(editor.IsModified());
+  EXPECT_EQ(slots.GetItemCount(), 1);
+  EXPECT_EQ(fills, std::vector<std::u16string>{u"F"});  // never loaded again
+  EXPECT_TRUE(messages.All().empty());
+
+  // Picking the loaded entry again still keeps the edits: its index was followed.
+  editor.OnDriveChosen();
+  EXPECT_TRUE(editor.IsModified());
+  EXPECT_TRUE(messages.All().empty());
+}
+
+TEST_F(LiveDrivesTest, LoadedDriveGoneEmptiesTheListsAndTellsOnce) {
+  struct Case {
+    const char* name;
+    bool edited;
+    const char16_t* message;
+  };
+  for (const Case& c : {Case{"without edits", false, kDriveGone}, Case{"with edits", true, kDriveGoneUnsaved}}) {
+    SCOPED_TRACE(c.name);
+    drive.ResetContent();
+    messages.Clear();
+    Plug(u'E', "GOTEK");
+    Plug(u'F', "OTHER");
+    editor.OnDrivesChanged();
+    ASSERT_EQ(drive.GetCurSel(), 0);
+    adfs.InsertItem(0, u"001");
+    if (c.edited) Edit();
+    const std::u16string gone = Entry(u'E');
+
+    Unplug(u'E');
+    editor.OnDrivesChanged();
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{U8(FormatMessage1(c.message, gone))});
+    EXPECT_EQ(drive.Texts(), std::vector<std::u16string>{Entry(u'F')});
+    EXPECT_EQ(drive.GetCurSel(), CComboBox::kError);  // the other drive is not loaded in its place
+    EXPECT_EQ(slots.GetItemCount(), 0);
+    EXPECT_EQ(adfs.GetItemCount(), 0);
+    EXPECT_EQ(lastUsed.GetCount(), 0);
+    EXPECT_EQ(adfCount.GetWindowText(), u"");
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_EQ(editor.m_nMode, kModeNone);
+
+    // Told once; a drive plugged in now loads, since nothing is on screen.
+    editor.OnDrivesChanged();
+    EXPECT_EQ(messages.All().size(), 1u);
+    Plug(u'G', "NEW");
+    editor.OnDrivesChanged();
+    EXPECT_EQ(drive.GetLBText(drive.GetCurSel()), Entry(u'G'));
+    EXPECT_EQ(slots.GetItemCount(), 2);
+    EXPECT_EQ(messages.All().size(), 1u);
+    Unplug(u'F');
+    Unplug(u'G');
+    editor.OnDrivesChanged();
+    messages.Clear();
+  }
+}
+
+TEST_F(LiveDrivesTest, SafeRemovalTakesItsEntryWithoutTellingTwice) {
+  Plug(u'E', "GOTEK", true);
+  Plug(u'F', "OTHER");
+  editor.OnScanTimer();
+  std::vector<char> ejected;
+  services.ejectDrive = [&](char letter) {
+    ejected.push_back(letter);
+    Unplug(static_cast<char16_t>(letter));
+    return RemovalResult::Removed;
+  };
+  editor.OnSafeRemoval();
+  EXPECT_EQ(ejected, std::vector<char>{'E'});
+  EXPECT_EQ(Texts(messages), std::vector<std::string>{"You can remove now your flash drive!"});
+  EXPECT_EQ(drive.Texts(), std::vector<std::u16string>{Entry(u'F')});
+  EXPECT_EQ(slots.GetItemCount(), 0);
+  EXPECT_EQ(editor.m_nMode, kModeNone);
+}
+
+TEST_F(LiveDrivesTest, RefusedRemovalSaysWhyAndKeepsTheDrive) {
+  struct Case {
+    RemovalResult result;
+    const char16_t* message;
+  };
+  const Case cases[] = {{RemovalResult::Refused, kRemoveFailed},
+                        {RemovalResult::NotAuthorized, kRemoveNotAuthorized},
+                        {RemovalResult::Cancelled, kRemoveCancelled}};
+  Plug(u'E', "GOTEK");
+  editor.OnScanTimer();
+  for (const Case& c : cases) {
+    messages.Clear();
+    services.ejectDrive = [&](char) { return c.result; };
+    editor.OnSafeRemoval();
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{U8(c.message)});
+    EXPECT_EQ(drive.GetCount(), 1);
+    EXPECT_EQ(slots.GetItemCount(), 2);
+  }
+  EXPECT_EQ(U8(kRemoveCancelled).rfind("Failed to remove flash drive!", 0), 0u);
+}
+
+// The ADF list reads the raw volume through the table's opener; the opener
+// answers from a queue of errno values (0: a descriptor of /dev/null).
+class RawRefusalTest : public LiveDrivesTest {
+ protected:
+  RawRefusalTest() {
+    drives.SetRawOpener([this](const std::string&, int& error) {
+      error = answers.empty() ? 0 : answers.front();
+      if (!answers.empty()) answers.pop_front();
+      return error == 0 ? UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)) : UniqueFd();
+    });
+  }
+  std::deque<int> answers;
+  SlotListEditor rawEditor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
+                           services,
+                           messages,
+                           wait,
+                           [this](const std::u16string& letter, CListCtrl& list) {
+                             int error = 0;
+                             if (drives.OpenRaw(letter[0], error)) list.InsertItem(0, u"001");
+                           }};
+};
+
+TEST_F(RawRefusalTest, RefusalLeavesTheAdfListEmptyAndPickingTheEntryAgainRetries) {
+  struct Case {
+    const char* name;
+    int error;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"refused", EACCES, {U8(kRawRefused)}},
+      {"not permitted", EPERM, {U8(kRawRefused)}},
+      {"cancelled by the user", ECANCELED, {U8(kRawCancelled)}},
+      {"another failure is not a refusal", EIO, {}},
+  };
+  Plug(u'E', "GOTEK");
+  rawEditor.InitLists();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    drive.ResetContent();
+    answers = {c.error};
+    rawEditor.OnScanTimer();
+    EXPECT_EQ(Texts(messages), c.messages);
+    EXPECT_EQ(adfs.GetItemCount(), 0);
+    EXPECT_EQ(slots.GetItemCount(), 2);  // the slot list is read through the file system
+    EXPECT_EQ(rawEditor.AdfListRefused(), !c.messages.empty());
+
+    // Picking the same entry again reads the raw volume again (only after a refusal).
+    slots.Select({0});
+    rawEditor.DropItems(&slots, &adfs);
+    rawEditor.OnDriveChosen();
+    const int expectedRows = c.messages.empty() ? 0 : 1;
+    EXPECT_EQ(adfs.GetItemCount(), expectedRows);
+    EXPECT_FALSE(rawEditor.AdfListRefused());
+    EXPECT_EQ(slots.GetItemCount(), 1);  // the edit stays
+    EXPECT_EQ(messages.All().size(), c.messages.size());
+  }
+}
+
+}  // namespace
+}  // namespace flopdex
