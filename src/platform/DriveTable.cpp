@@ -144,11 +144,11 @@ UniqueFd DriveTable::OpenRaw(char16_t letter, int& error) const {
   const DriveInfo* info = Find(letter);
   if (info == nullptr || info->source.empty()) {
     error = ENOENT;
-    m_lastRawError = error;
+    *m_lastRawError = error;
     return UniqueFd();
   }
   UniqueFd fd = m_opener(info->source, error);
-  m_lastRawError = fd ? 0 : error;
+  *m_lastRawError = fd ? 0 : error;
   return fd;
 }
 

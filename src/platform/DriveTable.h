@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,9 +124,10 @@ class DriveTable {
   UniqueFd OpenRaw(char16_t letter, int& error) const;
   // The errno value of the last OpenRaw (0: it succeeded, or none since
   // ForgetRawOpenError), so that a caller far above the volume code can tell
-  // a refusal (EACCES, EPERM, ECANCELED) from other failures.
-  int LastRawOpenError() const { return m_lastRawError; }
-  void ForgetRawOpenError() { m_lastRawError = 0; }
+  // a refusal (EACCES, EPERM, ECANCELED) from other failures. A copy of the
+  // table (the volume code keeps one for a load) reports into the same place.
+  int LastRawOpenError() const { return *m_lastRawError; }
+  void ForgetRawOpenError() { *m_lastRawError = 0; }
   void SetRawOpener(RawOpener opener);
 
   // The plain read-only open (O_RDONLY | O_CLOEXEC) that the table starts with.
@@ -137,7 +139,7 @@ class DriveTable {
   std::map<char16_t, DriveInfo> m_drives;
   // Every source that ever had a letter in this table, and that letter.
   std::map<std::string, char16_t> m_remembered;
-  mutable int m_lastRawError = 0;
+  std::shared_ptr<int> m_lastRawError = std::make_shared<int>(0);
   RawOpener m_opener;
   MountSourceLookup m_mountSource;
 };

@@ -83,7 +83,7 @@ class LiveWindowTest : public testing::Test {
     dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives), &messages);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->ScanPending(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }, 20000));
   }
 
   std::vector<std::u16string> Entries() const {
@@ -118,7 +118,7 @@ TEST_F(LiveWindowTest, EntriesFollowTheDiskManagersSignals) {
   ASSERT_TRUE(udisks.AddStick(R"({"drives": [{"name": "stick"}],
       "blocks": [{"name": "sdb1", "device": "/dev/sdb1", "drive": "stick", "mount_points": ["/media/GOTEK"]}]})"));
   const std::u16string firstEntry = DriveEntryText(u'D', u"SELECTOR.ADF", &first);
-  QTRY_COMPARE_WITH_TIMEOUT(Entries(), std::vector<std::u16string>{firstEntry}, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Entries() == std::vector<std::u16string>{firstEntry}; }, 10000));
   EXPECT_EQ(dialog->DriveCombo().GetCurSel(), 0);
   EXPECT_EQ(dialog->SlotList().GetItemCount(), 2);
   EXPECT_FALSE(dialog->EmptyListHint()->isVisible());
@@ -128,7 +128,7 @@ TEST_F(LiveWindowTest, EntriesFollowTheDiskManagersSignals) {
   mounted = {first, second};
   ASSERT_TRUE(udisks.SetMountPoints("sdb1", {"/media/GOTEK", "/media/OTHER"}));
   const std::u16string secondEntry = DriveEntryText(u'E', u"SELECTOR.ADF", &second);
-  QTRY_COMPARE_WITH_TIMEOUT(Entries(), (std::vector<std::u16string>{firstEntry, secondEntry}), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Entries() == std::vector<std::u16string>{firstEntry, secondEntry}; }, 10000));
   EXPECT_EQ(dialog->DriveCombo().GetCurSel(), 0);
   EXPECT_EQ(dialog->SlotList().GetItemCount(), 2);
   EXPECT_TRUE(messages.All().empty());
@@ -137,7 +137,7 @@ TEST_F(LiveWindowTest, EntriesFollowTheDiskManagersSignals) {
   // empty and the user is told once.
   mounted = {second};
   ASSERT_TRUE(udisks.RemoveObjects({"sdb1", "stick"}));
-  QTRY_COMPARE_WITH_TIMEOUT(Entries(), std::vector<std::u16string>{secondEntry}, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Entries() == std::vector<std::u16string>{secondEntry}; }, 10000));
   EXPECT_EQ(dialog->SlotList().GetItemCount(), 0);
   EXPECT_EQ(dialog->DriveCombo().GetCurSel(), -1);
   QTest::qWait(2 * DriveWatcher::kSettleMs);
@@ -180,7 +180,7 @@ TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
   });
   ticker.start();
   dialog->show();
-  QTRY_VERIFY_WITH_TIMEOUT(dialog->AdfList().GetItemCount() > 0, 30000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->AdfList().GetItemCount() > 0; }, 30000));
 
   // The timer fired all through the wait (two seconds of 50 ms ticks; a
   // blocked thread would give none), with the drive actions disabled.
@@ -228,7 +228,7 @@ TEST_F(LiveWindowTest, RefusedRawOpenIsToldAndPickingTheEntryAgainRetries) {
 
     // Re-picking the entry asks again; this time the user agrees.
     emit dialog->DriveCombo().activated(0);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->AdfList().GetItemCount() > 0, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->AdfList().GetItemCount() > 0; }, 20000));
     EXPECT_EQ(messages.All().size(), 1u);
     EXPECT_EQ(udisks.Actions(), (std::vector<std::string>{"sdb1 OpenDevice", "sdb1 OpenDevice"}));
     dialog.reset();

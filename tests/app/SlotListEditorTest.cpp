@@ -496,6 +496,8 @@ TEST_F(EditorTest, SafeRemovalAsksForTheSelectedDriveLetter) {
   };
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   editor.OnSafeRemoval();
+  // A removed drive leaves the box; the entry is offered again for the next tries.
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   result = RemovalResult::Refused;
   editor.OnSafeRemoval();
   drive.SetCurSel(-1);
@@ -947,7 +949,11 @@ TEST_F(EditorTest, ScanOffersSlotFilesOfRemovableDrivesInLetterOrder) {
   EXPECT_EQ(discovered, 1);
   std::vector<std::string> entries;
   for (const auto& t : drive.Texts()) entries.push_back(U8(t));
-  EXPECT_EQ(entries, (std::vector<std::string>{"E:\\HXCSDFE.CFG", "G:\\SELECTOR.ADF", "G:\\HXCSDFE.CFG"}));
+  // Root and name first, then the mount folder (these drives have no label).
+  const std::string dash = " \xE2\x80\x94 ";
+  EXPECT_EQ(entries, (std::vector<std::string>{"E:\\HXCSDFE.CFG" + dash + (more / "E").string(),
+                                               "G:\\SELECTOR.ADF" + dash + (more / "G").string(),
+                                               "G:\\HXCSDFE.CFG" + dash + (more / "G").string()}));
   EXPECT_EQ((std::vector<std::uint32_t>{drive.GetItemData(0), drive.GetItemData(1), drive.GetItemData(2)}),
             (std::vector<std::uint32_t>{2, 1, 2}));
   EXPECT_EQ(U8(drive.ToolTip(1)), "drive G");

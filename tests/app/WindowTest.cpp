@@ -193,7 +193,7 @@ class WindowTest : public ::testing::Test {
   std::vector<char> ejected;
   DialogServices services{drives, {}, [this](char letter) {
                             ejected.push_back(letter);
-                            return true;
+                            return RemovalResult::Removed;
                           },
                           nullptr};
   BoxAnswerer boxes;
