@@ -125,6 +125,7 @@ class LiveDrivesTest : public ::testing::Test, public test::EditorRig {
     if (withHxc) test::WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile({test::Slot{{"a.adf", 3, 901120}, std::nullopt}}, 1, 2));
     DriveInfo info;
     info.root = root;
+    info.source = (root / "raw.img").string();  // read through the table's opener only
     info.type = DriveType::Removable;
     info.description = root.string() + " (test)";
     info.label = label;

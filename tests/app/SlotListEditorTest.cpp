@@ -161,7 +161,12 @@ TEST_P(InsertFromAdfListTest, PlacesFilesAsTheDropSays) {
   }
   std::vector<std::string> expectedTexts;
   if (c.answer) expectedTexts.push_back(kQuestion);
-  for (const std::string& e : c.errors) expectedTexts.push_back(e);
+  for (std::string e : c.errors) {
+    // The message names the file as the entry does and where it is mounted.
+    const auto at = e.find("{stick}");
+    if (at != std::string::npos) e.replace(at, 7, root.string());
+    expectedTexts.push_back(e);
+  }
   EXPECT_EQ(Texts(messages), expectedTexts);
   // Rows renumbered, dragged rows still selected, new rows not selected.
   for (int r = 0; r < slots.GetItemCount(); ++r) EXPECT_EQ(slots.GetItemText(r, 0), FormatIndex3(r + 1));
@@ -171,7 +176,7 @@ TEST_P(InsertFromAdfListTest, PlacesFilesAsTheDropSays) {
   EXPECT_EQ(wait.Depth(), 0);
 }
 
-const std::string kGoneError = "Error retrieving filesize for file: E:\\gone.adf\nSkipping file!";
+const std::string kGoneError = "Error retrieving filesize for file: E:\\gone.adf ({stick}/gone.adf)\nSkipping file!";
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, InsertFromAdfListTest,

@@ -290,8 +290,10 @@ TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
   Open();
   auto& combo = dialog->DriveCombo();
   ASSERT_EQ(combo.GetCount(), 2);
-  EXPECT_EQ(combo.itemText(0), QStringLiteral("E:\\SELECTOR.ADF"));
-  EXPECT_EQ(combo.itemText(1), QStringLiteral("E:\\HXCSDFE.CFG"));
+  // Root and slot file first, then the mount folder (the stick has no label).
+  const QString folder = QString::fromStdString(root.string());
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("E:\\SELECTOR.ADF \u2014 ") + folder);
+  EXPECT_EQ(combo.itemText(1), QStringLiteral("E:\\HXCSDFE.CFG \u2014 ") + folder);
   EXPECT_EQ(combo.itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("stick on /dev/test"));
   EXPECT_EQ(dialog->Editor().m_nMode, kModeSelector);
   EXPECT_EQ(Column(dialog->SlotList(), 0), (std::vector<std::string>{"001", "002", "003"}));
@@ -420,7 +422,9 @@ TEST_F(WindowTest, DroppedFileWithoutSizeIsSkippedWithItsPath) {
   Click(RowPoint(adfList, 4), Qt::ControlModifier);
   Drag(RowPoint(adfList, 4), BelowRows(dialog->SlotList()));
   ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_EQ(boxes.seen[0].text.toStdString(), "Error retrieving filesize for file: E:\\Ghost Town.adf\nSkipping file!");
+  EXPECT_EQ(boxes.seen[0].text.toStdString(),
+            "Error retrieving filesize for file: E:\\Ghost Town.adf (" + (root / "Ghost Town.adf").string() +
+                ")\nSkipping file!");
   EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Flopdex"));
   EXPECT_EQ(boxes.seen[0].parent, dialog.get());
