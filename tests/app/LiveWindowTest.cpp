@@ -144,6 +144,42 @@ TEST_F(LiveWindowTest, EntriesFollowTheDiskManagersSignals) {
   ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{FormatMessage1(kDriveGone, firstEntry)});
 }
 
+TEST_F(LiveWindowTest, LoadedStickPulledWithAndWithoutEdits) {
+  struct Case {
+    bool edited;
+    const char16_t* message;
+  };
+  for (const Case& c : {Case{false, kDriveGone}, Case{true, kDriveGoneUnsaved}}) {
+    SCOPED_TRACE(c.edited ? "with edits" : "without edits");
+    test::UDisksMock udisks(R"({"drives": [{"name": "stick"}],
+        "blocks": [{"name": "sdb1", "device": "/dev/sdb1", "drive": "stick", "mount_points": ["/media/GOTEK"]}]})");
+    ASSERT_TRUE(udisks.Ready());
+    const DriveInfo stick = Stick("GOTEK");
+    mounted = {stick};
+    messages.Clear();
+    Open();
+    const DriveWatcher watcher([this] { dialog->OnDrivesChanged(); }, dir / "no-mountinfo");
+    ASSERT_EQ(dialog->SlotList().GetItemCount(), 2);
+    if (c.edited) {
+      // Slot row 0 dropped on the ADF list: an unsaved edit, marked in the title.
+      dialog->SlotList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+      dialog->Editor().DropItems(&dialog->SlotList(), &dialog->AdfList());
+      ASSERT_TRUE(dialog->isWindowModified());
+    }
+    const std::u16string entry = dialog->DriveCombo().GetLBText(0);
+
+    mounted.clear();
+    ASSERT_TRUE(udisks.RemoveObjects({"sdb1", "stick"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->DriveCombo().GetCount() == 0; }, 10000));
+    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{FormatMessage1(c.message, entry)});
+    EXPECT_EQ(dialog->SlotList().GetItemCount(), 0);
+    EXPECT_EQ(dialog->AdfList().GetItemCount(), 0);
+    EXPECT_FALSE(dialog->isWindowModified());
+    EXPECT_TRUE(dialog->EmptyListHint()->isVisible());
+    dialog.reset();
+  }
+}
+
 TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
   // The raw volume is a FAT32 image with one .adf; the user may not open it,
   // so it is asked for through UDisks2, which answers after two seconds.
