@@ -234,19 +234,23 @@ void CFlopdexDlg::SetDeviceWait(bool waiting) {
     EnterBusy();
     if (m_deviceWaits++ == 0) {
       m_waitCursor.Begin();
-      for (int id : {IDOK, IDC_BUTTON_SAFE_REMOVAL}) {
-        if (QWidget* w = Control(id)) w->setEnabled(false);
+      // Each control gets back the state it had, whoever else enables or disables it.
+      m_waitDisabled.clear();
+      for (QWidget* w : std::initializer_list<QWidget*>{Control(IDOK), Control(IDC_BUTTON_SAFE_REMOVAL), m_comboDrive,
+                                                        m_listSlots, m_listAdfs}) {
+        if (w == nullptr) continue;
+        m_waitDisabled.emplace_back(w, w->isEnabled());
+        w->setEnabled(false);
       }
-      for (QWidget* w : std::initializer_list<QWidget*>{m_comboDrive, m_listSlots, m_listAdfs}) w->setEnabled(false);
     }
     return;
   }
   if (m_deviceWaits == 0) return;
   if (--m_deviceWaits == 0) {
-    for (int id : {IDOK, IDC_BUTTON_SAFE_REMOVAL}) {
-      if (QWidget* w = Control(id)) w->setEnabled(true);
+    for (const auto& [widget, enabled] : m_waitDisabled) {
+      if (widget != nullptr) widget->setEnabled(enabled);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_comboDrive, m_listSlots, m_listAdfs}) w->setEnabled(true);
+    m_waitDisabled.clear();
     m_waitCursor.End();
   }
   LeaveBusy();

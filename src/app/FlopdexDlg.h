@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/DialogServices.h"
 #include "app/core/SlotListEditor.h"
@@ -111,6 +113,7 @@ class CFlopdexDlg final : public QDialog {
   QLabel* m_emptyHint = nullptr;  // child of the slot list's viewport
   int m_busyDepth = 0;
   int m_deviceWaits = 0;
+  std::vector<std::pair<QPointer<QWidget>, bool>> m_waitDisabled;  // controls disabled by a device wait
   bool m_drivesPending = false;
 
   std::unique_ptr<QLabel> m_pDragImage;

@@ -215,6 +215,8 @@ TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
     dialog->reject();  // closing waits for the reply
   });
   ticker.start();
+  // A control disabled before the wait is not enabled by its end.
+  dialog->Control(IDC_BUTTON_SAFE_REMOVAL)->setEnabled(false);
   dialog->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->AdfList().GetItemCount() > 0; }, 30000));
 
@@ -225,9 +227,10 @@ TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
   EXPECT_TRUE(waitCursor);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->DeviceWaiting());
-  for (int id : {IDOK, IDC_BUTTON_SAFE_REMOVAL, IDC_COMBO_DRIVE, IDC_LIST_SLOTS, IDC_LIST_ADFS}) {
+  for (int id : {IDOK, IDC_COMBO_DRIVE, IDC_LIST_SLOTS, IDC_LIST_ADFS}) {
     EXPECT_TRUE(dialog->Control(id)->isEnabled()) << id;
   }
+  EXPECT_FALSE(dialog->Control(IDC_BUTTON_SAFE_REMOVAL)->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(udisks.Actions(), std::vector<std::string>{"sdb1 OpenDevice"});
   EXPECT_TRUE(messages.All().empty());
