@@ -1,10 +1,12 @@
 #include "app/FlopdexDlg.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -123,6 +125,11 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   m_emptyHint->hide();
   m_listSlots->viewport()->installEventFilter(this);
   m_editor->SetEntriesChangedHandler([this] { UpdateEmptyHint(); });
+  // The drive entry shows from its start (the letter and the slot file), not
+  // from its end, where the field is too narrow for the whole text.
+  if (QLineEdit* field = m_comboDrive->lineEdit()) {
+    connect(field, &QLineEdit::textChanged, field, [field] { field->setCursorPosition(0); });
+  }
   // The title carries the modified mark while the table has unsaved edits.
   m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
   // The wheel reaches only the focused control: over another combo box it
@@ -257,6 +264,10 @@ void CFlopdexDlg::SetDeviceWait(bool waiting) {
 }
 
 void CFlopdexDlg::UpdateEmptyHint() {
+  // The entries name the stick after the root and file ("— LABEL (/mount/folder)"):
+  // the open list is as wide as its longest entry, even where the box is narrower.
+  QAbstractItemView* popup = m_comboDrive->view();
+  popup->setMinimumWidth(popup->sizeHintForColumn(0) + 2 * popup->frameWidth() + 24);
   const QString hint = QString::fromStdU16String(m_editor->EmptyListHint());
   m_emptyHint->setText(hint);
   m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -122,6 +123,9 @@ TEST_F(LiveWindowTest, EntriesFollowTheDiskManagersSignals) {
   EXPECT_EQ(dialog->DriveCombo().GetCurSel(), 0);
   EXPECT_EQ(dialog->SlotList().GetItemCount(), 2);
   EXPECT_FALSE(dialog->EmptyListHint()->isVisible());
+  // The narrow field shows the entry from its start: the letter and the slot file.
+  ASSERT_NE(dialog->DriveCombo().lineEdit(), nullptr);
+  EXPECT_EQ(dialog->DriveCombo().lineEdit()->cursorPosition(), 0);
 
   // Another volume gets mounted (PropertiesChanged of MountPoints): the loaded entry stays.
   const DriveInfo second = Stick("OTHER");
