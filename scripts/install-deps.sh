@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Flopdex need.
+# Installs the Debian packages Flopdex needs, per purpose:
+#
+#   scripts/install-deps.sh run    building and running the editor (scripts/run):
+#                                  the compiler and CMake, Qt, and the tools of the
+#                                  demo drive
+#   scripts/install-deps.sh test   the above, and what the tests need on top
+#                                  (scripts/test): GoogleTest, clang and libFuzzer,
+#                                  the D-Bus mock, Xvfb, the desktop-data validators
+#                                  and the Debian packaging tools
+#
 # Only missing packages are installed; with everything present this does nothing.
 set -euo pipefail
 
-PACKAGES=(
+purpose=${1:-test}
+
+RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  dosfstools mtools fusefat fuse3 python3
+)
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  dosfstools mtools fusefat fuse3
-  dbus python3 python3-dbusmock python3-dbus
+  dbus python3-dbusmock python3-dbus
   xvfb xauth fonts-dejavu-core fontconfig
   clang libclang-rt-14-dev
+  appstream desktop-file-utils man-db
+  dpkg-dev file lintian
 )
+
+case "$purpose" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,8 +1,11 @@
 // Flopdex: one modal dialog. The application ends when the dialog ends.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
@@ -12,11 +15,70 @@
 #include "platform/UDisks2.h"
 #include "removal/LinuxDeviceManager.h"
 
+namespace {
+
+// --help and --version: the only options of the program; Qt's own (-platform,
+// -style, ...) are taken out of the arguments by QApplication.
+struct Options {
+  QCommandLineParser parser;
+  QCommandLineOption help = parser.addHelpOption();
+  QCommandLineOption version = parser.addVersionOption();
+
+  Options() {
+    parser.setApplicationDescription(QStringLiteral(
+        "Edits the image list (SELECTOR.ADF or HXCSDFE.CFG) of a USB floppy emulator's flash drive.\n"
+        "Needs a desktop session (X11 or Wayland); see also flopdex-cli."));
+  }
+
+  // --help-all (which Qt adds) shows the same text: Qt's own options are
+  // listed by QApplication only, which needs a display.
+  bool WantsHelp() const { return parser.isSet(help) || parser.isSet(QStringLiteral("help-all")); }
+
+  // Qt's text names the program by its path, or without an application
+  // object by a placeholder; the usage line here names the command.
+  QString Help() const {
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: flopdex [options]") + text.mid(text.indexOf(QLatin1Char('\n')));
+  }
+};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Flopdex"));
-  QApplication::setApplicationVersion(QStringLiteral("0.2"));
-  QApplication::setDesktopFileName(QStringLiteral("flopdex"));
+  QApplication::setApplicationVersion(QStringLiteral(FLOPDEX_VERSION));
+
+  // Help and version are answered before QApplication connects to a display,
+  // so that they work over SSH and in scripts. Errors wait for QApplication,
+  // which first takes out its own options.
+  {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    Options options;
+    options.parser.parse(arguments);
+    if (options.WantsHelp()) {
+      std::fputs(qPrintable(options.Help()), stdout);
+      return 0;
+    }
+    if (options.parser.isSet(options.version)) {
+      std::printf("flopdex %s\n", FLOPDEX_VERSION);
+      return 0;
+    }
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setDesktopFileName(QStringLiteral("io.github.flopdex.Flopdex"));
+  {
+    Options options;
+    const bool parsed = options.parser.parse(QApplication::arguments());
+    if (!parsed || !options.parser.positionalArguments().isEmpty()) {
+      const QString problem = parsed ? QStringLiteral("no arguments expected: ") +
+                                           options.parser.positionalArguments().join(QLatin1Char(' '))
+                                     : options.parser.errorText();
+      std::fprintf(stderr, "flopdex: %s\n%s", qPrintable(problem), qPrintable(options.Help()));
+      return 2;
+    }
+  }
 
   // Drives: the FAT volumes mounted on this system, followed while the window
   // runs; raw volumes the user may not open are read through UDisks2; "Safe

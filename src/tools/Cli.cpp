@@ -42,6 +42,7 @@ constexpr char kUsage[] =
     "       flopdex-cli export [--kind selector|hxc] TARGET\n"
     "       flopdex-cli apply [--kind selector|hxc] [--dry-run] TARGET LIST\n"
     "       flopdex-cli [COMMAND] --help\n"
+    "       flopdex-cli --version\n"
     "\n"
     "Shows what Flopdex sees on a flash drive for a USB floppy emulator, and edits\n"
     "its slot table as text. Only apply writes, and only the slot table inside the\n"
@@ -1085,6 +1086,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
   const std::string& command = args[0];
   if (command == "--help" || command == "-h") {
     out << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    out << kTool << ' ' << FLOPDEX_VERSION << '\n';
     return 0;
   }
   if (command == "scan") return Scan(args, out, err);

@@ -7,6 +7,7 @@
 //   flopdex-cli slots [--kind K] FILE      the header and rows of a slot file
 //   flopdex-cli export [--kind K] TARGET   the slot table as an editable list
 //   flopdex-cli apply [--kind K] [--dry-run] TARGET LIST   the list written back
+//   flopdex-cli --version                  the version
 //
 // Rows are printed as TAB-separated UTF-8 lines (or one JSON document with
 // --json) on standard output; volume diagnostics and errors go to standard

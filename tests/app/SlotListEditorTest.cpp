@@ -14,6 +14,7 @@
 #include "FatImage.h"
 #include "SlotFileBytes.h"
 #include "ListRows.h"
+#include "Numbered.h"
 #include "TempDir.h"
 #include "app/core/AdfFill.h"
 #include "app/core/SlotListEditor.h"
@@ -29,9 +30,21 @@ using test::Column;
 using test::Selected;
 using test::Bytes;
 using test::Disk;
+using test::Numbered;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
+
+// Two HXCSDFE.CFG slots: A.ADF with Disk B B.ADF, and C.ADF alone. Built one
+// slot at a time: GCC 12 at -O3 reports a false -Wmaybe-uninitialized for the
+// same table written as one nested braced list inside a large test body.
+std::vector<test::Slot> TwoHxcSlots() {
+  std::vector<test::Slot> table(2);
+  table[0].a = {"A.ADF", 5, 100};
+  table[0].b = Disk{"B.ADF", 6, 200};
+  table[1].a = {"C.ADF", 7, 300};
+  return table;
+}
 
 std::string U8(const std::u16string& text) { return WideToUtf8(text); }
 std::u16string U16(std::string_view text) { return Utf8ToWide(text); }
@@ -103,7 +116,7 @@ class EditorTest : public ::testing::Test, public test::EditorRig {
   // has the Disk B old.adf.
   void FillSlots(int count, int mode) {
     for (int r = 0; r < count; ++r) {
-      const std::u16string name = U16("s" + std::to_string(r) + ".adf");
+      const std::u16string name = Numbered(u"s", r, u".adf");
       slots.InsertItem(r, FormatIndex3(r + 1));
       slots.SetItemText(r, 1, name);
       slots.SetItemText(r, 2, u"901120");
@@ -616,7 +629,7 @@ TEST_F(SaveTest, SelectorSaveWritesRowsLastUsedFromTheComboAndTheLoadedUsageCoun
 }
 
 TEST_F(SaveTest, HxcSaveWithoutComboSelectionStoresLastUsed255) {
-  WriteFileBytes(Hxc(), test::HxcFile({{{"A.ADF", 5, 100}, Disk{"B.ADF", 6, 200}}, {{"C.ADF", 7, 300}, {}}}, 9, 3));
+  WriteFileBytes(Hxc(), test::HxcFile(TwoHxcSlots(), 9, 3));
   Load(u"E:\\HXCSDFE.CFG", kModeHxc);
   EXPECT_EQ(lastUsed.GetCurSel(), -1);  // index 9 is past the last entry
   messages.QueueAnswer(true);
@@ -775,12 +788,12 @@ TEST_F(SaveTest, LastUsedFollowsItsDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Disk> disks;
-    for (int r = 0; r < 8; ++r) disks.push_back({"s" + std::to_string(r) + ".adf", static_cast<std::uint32_t>(100 + r), 10});
+    for (int r = 0; r < 8; ++r) disks.push_back({Numbered("s", r, ".adf"), static_cast<std::uint32_t>(100 + r), 10});
     WriteFileBytes(Selector(), test::SelectorImage(disks, c.lastUsed, 5));
     Load(u"E:\\SELECTOR.ADF", kModeSelector);
     adfs.DeleteAllItems();
     FillAdfList();
-    const std::string disk = c.lastUsed > 0 ? "s" + std::to_string(c.lastUsed - 1) + ".adf" : "";
+    const std::string disk = c.lastUsed > 0 ? Numbered("s", c.lastUsed - 1, ".adf") : "";
     c.drop(*this);
     EXPECT_EQ(lastUsed.GetCurSel(), c.expected);
     if (c.expected > 0) {
@@ -981,7 +994,7 @@ TEST_F(EditorTest, ScanWithoutSlotFilesLoadsNothing) {
 
 TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   WriteFileBytes(root / "HXCSDFE.CFG",
-                 test::HxcFile({{{"A.ADF", 5, 100}, Disk{"B.ADF", 6, 200}}, {{"C.ADF", 7, 300}, {}}}, 2, 41));
+                 test::HxcFile(TwoHxcSlots(), 2, 41));
   UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
   editor.m_nMode = kModeNone;
   lastUsed.AddString(u"stale");

@@ -154,8 +154,14 @@ class WindowTest : public ::testing::Test {
     WriteSized(root / "SKY.ADF", 4000);
     WriteFileBytes(root / "SELECTOR.ADF",
                    test::SelectorImage({{"s1.adf", 11, 111}, {"s2.adf", 22, 222}, {"s3.adf", 33, 333}}, 2, 5));
-    WriteFileBytes(root / "HXCSDFE.CFG",
-                   test::HxcFile({{{"A1.ADF", 41, 411}, Disk{"B1.ADF", 42, 422}}, {{"A2.ADF", 43, 433}, {}}}, 1, 9));
+    // Slot 1 with Disk A and B, slot 2 with Disk A only; built one slot at a
+    // time, as GCC 12 at -O3 reports a false -Wmaybe-uninitialized for this
+    // table written as one nested braced list.
+    std::vector<test::Slot> table(2);
+    table[0].a = {"A1.ADF", 41, 411};
+    table[0].b = Disk{"B1.ADF", 42, 422};
+    table[1].a = {"A2.ADF", 43, 433};
+    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
   }
 
   // Shows the window and waits for the start-up scan to have run.

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "FatImage.h"
+#include "Numbered.h"
 #include "TempDir.h"
 #include "common/Text.h"
 
 namespace flopdex {
 namespace {
+
+using test::Numbered;
 
 namespace fs = std::filesystem;
 using test::FatImage;
@@ -321,10 +324,9 @@ TEST(DiscoveryTest, LettersFollowTheSourcesInNaturalOrderUpToZ) {
   sys.Subsystem("pci0000:00/0000:00:14.0/usb1", "usb");
   const fs::path disk = sys.Disk(kUsbParent, "sdb", 8, 16, 0);
   // 25 partitions, mounted in reverse order: sdb1 ... sdb25.
-  for (unsigned n = 1; n <= 25; ++n) sys.Partition(disk, "sdb" + std::to_string(n), 8, 16 + n);
+  for (unsigned n = 1; n <= 25; ++n) sys.Partition(disk, Numbered("sdb", n), 8, 16 + n);
   for (unsigned n = 25; n >= 1; --n) {
-    sys.Mount(8, 16 + n, Volume(media, "P" + std::to_string(n), {"SELECTOR.ADF"}), "vfat",
-              "/dev/sdb" + std::to_string(n));
+    sys.Mount(8, 16 + n, Volume(media, Numbered("P", n), {"SELECTOR.ADF"}), "vfat", Numbered("/dev/sdb", n));
   }
 
   DriveTable table;

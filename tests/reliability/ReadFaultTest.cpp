@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "FatImage.h"
+#include "Numbered.h"
 #include "FaultyByteSource.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
@@ -61,8 +62,8 @@ TEST(ReadFaultTest, EveryPartOfTheVolumeFailsInTurn) {
   img.MakeDirs({"A", "FRAG", "FRAG/IN", "Z"});
   img.AddFiles("A", {{"A.ADF", "a"}});
   std::vector<std::pair<std::string, std::string>> first, second;
-  for (int i = 0; i < 12; ++i) first.push_back({"F" + std::to_string(i) + ".ADF", "f"});
-  for (int i = 0; i < 20; ++i) second.push_back({"G" + std::to_string(i) + ".ADF", "g"});
+  for (int i = 0; i < 12; ++i) first.push_back({Numbered("F", i, ".ADF"), "f"});
+  for (int i = 0; i < 20; ++i) second.push_back({Numbered("G", i, ".ADF"), "g"});
   img.AddFiles("FRAG", first);
   img.AddFiles("", {{"GAP1.BIN", std::string(1500, 'x')}});
   img.AddFiles("FRAG", second);

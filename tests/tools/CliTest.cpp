@@ -196,6 +196,7 @@ TEST(CliUsage, HelpAndBadUsage) {
       {{"--help"}, 0, "Usage: flopdex-cli scan SOURCE\n"},
       {{"scan", "--help"}, 0, "Usage: flopdex-cli scan SOURCE\n\nReads"},
       {{"slots", "--help"}, 0, "Usage: flopdex-cli slots [--kind selector|hxc] FILE\n\nPrints"},
+      {{"--version"}, 0, "flopdex-cli " FLOPDEX_VERSION "\n"},
       {{}, 2, "flopdex-cli: no command given\nUsage:"},
       {{"list"}, 2, "flopdex-cli: unknown command list\n"},
       {{"scan"}, 2, "flopdex-cli: scan takes one SOURCE\n"},

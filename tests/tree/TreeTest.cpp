@@ -9,6 +9,7 @@
 #include <random>
 
 #include "FatImage.h"
+#include "Numbered.h"
 #include "FaultyByteSource.h"
 #include "SampleStick.h"
 #include "TempDir.h"
@@ -437,8 +438,8 @@ TEST_F(TreeTest, FragmentedFolderChainIsReadInOrder) {
   FatImage img(m_dir / "frag.img");
   img.MakeDirs({"F"});
   std::vector<std::pair<std::string, std::string>> first, second;
-  for (int i = 0; i < 10; ++i) first.push_back({"A" + std::to_string(i) + ".ADF", "a"});
-  for (int i = 0; i < 30; ++i) second.push_back({"B" + std::to_string(i) + ".ADF", "b"});
+  for (int i = 0; i < 10; ++i) first.push_back({Numbered("A", i, ".ADF"), "a"});
+  for (int i = 0; i < 30; ++i) second.push_back({Numbered("B", i, ".ADF"), "b"});
   img.AddFiles("F", first);
   img.AddFiles("", {{"BETWEEN.BIN", std::string(3000, 'x')}});
   img.AddFiles("F", second);

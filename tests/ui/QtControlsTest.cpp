@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include "QtTestApp.h"
+#include "Numbered.h"
 #include "common/Text.h"
 #include "ui/MemoryControls.h"
 #include "ui/MemoryListCtrl.h"
@@ -18,6 +19,8 @@
 
 namespace flopdex {
 namespace {
+
+using test::Numbered;
 
 constexpr unsigned kSel = CListCtrl::kStateSelected;
 constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
@@ -42,8 +45,8 @@ class ListContractTest : public ::testing::Test {
     list.InsertColumn(0, u"Idx", CListCtrl::kAutosizeUseHeader);
     list.InsertColumn(1, u"Name", 100);
     for (int r = 0; r < 5; ++r) {
-      list.InsertItem(r, u"r" + Widen(std::to_string(r)));
-      list.SetItemText(r, 1, u"n" + Widen(std::to_string(r)));
+      list.InsertItem(r, Numbered(u"r", r));
+      list.SetItemText(r, 1, Numbered(u"n", r));
       list.SetItemData(r, static_cast<std::uint32_t>(0xF0000000u + r));
     }
   }
