@@ -100,8 +100,10 @@ for f in /usr/share/icons/hicolor/scalable/apps/flopdex.svg \
          /usr/share/doc/$PACKAGE/copyright; do
   [ -f "$f" ] || fail "$f is missing"
 done
+# The manual pages are in the package (minimal systems may keep dpkg from
+# unpacking /usr/share/man, so they are looked for in its file list).
 for page in flopdex flopdex-cli; do
-  man -w "$page" 2>/dev/null | grep -q "^/usr/share/man/man1/$page.1.gz$" || fail "man $page"
+  dpkg-query -L "$PACKAGE" | grep -qx "/usr/share/man/man1/$page.1.gz" || fail "no manual page $page(1) in the package"
 done
 
 # Remove: every file the package brought goes.
