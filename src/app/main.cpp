@@ -25,6 +25,9 @@ struct Options {
   QCommandLineOption version = parser.addVersionOption();
 
   Options() {
+    // Qt's options are single-dash words (-platformtheme, -reverse): read
+    // as bundles of letters they would contain -h or -v.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Edits the image list (SELECTOR.ADF or HXCSDFE.CFG) of a USB floppy emulator's flash drive.\n"
         "Needs a desktop session (X11 or Wayland); see also flopdex-cli."));

@@ -27,8 +27,9 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
   const Case cases[] = {
       {{"--version"}, "flopdex " FLOPDEX_VERSION "\n"},
       {{"-v"}, "flopdex " FLOPDEX_VERSION "\n"},
-      // Qt's own options before ours do not stop them.
-      {{"-platform", "xcb", "--version"}, "flopdex " FLOPDEX_VERSION "\n"},
+      // Qt's own options before ours do not stop them, nor are they read as
+      // bundles of letters (-platformtheme holds an h, -reverse a v).
+      {{"-platformtheme", "gtk3", "-reverse", "--version"}, "flopdex " FLOPDEX_VERSION "\n"},
       {{"--help"}, help},
       {{"-h"}, help},
       {{"--help-all"}, help},
