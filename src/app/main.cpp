@@ -33,9 +33,15 @@ struct Options {
         "Needs a desktop session (X11 or Wayland); see also flopdex-cli."));
   }
 
-  // --help-all (which Qt adds) shows the same text: Qt's own options are
-  // listed by QApplication only, which needs a display.
-  bool WantsHelp() const { return parser.isSet(help) || parser.isSet(QStringLiteral("help-all")); }
+  // --help-all (which Qt adds) also lists Qt's own options, which only
+  // QApplication knows; without a display it shows the plain help.
+  bool WantsHelpAll() const { return parser.isSet(QStringLiteral("help-all")); }
+  bool WantsHelp() const { return parser.isSet(help) || (WantsHelpAll() && !DisplayNamed()); }
+
+  static bool DisplayNamed() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  }
 
   // Qt's text names the program by its path, or without an application
   // object by a placeholder; the usage line here names the command.
@@ -81,6 +87,7 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "flopdex: %s\n%s", qPrintable(problem), qPrintable(options.Help()));
       return 2;
     }
+    if (options.WantsHelpAll()) options.parser.process(app);  // prints and exits
   }
 
   // Drives: the FAT volumes mounted on this system, followed while the window

@@ -49,6 +49,15 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
   }
 }
 
+// With a display (here the offscreen platform), --help-all adds Qt's own
+// options, which only QApplication knows.
+TEST(CommandLine, HelpAllWithADisplayListsQtOptions) {
+  const ProgramResult r = Flopdex({"--help-all"}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-platform"), std::string::npos) << r.out;
+}
+
 // Usage errors end the program with status 2 before any window opens (the
 // offscreen platform stands in for a display here; Qt may print notes of its
 // own before the message).
