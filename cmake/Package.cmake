@@ -57,7 +57,7 @@ emulator's FAT32 flash drive, shows the slot table and every .adf disk
 image on the drive, and lets the user drag images into slots, reorder and
 remove them, save the table and eject the drive.
 .
-The command-line tool flopdex-cli prints the disk image list and the slot
-tables for terminals and scripts.")
+The command-line tool flopdex-cli prints the drives, the disk image list and
+the slot tables for terminals and scripts, and edits a slot table as text.")
 
 include(CPack)
