@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <initializer_list>
 
+#include "app/WindowLayout.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -86,7 +87,7 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
       m_ownMessages(messages == nullptr ? std::make_unique<QtMessageBox>(this) : nullptr),
       m_messages(messages != nullptr ? *messages : *m_ownMessages) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, MainDialogTemplate());
+  m_built = BuildDialog(*this, MainDialogTemplate(), [this](const BuiltDialog& built) { ArrangeMainWindow(*this, built); });
   m_listSlots = &Need(m_built.As<QtListCtrl>(IDC_LIST_SLOTS));
   m_listAdfs = &Need(m_built.As<QtListCtrl>(IDC_LIST_ADFS));
   m_editAdfCount = &Need(m_built.As<QtEdit>(IDC_EDIT_ADF_COUNT));
@@ -363,7 +364,7 @@ void CFlopdexDlg::OnAbout() {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, AboutDialogTemplate());
+  m_built = BuildDialog(*this, AboutDialogTemplate(), [this](const BuiltDialog& built) { ArrangeAboutBox(*this, built); });
   if (auto* ok = m_built.As<QPushButton>(IDOK)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

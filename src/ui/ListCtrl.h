@@ -36,6 +36,11 @@ class CListCtrl {
   virtual int InsertColumn(int column, const std::u16string& heading, int width) = 0;
   virtual bool DeleteColumn(int column) = 0;
   virtual std::u16string GetColumnHeading(int column) const = 0;
+  // Marks a column of names: name columns share the room the list has beyond
+  // its columns' widths, and a name too long for its cell is shortened in the
+  // middle, where names of one series differ least. Lists without a display
+  // need not do anything.
+  virtual void SetNameColumn(int column) { (void)column; }
 
   // Rows. A new row is not selected; an index past the end appends.
   virtual int GetItemCount() const = 0;

@@ -17,6 +17,8 @@ class MemoryListCtrl final : public CListCtrl {
   bool DeleteColumn(int column) override;
   std::u16string GetColumnHeading(int column) const override;
   int GetColumnWidth(int column) const;
+  void SetNameColumn(int column) override;
+  bool IsNameColumn(int column) const;
 
   int GetItemCount() const override;
   int InsertItem(int item, const std::u16string& text) override;
@@ -49,6 +51,7 @@ class MemoryListCtrl final : public CListCtrl {
   struct Column {
     std::u16string heading;
     int width = 0;
+    bool names = false;
   };
   struct Row {
     std::vector<std::u16string> cells;

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -220,8 +223,8 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   };
   EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
   EXPECT_EQ(headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Filename", "Filepath"}));
-  EXPECT_EQ(dialog->SlotList().columnWidth(1), 250);
-  EXPECT_EQ(dialog->AdfList().columnWidth(1), 150);
+  EXPECT_GE(dialog->SlotList().columnWidth(1), 250);
+  EXPECT_GE(dialog->AdfList().columnWidth(1), 150);
   EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("0"));
   EXPECT_EQ(dialog->CfgChangesEdit().text(), QStringLiteral("0"));
   EXPECT_FALSE(dialog->AdfCountEdit().isEnabled());
@@ -233,25 +236,45 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   EXPECT_TRUE(boxes.seen.empty());
 }
 
+// Every control of template 102 is shown whole: inside the window, no smaller
+// than it needs for its text, and overlapping no other control.
+void ExpectEveryControlVisible(const CFlopdexDlg& dialog, const std::string& when) {
+  const auto& controls = dialog.Built().Controls();
+  std::vector<QRect> rects;
+  for (const auto& c : controls) {
+    QWidget* w = c.widget;
+    const QRect r(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(w->isVisible()) << when << " " << c.def->id;
+    EXPECT_TRUE(dialog.rect().contains(r)) << when << " control " << &c - controls.data();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << when << " control " << &c - controls.data();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << when << " control " << &c - controls.data();
+    for (const QRect& other : rects) EXPECT_FALSE(r.intersects(other)) << when << " control " << &c - controls.data();
+    rects.push_back(r);
+  }
+}
+
 TEST_F(WindowTest, ControlsFollowTemplate102) {
   drives = DriveTable();
   dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
   const DialogBaseUnits base = dialog->Built().BaseUnits();
-  EXPECT_EQ(dialog->size(), DluToPixels(QRect(0, 0, 559, 330), base).size());
+  // The template's size, unless the screen's free area is smaller.
+  const QSize templateSize = DluToPixels(QRect(0, 0, 559, 330), base).size();
+  EXPECT_EQ(dialog->Built().TemplateSize(), templateSize);
+  EXPECT_EQ(dialog->size(), FitToScreen(templateSize, dialog->minimumSize(), dialog->screen()));
   struct Expected {
     int id;
     const char* kind;
     const char* text;
   };
   const Expected expected[] = {
-      {IDOK, "button", "Save"},         {IDCANCEL, "button", "Close"},
-      {1000, "list", ""},               {1001, "list", ""},
-      {1002, "edit", ""},               {1003, "edit", ""},
-      {1004, "combo", ""},              {kIdStatic, "label", "ADFs Count:"},
-      {kIdStatic, "label", "Cfg changes:"}, {kIdStatic, "label", "Last used ADF idx:"},
-      {1005, "combo", ""},              {kIdStatic, "label", "Flash Drive:"},
-      {1006, "button", "Safe Removal"}, {1007, "button", "Copy2Clipboard"},
-      {1008, "button", "About"},
+      {IDOK, "button", "&Save"},         {IDCANCEL, "button", "&Close"},
+      {1000, "list", ""},                {1001, "list", ""},
+      {1002, "edit", ""},                {1003, "edit", ""},
+      {1004, "combo", ""},               {kIdStatic, "label", "ADFs Cou&nt:"},
+      {kIdStatic, "label", "Cfg c&hanges:"}, {kIdStatic, "label", "&Last used ADF idx:"},
+      {1005, "combo", ""},               {kIdStatic, "label", "&Flash Drive:"},
+      {1006, "button", "Safe &Removal"}, {1007, "button", "Cop&y2Clipboard"},
+      {1008, "button", "&About"},
   };
   auto kindOf = [](QWidget* w) -> std::string {
     if (dynamic_cast<QPushButton*>(w) != nullptr) return "button";
@@ -263,7 +286,6 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
   };
   const auto& controls = dialog->Built().Controls();
   ASSERT_EQ(controls.size(), std::size(expected));
-  const auto& tpl = MainDialogTemplate().controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     QWidget* w = controls[i].widget;
     EXPECT_EQ(controls[i].def->id, expected[i].id) << i;
@@ -274,15 +296,77 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
       EXPECT_EQ(label->text().toStdString(), expected[i].text) << i;
     }
-    const QRect dlu(tpl[i].x, tpl[i].y, tpl[i].cx, tpl[i].cy);
-    QRect px = DluToPixels(dlu, base);
-    if (tpl[i].kind == ControlKind::ComboBox) px.setHeight(w->height());
-    EXPECT_EQ(w->geometry(), px) << i;
+  }
+  // Each label names the field below it; Alt and its letter go there.
+  const std::pair<int, int> buddies[] = {{7, 4}, {8, 5}, {9, 6}, {11, 10}};
+  for (const auto& [label, field] : buddies) {
+    EXPECT_EQ(static_cast<QLabel*>(controls[static_cast<std::size_t>(label)].widget)->buddy(),
+              controls[static_cast<std::size_t>(field)].widget) << label;
   }
   EXPECT_TRUE(static_cast<QPushButton*>(dialog->Control(IDOK))->isDefault());
   EXPECT_TRUE(dialog->LastUsedCombo().IsSorted());
   EXPECT_FALSE(dialog->DriveCombo().IsSorted());
   EXPECT_FALSE(dialog->windowIcon().isNull());
+
+  // Tab goes through the tab stops in template order, from the one with the focus.
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  std::vector<int> order;
+  QWidget* w = dialog->Control(IDOK);
+  for (int i = 0; i < 100 && (i == 0 || w != dialog->Control(IDOK)); ++i) {
+    if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+      for (const auto& c : controls) {
+        if (c.widget == w) order.push_back(c.def->id);
+      }
+    }
+    w = w->nextInFocusChain();
+  }
+  // The counters are disabled, so they take no focus.
+  EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1004, 1005, 1006, 1007, 1008}));
+}
+
+TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
+  MakeDrive();
+  Open();
+  ExpectEveryControlVisible(*dialog, "default size");
+  const QSize listSize = dialog->SlotList().size();
+  const QSize adfSize = dialog->AdfList().size();
+  const int buttonHeight = dialog->Control(IDOK)->height();
+
+  dialog->resize(dialog->width() + 400, dialog->height() + 300);
+  QTest::qWait(20);
+  ExpectEveryControlVisible(*dialog, "enlarged");
+  EXPECT_GT(dialog->SlotList().width(), listSize.width());
+  EXPECT_GT(dialog->AdfList().width(), adfSize.width());
+  EXPECT_EQ(dialog->SlotList().height(), listSize.height() + 300);
+  EXPECT_EQ(dialog->AdfList().height(), adfSize.height() + 300);
+  EXPECT_EQ(dialog->Control(IDOK)->height(), buttonHeight);
+  // The name columns share the new room; the numbers keep their width.
+  QtListCtrl& adfs = dialog->AdfList();
+  EXPECT_EQ(adfs.columnWidth(0) + adfs.columnWidth(1) + adfs.columnWidth(2), adfs.viewport()->width());
+  EXPECT_GT(adfs.columnWidth(1), 150) << adfs.columnWidth(0) << " " << adfs.columnWidth(2) << " vp " << adfs.viewport()->width() << " " << adfs.header()->stretchLastSection();
+  EXPECT_GT(dialog->SlotList().columnWidth(1), 250);
+
+  // The smallest the window goes still shows everything.
+  dialog->resize(1, 1);
+  QTest::qWait(20);
+  EXPECT_EQ(dialog->size(), dialog->minimumSize());
+  ExpectEveryControlVisible(*dialog, "smallest");
+  EXPECT_GT(dialog->SlotList().height(), 3 * dialog->SlotList().header()->height());
+}
+
+// Also run with QT_SCALE_FACTOR=2 on a 1600x1000 screen (tests/app/CMakeLists.txt).
+TEST_F(WindowTest, OpensWithinTheScreensFreeAreaWithEveryControlVisible) {
+  MakeDrive();
+  Open();
+  const QRect free = dialog->screen()->availableGeometry();
+  EXPECT_LE(dialog->width(), free.width());
+  EXPECT_LE(dialog->height(), free.height());
+  ExpectEveryControlVisible(*dialog, "opened");
+  // Long names are shortened in the middle, and the cell's tooltip has them whole.
+  QtListCtrl& adfs = dialog->AdfList();
+  EXPECT_EQ(adfs.textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(adfs.model()->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Keep (Disk 2).adf"));
 }
 
 TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
@@ -611,7 +695,15 @@ TEST(AboutBoxTest, FollowsTemplate100) {
   auto* ok = qobject_cast<QPushButton*>(controls[3].widget);
   ASSERT_NE(ok, nullptr);
   EXPECT_TRUE(ok->isDefault());
-  EXPECT_EQ(about.size(), DluToPixels(QRect(0, 0, 219, 106), about.Built().BaseUnits()).size());
+  const QSize templateSize = DluToPixels(QRect(0, 0, 219, 106), about.Built().BaseUnits()).size();
+  EXPECT_EQ(about.size(), FitToScreen(templateSize, about.layout()->totalMinimumSize(), about.screen()));
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (const auto& c : controls) {
+    const QRect r(c.widget->mapTo(&about, QPoint(0, 0)), c.widget->size());
+    EXPECT_TRUE(about.rect().contains(r)) << &c - controls.data();
+    EXPECT_GE(c.widget->width(), c.widget->minimumSizeHint().width()) << &c - controls.data();
+  }
 }
 
 }  // namespace

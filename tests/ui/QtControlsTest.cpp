@@ -288,6 +288,38 @@ TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) 
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
 }
 
+TEST_F(QtListTest, NameColumnsShareTheSpareRoomInProportionAndKeepAWidthTheUserSets) {
+  // Without room to spare each column has its own width.
+  list.resize(120, list.height());
+  QCoreApplication::processEvents();
+  list.SetNameColumn(1);
+  list.SetNameColumn(2);
+  const int idx = list.columnWidth(0);
+  const int path = list.columnWidth(2);
+  EXPECT_EQ(list.columnWidth(1), 150);
+  auto total = [&] { return list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2); };
+  list.resize(600, list.height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list.columnWidth(0), idx);  // numbers keep their width
+  EXPECT_EQ(total(), list.viewport()->width());
+  const int spare = list.viewport()->width() - idx - 150 - path;
+  EXPECT_NEAR(list.columnWidth(1), 150 + spare * 150 / (150 + path), 1);
+
+  // Narrower than the columns' own widths: they are back to them, the list scrolls.
+  list.resize(120, list.height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list.columnWidth(1), 150);
+  EXPECT_EQ(list.columnWidth(2), path);
+
+  // A width the user drags a column to is its own width from then on.
+  list.header()->resizeSection(1, 400);
+  list.resize(700, list.height());
+  QCoreApplication::processEvents();
+  EXPECT_GT(list.columnWidth(1), 400);
+  EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("file2.adf"));
+}
+
 TEST_F(QtListTest, DropHighlightIsDrawnLikeASelection) {
   auto rowColour = [&](int row) {
     const QImage image = list.viewport()->grab().toImage();

@@ -20,13 +20,15 @@ namespace {
 constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
 constexpr unsigned kSelected = CListCtrl::kStateSelected;
 
-// ADF-list columns: header and width (kAutosizeUseHeader = fit the header).
+// ADF-list columns: header, width (kAutosizeUseHeader = fit the header) and
+// whether the column shows file names (it then shares the list's spare room).
 struct ColumnDef {
   const char16_t* heading;
   int width;
+  bool names = false;
 };
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
-constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150}, {u"Filepath", kAuto}};
+constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150, true}, {u"Filepath", kAuto, true}};
 
 // "%d" as the dialog's data exchange reads it: blanks, an optional sign, at
 // least one digit, blanks; the value must fit the target's range.
@@ -99,7 +101,11 @@ void SlotListEditor::InitLists() {
   m_nDropIndex = -1;
   InsertSlotColumns(m_controls.slotList, kModeSelector);
   int column = 0;
-  for (const ColumnDef& def : kAdfColumns) m_controls.adfList.InsertColumn(column++, def.heading, def.width);
+  for (const ColumnDef& def : kAdfColumns) {
+    m_controls.adfList.InsertColumn(column, def.heading, def.width);
+    if (def.names) m_controls.adfList.SetNameColumn(column);
+    ++column;
+  }
 }
 
 std::u16string SlotListEditor::SelectedDriveText() const {

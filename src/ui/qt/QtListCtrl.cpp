@@ -173,10 +173,16 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   setDragEnabled(true);
   setAcceptDrops(false);
   setSortingEnabled(false);
-  setTextElideMode(Qt::ElideRight);
+  // Names of one series (".. (Disk 1).adf", ".. (Disk 2).adf") differ near their end.
+  setTextElideMode(Qt::ElideMiddle);
   header()->setStretchLastSection(true);
   header()->setSectionsMovable(false);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    // The user widened or narrowed a name column: that is its own width now.
+    if (m_fitting || column < 0 || column >= static_cast<int>(m_nameWidths.size())) return;
+    if (m_nameWidths[static_cast<std::size_t>(column)] > 0) m_nameWidths[static_cast<std::size_t>(column)] = std::max(size, 1);
+  });
   SetFullRowSelect(false);
 }
 
@@ -193,19 +199,80 @@ int QtListCtrl::InsertColumn(int column, const std::u16string& heading, int widt
   if (column < 0) return -1;
   column = std::min(column, GetColumnCount());
   m_model->InsertColumn(column, ToQt(heading));
+  m_nameWidths.insert(m_nameWidths.begin() + column, 0);
+  m_setWidths.insert(m_setWidths.begin() + column, 0);
   if (width == kAutosizeUseHeader) {
     // As wide as the header with a margin on each side, and the cells there are now.
     const int headerWidth = header()->fontMetrics().horizontalAdvance(ToQt(heading)) + 2 * kHeaderMargin;
     width = std::max({header()->sectionSizeHint(column), headerWidth, sizeHintForColumn(column)});
   }
+  m_setWidths[static_cast<std::size_t>(column)] = std::max(width, 0);
+  m_fitting = true;
   setColumnWidth(column, std::max(width, 0));
+  m_fitting = false;
+  FitNameColumns();
   return column;
 }
 
 bool QtListCtrl::DeleteColumn(int column) {
   if (column < 0 || column >= GetColumnCount()) return false;
   m_model->RemoveColumn(column);
+  m_nameWidths.erase(m_nameWidths.begin() + column);
+  m_setWidths.erase(m_setWidths.begin() + column);
+  FitNameColumns();
   return true;
+}
+
+void QtListCtrl::SetNameColumn(int column) {
+  if (column < 0 || column >= GetColumnCount()) return;
+  m_nameWidths[static_cast<std::size_t>(column)] = std::max(m_setWidths[static_cast<std::size_t>(column)], 1);
+  FitNameColumns();
+}
+
+void QtListCtrl::FitNameColumns() {
+  int fixed = 0;
+  int own = 0;
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    const int width = m_nameWidths[static_cast<std::size_t>(c)];
+    if (width > 0) {
+      own += width;
+    } else {
+      fixed += header()->sectionSize(c);
+    }
+  }
+  // Without name columns the last column fills the list, as before; with
+  // them it is back to its own width.
+  const bool stretchedLast = header()->stretchLastSection();
+  header()->setStretchLastSection(own == 0);
+  if (own == 0) return;
+  const int last = GetColumnCount() - 1;
+  if (stretchedLast && m_nameWidths[static_cast<std::size_t>(last)] == 0) {
+    fixed += m_setWidths[static_cast<std::size_t>(last)] - header()->sectionSize(last);
+    m_fitting = true;
+    header()->resizeSection(last, m_setWidths[static_cast<std::size_t>(last)]);
+    m_fitting = false;
+  }
+  const int spare = std::max(viewport()->width() - fixed - own, 0);
+  m_fitting = true;
+  int left = spare;
+  int lastName = -1;
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    if (m_nameWidths[static_cast<std::size_t>(c)] > 0) lastName = c;
+  }
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    const int width = m_nameWidths[static_cast<std::size_t>(c)];
+    if (width == 0) continue;
+    const int share = c == lastName ? left : static_cast<int>(static_cast<long long>(spare) * width / own);
+    left -= share;
+    header()->resizeSection(c, width + share);
+  }
+  m_fitting = false;
+}
+
+bool QtListCtrl::viewportEvent(QEvent* event) {
+  const bool result = QTreeView::viewportEvent(event);
+  if (event->type() == QEvent::Resize) FitNameColumns();
+  return result;
 }
 
 std::u16string QtListCtrl::GetColumnHeading(int column) const {

@@ -34,6 +34,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   int InsertColumn(int column, const std::u16string& heading, int width) override;
   bool DeleteColumn(int column) override;
   std::u16string GetColumnHeading(int column) const override;
+  void SetNameColumn(int column) override;
 
   int GetItemCount() const override;
   int InsertItem(int item, const std::u16string& text) override;
@@ -71,8 +72,13 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
+  // Name columns get their own width (set by the program, or by the user
+  // dragging the header) plus a share of the spare room, in proportion.
+  void FitNameColumns();
+
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
   bool IsRowSelected(int item) const;
   void SelectRow(int item, bool select);
@@ -81,6 +87,11 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // Per column, the last text set and its Qt string: rows that share a text
   // (the folder path of the ADF-list rows of one folder) share one string.
   std::vector<std::pair<std::u16string, QString>> m_lastTexts;
+  // Per column: the width the program gave it, and the own width of a name
+  // column (0 for other columns).
+  std::vector<int> m_setWidths;
+  std::vector<int> m_nameWidths;
+  bool m_fitting = false;
   int m_pressRow = -1;
   QPoint m_pressPos;
 };
