@@ -10,6 +10,7 @@ PACKAGES=(
   dosfstools mtools fusefat fuse3
   dbus python3 python3-dbusmock python3-dbus
   xvfb xauth fonts-dejavu-core fontconfig
+  weston qt6-wayland
   clang libclang-rt-14-dev
 )
 

@@ -5,14 +5,17 @@
 // "Flash Drive:" entry loads the drive, a drag of list rows edits the slot
 // list, and the buttons save, copy, show the about box and eject the drive.
 //
-// The drag is the window's own: when a row is dragged past the start distance
-// the window grabs the mouse, a picture of the row follows the pointer (hot spot
-// 10,10), the row under the pointer carries the drop highlight and the cursor
-// tells whether the list under it takes the drop; releasing the button drops.
+// The drag is the window's own, in window coordinates: when a row is dragged
+// past the start distance a picture of the row
+// follows the pointer (hot spot 10,10), an insertion line shows where the drop
+// lands, the cursor tells whether the place takes the drop, a list scrolls
+// while the pointer rests near its top or bottom edge, and releasing the
+// button drops.
 
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,14 +82,17 @@ class CFlopdexDlg final : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void OnBeginDrag(QtListCtrl& list, int row, QPoint globalPos);
-  // The window under a screen point: one of the lists (not its header), another
-  // control, the dialog, or nothing of this window.
-  DragWindow WindowAt(QPoint globalPos) const;
+  void OnBeginDrag(QtListCtrl& list, int row, QPoint posInList);
+  // The window under a point of this window: one of the lists (not its
+  // header), another control, the dialog, or nothing of this window.
+  DragWindow WindowAt(QPoint pos) const;
+  // Feedback for the pointer at `pos`: picture, insertion line, cursor, scrolling.
+  void DragTo(QPoint pos);
+  void AutoScrollStep();
+  // The button went up at `pos`.
+  void OnDrop(QPoint pos);
   void OnSave();
   void OnCopyToClipboard();
   void OnSafeRemoval();
@@ -118,6 +124,10 @@ class CFlopdexDlg final : public QDialog {
 
   std::unique_ptr<QLabel> m_pDragImage;
   std::optional<OverrideCursorGuard> m_dragCursor;
+  QTimer m_autoScroll;
+  QtListCtrl* m_scrollList = nullptr;
+  int m_scrollDirection = 0;  // -1 up, 1 down
+  QPoint m_lastDragPos;
   int m_timerId = 0;
   bool m_shown = false;
 };

@@ -59,6 +59,14 @@ class CListCtrl {
   // The next row after `start` (-1: from the first row) that has the flags.
   virtual int GetNextItem(int start, unsigned flags) const = 0;
 
+  // The insertion line of a drag: in front of row `item`, after the last row
+  // for GetItemCount(), a frame around the rows for kInsertMarkWholeList (a
+  // drop that lands on the list as a whole), or none (kInsertMarkNone).
+  static constexpr int kInsertMarkNone = -1;
+  static constexpr int kInsertMarkWholeList = -2;
+  virtual void SetInsertMark(int item) = 0;
+  virtual int GetInsertMark() const = 0;
+
   // View.
   virtual bool EnsureVisible(int item, bool partialOk) = 0;
   // Row at a point in the list's client coordinates, or -1.

@@ -34,6 +34,9 @@ class MemoryListCtrl final : public CListCtrl {
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
 
+  void SetInsertMark(int item) override { m_insertMark = item; }
+  int GetInsertMark() const override { return m_insertMark; }
+
   bool EnsureVisible(int item, bool partialOk) override;
   int HitTest(ListPoint point) const override;
   void RedrawItems(int first, int last) override;
@@ -66,6 +69,7 @@ class MemoryListCtrl final : public CListCtrl {
   bool m_hasFocus = false;
   bool m_redraw = true;
   int m_lastEnsuredVisible = -1;
+  int m_insertMark = kInsertMarkNone;
 };
 
 }  // namespace flopdex

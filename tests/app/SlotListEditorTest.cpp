@@ -1054,7 +1054,7 @@ TEST_F(EditorTest, LoadReadsTheAdfListFromTheRawVolume) {
 
 // --- The drag state machine -------------------------------------------------------------------------
 
-TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
+TEST_F(EditorTest, DragDrawsTheInsertionLineAndRefusesTheAdfListOnItself) {
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   FillAdfList();
   FillSlots(3, kModeSelector);
@@ -1063,32 +1063,37 @@ TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
   int other = 0;
   const DragWindow elsewhere{&other, nullptr};
   auto rowPoint = [](int row) { return ListPoint{5, row * MemoryListCtrl::kRowHeight + 3}; };
-  auto marked = [](const CListCtrl& list) {
-    std::vector<int> rows;
+  constexpr int kNone = CListCtrl::kInsertMarkNone;
+  auto noRowMarked = [](const CListCtrl& list) {
     for (int r = 0; r < list.GetItemCount(); ++r) {
-      if (list.GetItemState(r, CListCtrl::kStateDropHilited) != 0) rows.push_back(r);
+      if (list.GetItemState(r, CListCtrl::kStateDropHilited) != 0) return false;
     }
-    return rows;
+    return true;
   };
 
   adfs.Select({1});
   editor.BeginDrag(adfs, 1);
   EXPECT_TRUE(editor.m_bDragging);
   EXPECT_EQ(editor.DragMove(adfWnd, rowPoint(2)), DragCursor::NoDrop);
-  EXPECT_TRUE(marked(adfs).empty());
-  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(1)), DragCursor::Arrow);
-  EXPECT_EQ(marked(slots), (std::vector<int>{1}));
-  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(2)), DragCursor::Arrow);
-  EXPECT_EQ(marked(slots), (std::vector<int>{2}));
-  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(9)), DragCursor::Arrow);  // below the last row
-  EXPECT_EQ(marked(slots), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(editor.m_nDropIndex, -1);
+  EXPECT_EQ(adfs.GetInsertMark(), kNone);
+  // The line sits in front of the row under the pointer, where the drop lands.
+  struct Step {
+    int row;            // row under the pointer (9: below the last row)
+    int line;           // where the insertion line is
+    int dropIndex;
+  };
+  for (const Step step : {Step{1, 1, 1}, Step{2, 2, 2}, Step{9, 3, -1}, Step{0, 0, 0}}) {
+    EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(step.row)), DragCursor::Arrow) << step.row;
+    EXPECT_EQ(slots.GetInsertMark(), step.line) << step.row;
+    EXPECT_EQ(editor.m_nDropIndex, step.dropIndex) << step.row;
+    EXPECT_TRUE(noRowMarked(slots)) << step.row;  // no row is highlighted, below the last one neither
+  }
   EXPECT_EQ(editor.DragMove(elsewhere, rowPoint(0)), DragCursor::NoDrop);
-  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(slots.GetInsertMark(), kNone);
   EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(0)), DragCursor::Arrow);
   editor.EndDrag(&slots);
   EXPECT_FALSE(editor.m_bDragging);
-  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(slots.GetInsertMark(), kNone);
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a1.adf", "s0.adf", "s1.adf", "s2.adf"}));
 
   // A release outside both lists changes nothing, not even the numbering.
@@ -1100,14 +1105,14 @@ TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
   editor.EndDrag(nullptr);
   EXPECT_EQ(U8(slots.GetItemText(0, 0)), "000");
   EXPECT_EQ(slots.GetItemCount(), 4);
-  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(slots.GetInsertMark(), kNone);
 
-  // From the slot list the ADF list takes the drop.
+  // From the slot list the ADF list takes the drop as a whole: a frame, no line.
   editor.BeginDrag(slots, 0);
   EXPECT_EQ(editor.DragMove(adfWnd, rowPoint(0)), DragCursor::Arrow);
-  EXPECT_EQ(marked(adfs), (std::vector<int>{0}));
+  EXPECT_EQ(adfs.GetInsertMark(), CListCtrl::kInsertMarkWholeList);
   editor.EndDrag(&adfs);
-  EXPECT_TRUE(marked(adfs).empty());
+  EXPECT_EQ(adfs.GetInsertMark(), kNone);
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"s0.adf", "s1.adf", "s2.adf"}));
   EXPECT_EQ(Selected(adfs), (std::vector<int>{1}));
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -416,18 +417,19 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   ASSERT_EQ(Selected(adfList), (std::vector<int>{0, 3}));
   Drag(RowPoint(adfList, 3), RowPoint(slotList, 1), [&] {
     EXPECT_TRUE(dialog->Editor().m_bDragging);
-    EXPECT_EQ(QWidget::mouseGrabber(), dialog.get());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // the pointer's own grab is enough
     EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
-    EXPECT_EQ(Marked(slotList), (std::vector<int>{1}));
+    EXPECT_EQ(slotList.GetInsertMark(), 1);
+    EXPECT_TRUE(Marked(slotList).empty());
     ASSERT_NE(dialog->DragImage(), nullptr);
     EXPECT_TRUE(dialog->DragImage()->isVisible());
-    EXPECT_EQ(dialog->DragImage()->pos(), dialog->mapToGlobal(RowPoint(slotList, 1)) - QPoint(10, 10));
+    EXPECT_EQ(dialog->DragImage()->parentWidget(), dialog.get());  // no window of its own
+    EXPECT_EQ(dialog->DragImage()->pos(), RowPoint(slotList, 1) - QPoint(10, 10));
   });
   EXPECT_FALSE(dialog->Editor().m_bDragging);
-  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   EXPECT_FALSE(QApplication::overrideCursor());
   EXPECT_EQ(dialog->DragImage(), nullptr);
-  EXPECT_TRUE(Marked(slotList).empty());
+  EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "SKY.ADF", "s2.adf", "s3.adf"}));
   EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "1000", "4000", "222", "333"}));
   EXPECT_EQ(slotList.GetItemData(2), image.FirstCluster("SKY.ADF"));
@@ -443,9 +445,13 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"SKY.ADF", "s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
   EXPECT_TRUE(Selected(slotList).empty());
 
-  // A row dragged below the last row: every row is marked, the row goes to the end.
+  // A row dragged below the last row: the line is under the last row, no row
+  // is highlighted, the row goes to the end.
   Click(RowPoint(slotList, 0));
-  Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] { EXPECT_EQ(Marked(slotList), (std::vector<int>{0, 1, 2, 3, 4})); });
+  Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] {
+    EXPECT_EQ(slotList.GetInsertMark(), 5);
+    EXPECT_TRUE(Marked(slotList).empty());
+  });
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf", "SKY.ADF"}));
 
   // Slot rows dragged onto the ADF list: removed, their files selected in addition.
@@ -454,13 +460,62 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   Click(RowPoint(slotList, 2), Qt::ControlModifier);
   Drag(RowPoint(slotList, 2), RowPoint(adfList, 4), [&] {
     EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
-    EXPECT_EQ(Marked(adfList), (std::vector<int>{4}));
+    EXPECT_EQ(adfList.GetInsertMark(), CListCtrl::kInsertMarkWholeList);
   });
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "s3.adf", "SKY.ADF"}));
   EXPECT_EQ(Selected(adfList), (std::vector<int>{0, 2}));
-  EXPECT_TRUE(Marked(adfList).empty());
-  EXPECT_TRUE(adfList.hasFocus());
+  EXPECT_EQ(adfList.GetInsertMark(), CListCtrl::kInsertMarkNone);
+  EXPECT_EQ(dialog->focusWidget(), &adfList);  // the focus, once the window is active
   EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(WindowTest, TheInsertionLineIsDrawnBetweenRowsAndAListScrollsNearItsEdge) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  // Enough slots that the list scrolls.
+  for (int r = 0; r < 80; ++r) {
+    const int row = slotList.InsertItem(slotList.GetItemCount(), u"000");
+    slotList.SetItemText(row, 1, u"more" + Widen(std::to_string(r)) + u".adf");
+  }
+  dialog->Editor().RefreshSlotList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slotList.verticalScrollBar()->maximum() > 10; }));
+
+  const QColor line = slotList.palette().color(QPalette::Active, QPalette::Highlight);
+  Click(RowPoint(adfList, 0));
+  Drag(RowPoint(adfList, 0), RowPoint(slotList, 2), [&] {
+    ASSERT_EQ(slotList.GetInsertMark(), 2);
+    // The line is drawn across the list between rows 1 and 2.
+    const QRect mark = slotList.InsertMarkRect();
+    const QRect row2 = slotList.visualRect(slotList.model()->index(2, 0));
+    EXPECT_LE(std::abs(mark.center().y() - row2.top()), 1);
+    EXPECT_EQ(mark.width(), slotList.viewport()->width());
+    const QImage picture = slotList.viewport()->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const int x = slotList.viewport()->width() - 6;  // right of any text
+    EXPECT_EQ(picture.pixelColor(QPoint(x, mark.top()) * ratio), line);
+    EXPECT_NE(picture.pixelColor(QPoint(x, row2.center().y()) * ratio), line);
+
+    // Resting near the bottom edge scrolls the list; the line follows the rows.
+    const QPoint nearBottom = slotList.viewport()->mapTo(dialog.get(), QPoint(40, slotList.viewport()->height() - 3));
+    QTest::mouseMove(Window(), nearBottom);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slotList.verticalScrollBar()->value() >= 3; }));
+    const int under = slotList.HitTest({slotList.mapFrom(dialog.get(), nearBottom).x(), slotList.mapFrom(dialog.get(), nearBottom).y()});
+    EXPECT_GT(under, 2);
+    EXPECT_EQ(slotList.GetInsertMark(), dialog->Editor().m_nDropIndex);
+    // Back in the middle the scrolling stops.
+    QTest::mouseMove(Window(), RowPoint(slotList, slotList.indexAt(slotList.viewport()->rect().center()).row()));
+    const int stopped = slotList.verticalScrollBar()->value();
+    QTest::qWait(200);
+    EXPECT_EQ(slotList.verticalScrollBar()->value(), stopped);
+    QTest::mouseMove(Window(), RowPoint(slotList, slotList.indexAt(QPoint(5, 5)).row() + 1));
+  });
+  // The drop lands in front of the row the line was above at the release.
+  const int landed = dialog->Editor().m_nDropIndex - 1;
+  ASSERT_GE(landed, 3);
+  EXPECT_EQ(WideToUtf8(slotList.GetItemText(landed, 1)), "Keep (Disk 1).adf");
+  EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
 }
 
 TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
@@ -473,7 +528,7 @@ TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
   Click(RowPoint(adfList, 1));
   Drag(RowPoint(adfList, 1), RowPoint(adfList, 3), [&] {
     EXPECT_EQ(CursorShape(), Qt::ForbiddenCursor);
-    EXPECT_TRUE(Marked(adfList).empty());
+    EXPECT_EQ(adfList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   });
   EXPECT_EQ(adfList.GetItemCount(), 5);
   EXPECT_EQ(slotList.GetItemCount(), 3);
@@ -482,7 +537,7 @@ TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
   const QPoint label = dialog->Built().Controls()[7].widget->geometry().center();
   Drag(RowPoint(adfList, 1), label, [&] {
     EXPECT_EQ(CursorShape(), Qt::ForbiddenCursor);
-    EXPECT_TRUE(Marked(slotList).empty());
+    EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   });
   EXPECT_EQ(slotList.GetItemCount(), 3);
   EXPECT_FALSE(dialog->Editor().m_bDragging);
@@ -588,8 +643,11 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
 TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
   MakeDrive();
   Open();
-  QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+  // A compositor without a seat (the headless one of the Wayland run) has no clipboard.
+  if (QGuiApplication::platformName() != QStringLiteral("wayland")) {
+    QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+  }
 
   QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(dialog->SlotList(), 1));
   ASSERT_EQ(boxes.seen.size(), 1u);

@@ -17,7 +17,6 @@
 namespace flopdex {
 namespace {
 
-constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
 constexpr unsigned kSelected = CListCtrl::kStateSelected;
 
 // ADF-list columns: header, width (kAutosizeUseHeader = fit the header) and
@@ -333,16 +332,8 @@ void SlotListEditor::BeginDrag(CListCtrl& list, int row) {
 
 DragCursor SlotListEditor::DragMove(DragWindow window, ListPoint clientPoint) {
   if (window.id != m_pDropWnd.id) {
-    // The pointer left a window: take the drop mark off it.
-    if (CListCtrl* left = m_pDropWnd.list) {
-      if (m_nDropIndex != -1) {
-        left->SetItemState(m_nDropIndex, 0, kDrop);
-        left->RedrawItems(m_nDropIndex, m_nDropIndex);
-      } else {
-        left->SetItemState(-1, 0, kDrop);
-        left->RedrawItems(0, left->GetItemCount() - 1);
-      }
-    }
+    // The pointer left a window: take the insertion line off it.
+    if (CListCtrl* left = m_pDropWnd.list) left->SetInsertMark(CListCtrl::kInsertMarkNone);
     m_nDropIndex = -1;
   }
   m_pDropWnd = window;
@@ -350,24 +341,24 @@ DragCursor SlotListEditor::DragMove(DragWindow window, ListPoint clientPoint) {
   const bool refused = m_pDragList == &m_controls.adfList && list == &m_controls.adfList;
   if (list == nullptr || refused) return DragCursor::NoDrop;
 
-  list->SetItemState(m_nDropIndex, 0, kDrop);
-  list->RedrawItems(m_nDropIndex, m_nDropIndex);
   m_nDropIndex = list->HitTest(clientPoint);
-  // Below the last row (-1) every row is marked: the drop appends.
-  list->SetItemState(m_nDropIndex, kDrop, kDrop);
-  if (m_nDropIndex == -1) {
-    list->RedrawItems(0, list->GetItemCount() - 1);
+  if (list == &m_controls.adfList) {
+    // Slots dropped on the ADF list leave the slot list: no place in it counts.
+    list->SetInsertMark(CListCtrl::kInsertMarkWholeList);
   } else {
-    list->RedrawItems(m_nDropIndex, m_nDropIndex);
+    // The drop lands in front of the row under the pointer; below the last
+    // row (-1) it appends.
+    list->SetInsertMark(m_nDropIndex == -1 ? list->GetItemCount() : m_nDropIndex);
   }
   return DragCursor::Arrow;
 }
 
 void SlotListEditor::EndDrag(CListCtrl* list) {
   m_bDragging = false;
+  if (m_pDropWnd.list != nullptr) m_pDropWnd.list->SetInsertMark(CListCtrl::kInsertMarkNone);
   if (list == nullptr) return;
   m_pDropList = list;
-  list->SetItemState(m_nDropIndex, 0, kDrop);
+  list->SetInsertMark(CListCtrl::kInsertMarkNone);
   DropItems(m_pDragList, m_pDropList);
 }
 
@@ -445,7 +436,7 @@ void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
     RowInserted(at);
     if (static_cast<std::size_t>(at) < m_rowOrigins.size()) m_rowOrigins[static_cast<std::size_t>(at)] = origin;
     // A row put back must not count as selected, or the loop would take it again.
-    slotList.SetItemState(at, 0, kSelected | kDrop);
+    slotList.SetItemState(at, 0, kSelected | CListCtrl::kStateDropHilited);
     for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
     slotList.SetItemData(at, data);
     ++m_nDropIndex;

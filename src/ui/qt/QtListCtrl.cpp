@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -230,6 +231,8 @@ void QtListCtrl::SetNameColumn(int column) {
 }
 
 void QtListCtrl::FitNameColumns() {
+  // Views may resize while a column is being added or removed: fit afterwards.
+  if (m_nameWidths.size() != static_cast<std::size_t>(GetColumnCount())) return;
   int fixed = 0;
   int own = 0;
   for (int c = 0; c < GetColumnCount(); ++c) {
@@ -438,6 +441,47 @@ int QtListCtrl::HitTest(ListPoint point) const {
 
 void QtListCtrl::RedrawItems(int, int) { viewport()->update(); }
 
+void QtListCtrl::SetInsertMark(int item) {
+  if (item < kInsertMarkWholeList || item > GetItemCount()) item = kInsertMarkNone;
+  if (item == m_insertMark) return;
+  m_insertMark = item;
+  viewport()->update();
+}
+
+QRect QtListCtrl::InsertMarkRect() const {
+  if (m_insertMark == kInsertMarkNone) return {};
+  const QRect area = viewport()->rect();
+  if (m_insertMark == kInsertMarkWholeList) return area.adjusted(1, 1, -1, -1);
+  m_model->ShowHeld();
+  int y = 0;
+  if (m_insertMark < m_model->rowCount() && GetColumnCount() > 0) {
+    y = visualRect(m_model->index(m_insertMark, 0)).top();
+  } else if (m_model->rowCount() > 0 && GetColumnCount() > 0) {
+    y = visualRect(m_model->index(m_model->rowCount() - 1, 0)).bottom() + 1;
+  }
+  // A line of two pixels centred on the gap between the rows, kept in view.
+  y = std::clamp(y - 1, 0, std::max(area.height() - 2, 0));
+  return QRect(0, y, area.width(), 2);
+}
+
+void QtListCtrl::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  const QRect mark = InsertMarkRect();
+  if (mark.isNull()) return;
+  QPainter painter(viewport());
+  const QColor colour = palette().color(QPalette::Active, QPalette::Highlight);
+  if (m_insertMark == kInsertMarkWholeList) {
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(mark.adjusted(0, 0, -1, -1));
+    return;
+  }
+  painter.fillRect(mark, colour);
+  // Small ticks at both ends, as item views draw their drop indicator.
+  painter.fillRect(QRect(mark.left(), mark.top() - 2, 2, 6), colour);
+  painter.fillRect(QRect(mark.right() - 1, mark.top() - 2, 2, 6), colour);
+}
+
 void QtListCtrl::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
 void QtListCtrl::SetRedraw(bool redraw) {
@@ -479,7 +523,14 @@ void QtListCtrl::mouseMoveEvent(QMouseEvent* event) {
     const int row = m_pressRow;
     m_pressRow = -1;
     setState(NoState);
-    emit beginDrag(row, event->globalPosition().toPoint());
+    m_dragging = true;
+    emit beginDrag(row, viewport()->mapTo(this, event->position().toPoint()));
+    return;
+  }
+  if (m_dragging) {
+    // While the button is down every move comes here, wherever the pointer is
+    // (the pointer's implicit grab), on every platform.
+    emit dragMoved(viewport()->mapTo(this, event->position().toPoint()));
     return;
   }
   QTreeView::mouseMoveEvent(event);
@@ -487,6 +538,11 @@ void QtListCtrl::mouseMoveEvent(QMouseEvent* event) {
 
 void QtListCtrl::mouseReleaseEvent(QMouseEvent* event) {
   m_pressRow = -1;
+  if (m_dragging && event->button() == Qt::LeftButton) {
+    m_dragging = false;
+    emit dragEnded(viewport()->mapTo(this, event->position().toPoint()));
+    return;
+  }
   QTreeView::mouseReleaseEvent(event);
 }
 
