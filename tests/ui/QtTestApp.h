@@ -29,7 +29,9 @@ class QtAppEnvironment final : public ::testing::Environment {
     static char name[] = "flopdex-tests";
     static char* argv[] = {name, nullptr};
     m_app = std::make_unique<QApplication>(argc, argv);
-    if (m_compositor) ASSERT_EQ(QGuiApplication::platformName().toStdString(), "wayland");
+    if (m_compositor) {
+      ASSERT_EQ(QGuiApplication::platformName().toStdString(), "wayland");
+    }
   }
   void TearDown() override {
     m_app.reset();
