@@ -137,6 +137,7 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   }
   // The title carries the modified mark while the table has unsaved edits.
   m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
+  CreateActions();
   m_autoScroll.setInterval(kAutoScrollMs);
   connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
   // The wheel reaches only the focused control: over another combo box it

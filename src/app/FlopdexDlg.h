@@ -26,6 +26,7 @@
 #include "ui/qt/Cursors.h"
 #include "ui/qt/DialogTemplate.h"
 
+class QAction;
 class QPushButton;
 
 namespace flopdex {
@@ -57,6 +58,19 @@ class CFlopdexDlg final : public QDialog {
   bool ScanPending() const { return m_timerId != 0 || !m_shown; }
   // The picture that follows the pointer during a drag (nullptr otherwise).
   QWidget* DragImage() const { return m_pDragImage.get(); }
+
+  // The window's commands, as the keys and context menus reach them.
+  struct Actions {
+    QAction* add = nullptr;        // ADF list: Enter, Insert
+    QAction* addAsDiskB = nullptr; // ADF list: Shift+Enter (HXCSDFE.CFG mode)
+    QAction* remove = nullptr;     // slot list: Delete
+    QAction* moveUp = nullptr;     // slot list: Alt+Up, Ctrl+Up
+    QAction* moveDown = nullptr;   // slot list: Alt+Down, Ctrl+Down
+    QAction* undo = nullptr;       // Ctrl+Z
+    QAction* redo = nullptr;       // Ctrl+Shift+Z, Ctrl+Y
+    QAction* save = nullptr;       // Ctrl+S
+  };
+  const Actions& Commands() const { return m_actions; }
 
   void OnAbout();
   // Close, Escape, the close box and the end of the session: unsaved edits
@@ -93,6 +107,10 @@ class CFlopdexDlg final : public QDialog {
   void AutoScrollStep();
   // The button went up at `pos`.
   void OnDrop(QPoint pos);
+  // Commands: made once (FlopdexDlgActions.cpp); their enabled state follows
+  // the selections, the mode and the history.
+  void CreateActions();
+  void UpdateActions();
   void OnSave();
   void OnCopyToClipboard();
   void OnSafeRemoval();
@@ -128,6 +146,7 @@ class CFlopdexDlg final : public QDialog {
   QtListCtrl* m_scrollList = nullptr;
   int m_scrollDirection = 0;  // -1 up, 1 down
   QPoint m_lastDragPos;
+  Actions m_actions;
   int m_timerId = 0;
   bool m_shown = false;
 };

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -169,6 +171,14 @@ class WindowTest : public ::testing::Test {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }));
+    Activate();
+  }
+  // Keys go to the active window. A compositor without a seat (the headless
+  // one of the Wayland run) activates none, so Qt is told, as a seat's
+  // keyboard focus would tell it.
+  void Activate() {
+    if (!dialog->isActiveWindow()) QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }));
   }
   QWindow* Window() const { return dialog->windowHandle(); }
   QPoint RowPoint(QtListCtrl& list, int row) const { return list.mapTo(dialog.get(), list.RowCenter(row)); }
@@ -682,7 +692,9 @@ TEST_F(WindowTest, UnsavedEditsMarkTheTitleAndEveryWayOutAsksFirst) {
   EXPECT_NE(Window()->title(), QStringLiteral("Flopdex v0.2"));  // the modified mark
   const Bytes before = ReadFileBytes(root / "SELECTOR.ADF");
 
-  // Enter in a list is no Save, however often it is pressed.
+  // Enter in a list is no Save, however often it is pressed (in the ADF list
+  // with no row selected it adds nothing either).
+  dialog->AdfList().SetItemState(-1, 0, kSel);
   for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
@@ -732,6 +744,129 @@ TEST_F(WindowTest, UnsavedEditsMarkTheTitleAndEveryWayOutAsksFirst) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
   EXPECT_EQ(test::Get16(ReadFileBytes(root / "SELECTOR.ADF"), test::kSelectorHeader), 5u);
+}
+
+TEST_F(WindowTest, EveryEditByKeyAndItsUndoAndRedo) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto names = [&] { return Column(slotList, 1); };
+  auto key = [&](QWidget& w, Qt::Key k, Qt::KeyboardModifiers m = {}) {
+    w.setFocus();
+    QTest::keyClick(&w, k, m);
+  };
+  const auto loaded = names();
+
+  // Enter and Insert in the ADF list add after the selected slot; the new
+  // slot is then the selected one, so the next follows it.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(adfList, 2));
+  key(adfList, Qt::Key_Return);
+  EXPECT_EQ(names(), (std::vector<std::string>{"s1.adf", "Quiet Harbour.adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{1}));
+  EXPECT_TRUE(dialog->isWindowModified());
+  Click(RowPoint(adfList, 0));
+  key(adfList, Qt::Key_Insert);
+  EXPECT_EQ(names(), (std::vector<std::string>{"s1.adf", "Quiet Harbour.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Column(slotList, 0), (std::vector<std::string>{"001", "002", "003", "004", "005"}));
+
+  // Delete in the slot list removes, Alt+Down and Ctrl+Up move.
+  Click(RowPoint(slotList, 0));
+  key(slotList, Qt::Key_Delete);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Quiet Harbour.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
+  Click(RowPoint(slotList, 0));
+  key(slotList, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Keep (Disk 1).adf", "Quiet Harbour.adf", "s2.adf", "s3.adf"}));
+  key(slotList, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Keep (Disk 1).adf", "s2.adf", "Quiet Harbour.adf", "s3.adf"}));
+  key(slotList, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{1}));
+  const auto edited = names();
+  EXPECT_EQ(dialog->Commands().undo->text(), QStringLiteral("&Undo Move Up"));
+
+  // Ctrl+Z from anywhere in the window (but in a text field, where it is the
+  // field's), back to the loaded table: no mark.
+  for (int i = 0; i < 6; ++i) key(i % 2 == 0 ? static_cast<QWidget&>(adfList) : *dialog->Control(IDCANCEL), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(names(), loaded);
+  EXPECT_FALSE(dialog->isWindowModified());
+  EXPECT_FALSE(dialog->Commands().undo->isEnabled());
+  // Ctrl+Shift+Z and Ctrl+Y make the steps again.
+  for (int i = 0; i < 3; ++i) key(slotList, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  for (int i = 0; i < 3; ++i) key(slotList, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(names(), edited);
+  EXPECT_TRUE(dialog->isWindowModified());
+  EXPECT_TRUE(boxes.seen.empty());
+
+  // Ctrl+S saves, with its question.
+  key(slotList, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kSaveSelectorQuestion), "Changes saved to flash drive."}));
+  EXPECT_FALSE(dialog->isWindowModified());
+  EXPECT_TRUE(dialog->Commands().undo->isEnabled());  // a save keeps the history
+  const Bytes saved = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::SelectorEntry(saved, 0).name, "Keep (Disk 1).adf");
+}
+
+TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
+  MakeDrive();
+  Open();
+  dialog->DriveCombo().setFocus();
+  QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+  ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  Click(RowPoint(slotList, 1));
+  Click(RowPoint(adfList, 3));
+  EXPECT_TRUE(dialog->Commands().addAsDiskB->isEnabled());
+  QTest::keyClick(&adfList, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY.ADF"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "4000"}));
+  EXPECT_TRUE(boxes.seen.empty());  // the key is the answer: no question
+  QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", ""}));
+  EXPECT_FALSE(dialog->isWindowModified());
+}
+
+TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  struct Expected {
+    QtListCtrl* list;
+    std::vector<std::string> entries;  // text, a tab, the first key
+  };
+  const Expected expected[] = {
+      {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
+      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Undo\tCtrl+Z",
+                   "&Redo\tCtrl+Shift+Z"}},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    std::vector<std::string> entries;
+    for (QAction* a : e.list->actions()) {
+      if (a->isSeparator()) {
+        entries.emplace_back();
+        continue;
+      }
+      EXPECT_TRUE(a->isShortcutVisibleInContextMenu());
+      entries.push_back((a->text() + u'\t' + a->shortcut().toString()).toStdString());
+    }
+    EXPECT_EQ(entries, e.entries);
+  }
+  // The menu comes up on the list (right button or the menu key) with them.
+  QStringList shown;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      for (QAction* a : popup->actions()) shown << a->text();
+      popup->close();
+    }
+  });
+  const QPoint at = slotList.viewport()->rect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, slotList.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(slotList.viewport(), &menu);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Move &Up")));
 }
 
 TEST(AboutBoxTest, FollowsTemplate100) {
