@@ -35,6 +35,10 @@ constexpr int kComboMinimumCharacters = 10;
 void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   QWidget& slotList = Need(built, IDC_LIST_SLOTS);
   QWidget& adfList = Need(built, IDC_LIST_ADFS);
+  // Names for screen readers: the lists say what they hold, the drive box and
+  // the bottom fields are named by their labels.
+  slotList.setAccessibleName(QObject::tr("Slot list"));
+  adfList.setAccessibleName(QObject::tr("ADF images"));
   auto* lists = new QSplitter(Qt::Horizontal, &dialog);
   lists->setObjectName(QStringLiteral("lists"));
   lists->setChildrenCollapsible(false);
@@ -59,6 +63,7 @@ void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
     QLabel& label = NeedLabel(built, field.label);
     QWidget& control = Need(built, field.id);
     label.setBuddy(&control);
+    control.setAccessibleName(label.text().remove(u'&').remove(u':'));
     bottom->addWidget(&label, 0, field.column, Qt::AlignLeft | Qt::AlignBottom);
     bottom->addWidget(&control, 1, field.column);
     if (auto* combo = qobject_cast<QComboBox*>(&control)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -867,6 +868,80 @@ TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
   QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, slotList.viewport()->mapToGlobal(at));
   QApplication::sendEvent(slotList.viewport(), &menu);
   EXPECT_TRUE(shown.contains(QStringLiteral("Move &Up")));
+}
+
+// What a screen reader gets, read through Qt's accessibility interfaces (the
+// ones the AT-SPI bridge serves).
+TEST_F(WindowTest, ScreenReadersGetNamesRowsCellsButtonsAndTheMenus) {
+  MakeDrive();
+  Open();
+  auto name = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a != nullptr ? a->text(QAccessible::Name).toStdString() : std::string("<none>");
+  };
+  EXPECT_EQ(name(&dialog->SlotList()), "Slot list");
+  EXPECT_EQ(name(&dialog->AdfList()), "ADF images");
+  // On Linux Qt gives a combo box its text as name and its label through the
+  // labelled-by relation; its own name is kept for the platforms that read it.
+  auto labelOf = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const auto labels = a->relations(QAccessible::Label);
+    return labels.isEmpty() ? std::string("<none>") : labels.first().first->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(dialog->DriveCombo().accessibleName().toStdString(), "Flash Drive");
+  EXPECT_EQ(labelOf(&dialog->DriveCombo()), "Flash Drive:");
+  EXPECT_EQ(dialog->LastUsedCombo().accessibleName().toStdString(), "Last used ADF idx");
+  EXPECT_EQ(labelOf(&dialog->LastUsedCombo()), "Last used ADF idx:");
+  EXPECT_EQ(name(&dialog->AdfCountEdit()), "ADFs Count");
+  EXPECT_EQ(name(&dialog->CfgChangesEdit()), "Cfg changes");
+  const std::pair<int, const char*> buttons[] = {{IDOK, "Save"},
+                                                 {IDCANCEL, "Close"},
+                                                 {IDC_BUTTON_SAFE_REMOVAL, "Safe Removal"},
+                                                 {IDC_BUTTON_CLIPBOARD, "Copy2Clipboard"},
+                                                 {IDC_BUTTON_ABOUT, "About"}};
+  for (const auto& [id, text] : buttons) EXPECT_EQ(name(dialog->Control(id)), text) << id;
+
+  // Every row and cell of both lists, with the column headings.
+  for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(a, nullptr);
+    QAccessibleTableInterface* table = a->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == list->GetItemCount(); }));  // once laid out
+    ASSERT_EQ(table->columnCount(), list->GetColumnCount());
+    for (int r = 0; r < table->rowCount(); ++r) {
+      for (int c = 0; c < table->columnCount(); ++c) {
+        QAccessibleInterface* cell = table->cellAt(r, c);
+        ASSERT_NE(cell, nullptr) << r << "," << c;
+        EXPECT_EQ(cell->text(QAccessible::Name).toStdU16String(), list->GetItemText(r, c)) << r << "," << c;
+      }
+    }
+    EXPECT_EQ(table->columnDescription(1).toStdU16String(), list->GetColumnHeading(1));
+  }
+
+  // A button pressed through its action: About shows the about box.
+  QAccessibleInterface* about = QAccessible::queryAccessibleInterface(dialog->Control(IDC_BUTTON_ABOUT));
+  ASSERT_NE(about->actionInterface(), nullptr);
+  EXPECT_TRUE(about->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.empty(); }));
+  EXPECT_EQ(boxes.seen[0].title, QStringLiteral("About Flopdex"));
+
+  // The context menu's commands are items of the menu a reader sees.
+  QStringList items;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(popup);
+      for (int i = 0; menu != nullptr && i < menu->childCount(); ++i) items << menu->child(i)->text(QAccessible::Name);
+      popup->close();
+    }
+  });
+  QtListCtrl& slotList = dialog->SlotList();
+  const QPoint at = slotList.viewport()->rect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, slotList.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(slotList.viewport(), &menu);
+  EXPECT_TRUE(items.contains(QStringLiteral("Remove from Slot List"))) << items.join(u',').toStdString();
+  EXPECT_TRUE(items.contains(QStringLiteral("Move Down"))) << items.join(u',').toStdString();
 }
 
 TEST(AboutBoxTest, FollowsTemplate100) {
