@@ -27,8 +27,9 @@ static void RegisterResources() { Q_INIT_RESOURCE(flopdex); }
 namespace flopdex {
 namespace {
 
-// Hot spot of the drag picture: 10 pixels right of and below its corner.
-constexpr QPoint kDragHotSpot(10, 10);
+// The drag picture sits below and right of the pointer, so that it never hides
+// the insertion line at the pointer.
+constexpr QPoint kDragPictureOffset(12, 12);
 constexpr int kScanTimerMs = 100;
 constexpr int kDragRetryMs = 250;
 // A list scrolls one step this often while a drag rests near its edge.
@@ -305,7 +306,7 @@ void CFlopdexDlg::OnBeginDrag(QtListCtrl& list, int row, QPoint posInList) {
     fade->setOpacity(0.7);
     m_pDragImage->setGraphicsEffect(fade);
     m_pDragImage->resize(picture.size() / picture.devicePixelRatio());
-    m_pDragImage->move(pos - kDragHotSpot);
+    m_pDragImage->move(pos + kDragPictureOffset);
     m_pDragImage->raise();
     m_pDragImage->show();
   }
@@ -328,7 +329,7 @@ DragWindow CFlopdexDlg::WindowAt(QPoint pos) const {
 
 void CFlopdexDlg::DragTo(QPoint pos) {
   m_lastDragPos = pos;
-  if (m_pDragImage) m_pDragImage->move(pos - kDragHotSpot);
+  if (m_pDragImage) m_pDragImage->move(pos + kDragPictureOffset);
   const DragWindow window = WindowAt(pos);
   ListPoint client;
   if (window.list != nullptr) {

@@ -7,7 +7,7 @@
 //
 // The drag is the window's own, in window coordinates: when a row is dragged
 // past the start distance a picture of the row
-// follows the pointer (hot spot 10,10), an insertion line shows where the drop
+// follows the pointer (below and right of it), an insertion line shows where the drop
 // lands, the cursor tells whether the place takes the drop, a list scrolls
 // while the pointer rests near its top or bottom edge, and releasing the
 // button drops.

@@ -1026,6 +1026,15 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
                                                 "ClustB", "DescA", "DescB"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 150);
   EXPECT_EQ(slots.GetColumnWidth(2), CListCtrl::kAutosizeUseHeader);
+  // The two file-name columns share the list's spare room.
+  std::vector<int> nameColumns;
+  for (int c = 0; c < slots.GetColumnCount(); ++c) {
+    if (slots.IsNameColumn(c)) nameColumns.push_back(c);
+  }
+  EXPECT_EQ(nameColumns, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(adfs.IsNameColumn(1));
+  EXPECT_TRUE(adfs.IsNameColumn(2));
+  EXPECT_FALSE(adfs.IsNameColumn(0));
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"A.ADF", "C.ADF"}));
   std::vector<std::string> entries;
   for (const auto& t : lastUsed.Texts()) entries.push_back(U8(t));
@@ -1045,6 +1054,8 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
   EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 250);
+  EXPECT_TRUE(slots.IsNameColumn(1));
+  EXPECT_FALSE(slots.IsNameColumn(2));
 }
 
 TEST_F(EditorTest, LoadFailureLeavesErrorRowAndEmptiesTheBottomControls) {

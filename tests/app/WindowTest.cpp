@@ -235,8 +235,13 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   };
   EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
   EXPECT_EQ(headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Filename", "Filepath"}));
-  EXPECT_GE(dialog->SlotList().columnWidth(1), 250);
-  EXPECT_GE(dialog->AdfList().columnWidth(1), 150);
+  // The name columns fill each list (their own widths are 250 and 150, more
+  // when there is room, less on a small screen).
+  for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) total += list->columnWidth(c);
+    EXPECT_EQ(total, list->viewport()->width());
+  }
   EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("0"));
   EXPECT_EQ(dialog->CfgChangesEdit().text(), QStringLiteral("0"));
   EXPECT_FALSE(dialog->AdfCountEdit().isEnabled());
@@ -435,7 +440,7 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
     ASSERT_NE(dialog->DragImage(), nullptr);
     EXPECT_TRUE(dialog->DragImage()->isVisible());
     EXPECT_EQ(dialog->DragImage()->parentWidget(), dialog.get());  // no window of its own
-    EXPECT_EQ(dialog->DragImage()->pos(), RowPoint(slotList, 1) - QPoint(10, 10));
+    EXPECT_EQ(dialog->DragImage()->pos(), RowPoint(slotList, 1) + QPoint(12, 12));  // clear of the line
   });
   EXPECT_FALSE(dialog->Editor().m_bDragging);
   EXPECT_FALSE(QApplication::overrideCursor());

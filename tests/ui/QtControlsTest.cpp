@@ -288,36 +288,48 @@ TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) 
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
 }
 
-TEST_F(QtListTest, NameColumnsShareTheSpareRoomInProportionAndKeepAWidthTheUserSets) {
-  // Without room to spare each column has its own width.
-  list.resize(120, list.height());
-  QCoreApplication::processEvents();
+TEST(QtListNameColumnsTest, ShareTheRoomInProportionKeepAFewCharactersAndAWidthTheUserSets) {
+  QtListCtrl list;
+  list.resize(400, 200);
+  list.InsertColumn(0, u"Idx", 40);
+  list.InsertColumn(1, u"Name", 150);
+  list.InsertColumn(2, u"Path", 100);
   list.SetNameColumn(1);
   list.SetNameColumn(2);
-  const int idx = list.columnWidth(0);
-  const int path = list.columnWidth(2);
-  EXPECT_EQ(list.columnWidth(1), 150);
-  auto total = [&] { return list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2); };
-  list.resize(600, list.height());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(list.columnWidth(0), idx);  // numbers keep their width
-  EXPECT_EQ(total(), list.viewport()->width());
-  const int spare = list.viewport()->width() - idx - 150 - path;
-  EXPECT_NEAR(list.columnWidth(1), 150 + spare * 150 / (150 + path), 1);
-
-  // Narrower than the columns' own widths: they are back to them, the list scrolls.
-  list.resize(120, list.height());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(list.columnWidth(1), 150);
-  EXPECT_EQ(list.columnWidth(2), path);
+  for (int r = 0; r < 3; ++r) {
+    list.InsertItem(r, u"001");
+    list.SetItemText(r, 1, u"Lantern Keep (Disk " + Widen(std::to_string(r + 1)) + u").adf");
+  }
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  auto fitTo = [&](int viewportWidth) {
+    list.resize(list.width() - list.viewport()->width() + viewportWidth, list.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.viewport()->width(), viewportWidth);
+  };
+  struct Case {
+    int viewport;
+    int name, path;
+  };
+  // Room for the own widths: exactly them; more: shared 150:100; less: given
+  // up 150:100, down to eight characters.
+  const int eight = 8 * list.fontMetrics().averageCharWidth();
+  const Case cases[] = {{290, 150, 100}, {540, 300, 200}, {240, 120, 80}, {60, std::max(eight, 12), std::max(eight, 8)}};
+  for (const Case& c : cases) {
+    fitTo(c.viewport);
+    EXPECT_EQ(list.columnWidth(0), 40) << c.viewport;  // not a name column: its own width
+    EXPECT_EQ(list.columnWidth(1), c.name) << c.viewport;
+    EXPECT_EQ(list.columnWidth(2), c.path) << c.viewport;
+  }
 
   // A width the user drags a column to is its own width from then on.
-  list.header()->resizeSection(1, 400);
-  list.resize(700, list.height());
-  QCoreApplication::processEvents();
-  EXPECT_GT(list.columnWidth(1), 400);
+  fitTo(290);
+  list.header()->resizeSection(1, 200);
+  fitTo(340);
+  EXPECT_EQ(list.columnWidth(1), 200);
+  EXPECT_EQ(list.columnWidth(2), 100);
   EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
-  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("file2.adf"));
+  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Lantern Keep (Disk 3).adf"));
 }
 
 TEST_F(QtListTest, DropHighlightIsDrawnLikeASelection) {

@@ -16,6 +16,8 @@ namespace {
 constexpr int kDropRole = Qt::UserRole + 1;
 // Room left and right of a header's text in a column sized to fit it.
 constexpr int kHeaderMargin = 12;
+// A name column narrowed to fit its list keeps room for this many characters.
+constexpr int kNameColumnMinimumCharacters = 8;
 
 QString ToQt(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -255,19 +257,25 @@ void QtListCtrl::FitNameColumns() {
     header()->resizeSection(last, m_setWidths[static_cast<std::size_t>(last)]);
     m_fitting = false;
   }
-  const int spare = std::max(viewport()->width() - fixed - own, 0);
+  // Spare room is shared in proportion to the own widths; when the list is too
+  // narrow for them, name columns give up room in the same proportion, down
+  // to a few characters (the middle of a long name is elided, the tooltip has
+  // it whole).
+  const int room = viewport()->width() - fixed;
+  const int narrowest = fontMetrics().averageCharWidth() * kNameColumnMinimumCharacters;
   m_fitting = true;
-  int left = spare;
   int lastName = -1;
   for (int c = 0; c < GetColumnCount(); ++c) {
     if (m_nameWidths[static_cast<std::size_t>(c)] > 0) lastName = c;
   }
+  int left = room;
   for (int c = 0; c < GetColumnCount(); ++c) {
     const int width = m_nameWidths[static_cast<std::size_t>(c)];
     if (width == 0) continue;
-    const int share = c == lastName ? left : static_cast<int>(static_cast<long long>(spare) * width / own);
+    int share = c == lastName ? left : static_cast<int>(static_cast<long long>(room) * width / own);
     left -= share;
-    header()->resizeSection(c, width + share);
+    share = std::max(share, std::min(width, narrowest));
+    header()->resizeSection(c, share);
   }
   m_fitting = false;
 }
