@@ -153,6 +153,7 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
       if (m_editor->m_bDragging) DragTo(list->mapTo(this, pos));
     });
     connect(list, &QtListCtrl::dragEnded, this, [this, list](QPoint pos) { OnDrop(list->mapTo(this, pos)); });
+    connect(list, &QtListCtrl::dragCancelled, this, [this] { OnDrop(QPoint(-1, -1)); });  // over nothing: no drop
     connect(list, &QtListCtrl::rowDoubleClicked, this, [this, list] { m_editor->OnDoubleClick(*list); });
   }
 }

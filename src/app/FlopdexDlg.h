@@ -147,6 +147,7 @@ class CFlopdexDlg final : public QDialog {
   int m_scrollDirection = 0;  // -1 up, 1 down
   QPoint m_lastDragPos;
   Actions m_actions;
+  QTimer m_updateActions;
   int m_timerId = 0;
   bool m_shown = false;
 };

@@ -65,12 +65,18 @@ void CFlopdexDlg::CreateActions() {
   adfList.addActions({m_actions.add, m_actions.addAsDiskB, Separator(adfList), m_actions.undo, m_actions.redo});
   slotList.addActions({m_actions.remove, m_actions.moveUp, m_actions.moveDown, Separator(slotList), m_actions.undo,
                     m_actions.redo});
+  // Selections change row by row during an edit of hundreds of rows: the
+  // commands follow them once the event loop is back. An edit's end (the
+  // history handler) updates them at once.
+  m_updateActions.setSingleShot(true);
+  m_updateActions.setInterval(0);
+  connect(&m_updateActions, &QTimer::timeout, this, [this] { UpdateActions(); });
   for (QtListCtrl* list : {&adfList, &slotList}) {
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
-    // A load gives the list a new selection model only with a new model; the
-    // rows' removal and insertion change the selection without a signal.
-    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateActions(); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, &m_updateActions,
+            qOverload<>(&QTimer::start));
+    // Removing selected rows changes the selection without that signal.
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, &m_updateActions, qOverload<>(&QTimer::start));
   }
   m_editor->SetHistoryHandler([this] { UpdateActions(); });
   UpdateActions();
@@ -78,8 +84,9 @@ void CFlopdexDlg::CreateActions() {
 
 void CFlopdexDlg::UpdateActions() {
   if (m_actions.add == nullptr) return;
-  const bool adfRows = m_listAdfs->GetSelectedCount() > 0;
-  const bool slotRows = m_listSlots->GetSelectedCount() > 0;
+  m_updateActions.stop();
+  const bool adfRows = m_listAdfs->selectionModel()->hasSelection();
+  const bool slotRows = m_listSlots->selectionModel()->hasSelection();
   m_actions.add->setEnabled(adfRows);
   m_actions.addAsDiskB->setEnabled(m_editor->CanAddAsDiskB());
   m_actions.remove->setEnabled(slotRows);

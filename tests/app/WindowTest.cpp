@@ -187,8 +187,10 @@ class WindowTest : public ::testing::Test {
     return list.mapTo(dialog.get(), QPoint(list.width() / 2, list.height() - 12));
   }
 
+  // A click, and the events it leads to (the commands follow the selection).
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(Window(), Qt::LeftButton, modifiers, at);
+    QCoreApplication::processEvents();
   }
 
   // A drag as a hand makes it: press, moves, release, all on the window.

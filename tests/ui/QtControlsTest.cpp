@@ -357,8 +357,11 @@ TEST_F(QtListTest, DragImageIsOneRow) {
   EXPECT_TRUE(list.CreateDragImage(9).isNull());
 }
 
-TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
+TEST_F(QtListTest, DragStartsPastTheStartDistanceKeepsTheSelectionAndReportsItsMovesAndEnd) {
   QSignalSpy drags(&list, &QtListCtrl::beginDrag);
+  QSignalSpy moves(&list, &QtListCtrl::dragMoved);
+  QSignalSpy ends(&list, &QtListCtrl::dragEnded);
+  QSignalSpy cancels(&list, &QtListCtrl::dragCancelled);
   list.SetItemState(0, kSel, kSel);
   list.SetItemState(2, kSel, kSel);
   QWidget* vp = list.viewport();
@@ -370,10 +373,18 @@ TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
   QTest::mouseMove(vp, start + QPoint(0, distance + 2));
   ASSERT_EQ(drags.count(), 1);
   EXPECT_EQ(drags.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(drags.at(0).at(1).toPoint(), vp->mapTo(&list, start + QPoint(0, distance + 2)));
+  // Further moves, also outside the list, are the drag's, in the list's coordinates.
   QTest::mouseMove(vp, start + QPoint(0, 3 * distance));
+  QTest::mouseMove(vp, QPoint(-40, -30));
   EXPECT_EQ(drags.count(), 1);
+  ASSERT_EQ(moves.count(), 2);
+  EXPECT_EQ(moves.at(1).at(0).toPoint(), vp->mapTo(&list, QPoint(-40, -30)));
   // Pressing on a selected row left the other selected rows selected.
   EXPECT_EQ(Selected(list), (std::vector<int>{0, 2}));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(-40, -30));
+  ASSERT_EQ(ends.count(), 1);
+  EXPECT_EQ(ends.at(0).at(0).toPoint(), vp->mapTo(&list, QPoint(-40, -30)));
 
   // A press below the rows starts no drag.
   const QPoint empty = vp->mapFrom(&list, list.RowCenter(3)) + QPoint(0, 60);
@@ -381,6 +392,18 @@ TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
   QTest::mouseMove(vp, empty + QPoint(0, 3 * distance));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, empty + QPoint(0, 3 * distance));
   EXPECT_EQ(drags.count(), 1);
+  EXPECT_EQ(ends.count(), 1);
+
+  // A drag whose release is lost ends at the next press, without a drop.
+  QTest::mousePress(vp, Qt::LeftButton, {}, start);
+  QTest::mouseMove(vp, start + QPoint(0, distance + 2));
+  ASSERT_EQ(drags.count(), 2);
+  QTest::mousePress(vp, Qt::LeftButton, {}, start);
+  EXPECT_EQ(cancels.count(), 1);
+  EXPECT_EQ(ends.count(), 1);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, start);
+  EXPECT_EQ(ends.count(), 1);
+  EXPECT_EQ(cancels.count(), 1);
 }
 
 TEST_F(QtListTest, DoubleClickIsReported) {

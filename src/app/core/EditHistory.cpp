@@ -59,9 +59,9 @@ void TableEdit::Replace(CListCtrl& list, int first, std::size_t count, const std
     }
     list.SetItemData(r, rows[i].data);
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    list.SetItemState(first + static_cast<int>(i), CListCtrl::kStateSelected, CListCtrl::kStateSelected);
-  }
+  std::vector<int> changed(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) changed[i] = first + static_cast<int>(i);
+  list.SelectOnly(changed);
   if (!rows.empty()) list.EnsureVisible(first, false);
 }
 

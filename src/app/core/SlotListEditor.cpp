@@ -501,7 +501,7 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
 
 bool SlotListEditor::CanAddAsDiskB() const {
   return m_nMode == kModeHxc && m_controls.adfList.GetSelectedCount() == 1 &&
-         m_controls.slotList.GetSelectedCount() > 0;
+         m_controls.slotList.GetNextItem(-1, CListCtrl::kNextSelected) != -1;
 }
 
 void SlotListEditor::AddSelectedAdfs(bool asDiskB) {
@@ -523,8 +523,7 @@ void SlotListEditor::AddSelectedAdfs(bool asDiskB) {
   });
   // The new slots are selected, so that the next ones follow them.
   if (!added.empty()) {
-    slots.SetItemState(-1, 0, CListCtrl::kStateSelected);
-    for (int r : added) slots.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    slots.SelectOnly(added);
     slots.EnsureVisible(added.back(), false);
   }
 }
@@ -544,9 +543,6 @@ void SlotListEditor::SwapRows(int a, int b) {
   const std::uint32_t data = slots.GetItemData(a);
   slots.SetItemData(a, slots.GetItemData(b));
   slots.SetItemData(b, data);
-  const unsigned selA = slots.GetItemState(a, kSelected);
-  slots.SetItemState(a, slots.GetItemState(b, kSelected), kSelected);
-  slots.SetItemState(b, selA, kSelected);
   std::swap(m_rowOrigins[static_cast<std::size_t>(a)], m_rowOrigins[static_cast<std::size_t>(b)]);
 }
 
@@ -557,6 +553,7 @@ void SlotListEditor::MoveSelectedSlots(int step) {
     selected.push_back(r);
   }
   if (selected.empty() || (step != -1 && step != 1)) return;
+  std::vector<int> moved;  // where the selected slots are afterwards
   ApplyEdit(step < 0 ? u"Move Up" : u"Move Down", [&] {
     const int rows = slots.GetItemCount();
     if (step < 0) {
@@ -564,6 +561,7 @@ void SlotListEditor::MoveSelectedSlots(int step) {
       for (int r : selected) {
         const int to = std::max(r - 1, free);
         if (to != r) SwapRows(to, r);
+        moved.push_back(to);
         free = to + 1;
       }
     } else {
@@ -571,10 +569,12 @@ void SlotListEditor::MoveSelectedSlots(int step) {
       for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         const int to = std::min(*it + 1, free);
         if (to != *it) SwapRows(*it, to);
+        moved.push_back(to);
         free = to - 1;
       }
     }
   });
+  slots.SelectOnly(moved);
   const int first = slots.GetNextItem(-1, CListCtrl::kNextSelected);
   if (first != -1) slots.EnsureVisible(first, false);
 }

@@ -433,6 +433,27 @@ int QtListCtrl::GetNextItem(int start, unsigned flags) const {
   return -1;
 }
 
+// One change of the selection, with neighbouring rows joined into one range:
+// selecting hundreds of rows one by one costs the selection model a merge each.
+void QtListCtrl::SelectOnly(const std::vector<int>& rows) {
+  if (GetColumnCount() == 0) return;
+  m_model->ShowHeld();
+  std::vector<int> sorted;
+  for (int row : rows) {
+    if (Valid(row)) sorted.push_back(row);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  QItemSelection selection;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+    selection.append(QItemSelectionRange(m_model->index(sorted[i], 0), m_model->index(sorted[j], 0)));
+    i = j + 1;
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 bool QtListCtrl::EnsureVisible(int item, bool) {
   if (!Valid(item) || GetColumnCount() == 0) return false;
   m_model->ShowHeld();
@@ -517,6 +538,12 @@ QPoint QtListCtrl::RowCenter(int item) const {
 
 void QtListCtrl::mousePressEvent(QMouseEvent* event) {
   m_pressRow = -1;
+  if (m_dragging) {
+    // The release of the last drag never came (another window took the
+    // pointer): that drag ends without a drop.
+    m_dragging = false;
+    emit dragCancelled();
+  }
   if (event->button() == Qt::LeftButton) {
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressRow = index.isValid() ? index.row() : -1;

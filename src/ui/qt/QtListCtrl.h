@@ -50,6 +50,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   unsigned GetItemState(int item, unsigned mask) const override;
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
+  void SelectOnly(const std::vector<int>& rows) override;
 
   void SetInsertMark(int item) override;
   int GetInsertMark() const override { return m_insertMark; }
@@ -75,6 +76,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void beginDrag(int row, QPoint pos);
   void dragMoved(QPoint pos);
   void dragEnded(QPoint pos);
+  // A drag whose release never came, noticed at the next press.
+  void dragCancelled();
   void rowDoubleClicked();
 
  protected:
