@@ -312,9 +312,13 @@ TEST(QtListNameColumnsTest, ShareTheRoomInProportionKeepAFewCharactersAndAWidthT
     int name, path;
   };
   // Room for the own widths: exactly them; more: shared 150:100; less: given
-  // up 150:100, down to eight characters.
+  // up 150:100, down to eight characters; not even that: the own widths (the
+  // list scrolls sideways, names stay readable).
   const int eight = 8 * list.fontMetrics().averageCharWidth();
-  const Case cases[] = {{290, 150, 100}, {540, 300, 200}, {240, 120, 80}, {60, std::max(eight, 12), std::max(eight, 8)}};
+  ASSERT_LT(2 * eight, 250);
+  const int tight = 40 + 2 * eight;  // just room for eight characters each
+  const Case cases[] = {{290, 150, 100}, {540, 300, 200}, {240, 120, 80}, {tight + 10, eight + 10, eight},
+                        {tight, eight, eight}, {tight - 1, 150, 100}};
   for (const Case& c : cases) {
     fitTo(c.viewport);
     EXPECT_EQ(list.columnWidth(0), 40) << c.viewport;  // not a name column: its own width

@@ -261,21 +261,57 @@ void QtListCtrl::FitNameColumns() {
   // narrow for them, name columns give up room in the same proportion, down
   // to a few characters (the middle of a long name is elided, the tooltip has
   // it whole).
-  const int room = viewport()->width() - fixed;
+  // When even that does not make the columns fit, the list scrolls sideways
+  // anyway: the names keep their own widths.
   const int narrowest = fontMetrics().averageCharWidth() * kNameColumnMinimumCharacters;
-  m_fitting = true;
-  int lastName = -1;
-  for (int c = 0; c < GetColumnCount(); ++c) {
-    if (m_nameWidths[static_cast<std::size_t>(c)] > 0) lastName = c;
-  }
-  int left = room;
+  int least = 0;
   for (int c = 0; c < GetColumnCount(); ++c) {
     const int width = m_nameWidths[static_cast<std::size_t>(c)];
-    if (width == 0) continue;
-    int share = c == lastName ? left : static_cast<int>(static_cast<long long>(room) * width / own);
-    left -= share;
-    share = std::max(share, std::min(width, narrowest));
-    header()->resizeSection(c, share);
+    if (width > 0) least += std::min(width, narrowest);
+  }
+  const int room = viewport()->width() - fixed < least ? own : viewport()->width() - fixed;
+  // Columns held at their least width leave the rest of the room to the
+  // others, shared again in proportion, until every share is at least its least.
+  const int count = GetColumnCount();
+  std::vector<int> widths(static_cast<std::size_t>(count), 0);
+  std::vector<bool> held(static_cast<std::size_t>(count), false);
+  for (bool again = true; again;) {
+    again = false;
+    int left = room;
+    int shared = 0;  // own widths of the columns not held
+    for (int c = 0; c < count; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      if (m_nameWidths[k] == 0) continue;
+      if (held[k]) {
+        left -= widths[k];
+      } else {
+        shared += m_nameWidths[k];
+      }
+    }
+    int lastShared = -1;
+    for (int c = 0; c < count; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      if (m_nameWidths[k] > 0 && !held[k]) lastShared = c;
+    }
+    int rest = left;
+    for (int c = 0; c < count && shared > 0; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      if (m_nameWidths[k] == 0 || held[k]) continue;
+      const int share = c == lastShared ? rest : static_cast<int>(static_cast<long long>(left) * m_nameWidths[k] / shared);
+      rest -= share;
+      const int least = std::min(m_nameWidths[k], narrowest);
+      if (share < least) {
+        held[k] = true;
+        widths[k] = least;
+        again = true;
+      } else {
+        widths[k] = share;
+      }
+    }
+  }
+  m_fitting = true;
+  for (int c = 0; c < count; ++c) {
+    if (m_nameWidths[static_cast<std::size_t>(c)] > 0) header()->resizeSection(c, widths[static_cast<std::size_t>(c)]);
   }
   m_fitting = false;
 }
