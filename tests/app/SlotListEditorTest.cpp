@@ -1149,7 +1149,14 @@ TEST_P(KeyEditTest, EditsAndUndoesAndRedoes) {
   };
   expectEdited("after the key");
   EXPECT_EQ(Selected(slots), c.selectedAfter);
-  EXPECT_EQ(Texts(messages), c.errors);  // no Disk B question: the key is the answer
+  std::vector<std::string> errors;
+  for (std::string e : c.errors) {
+    // The message names the file as the entry does and where it is mounted.
+    const auto at = e.find("{stick}");
+    if (at != std::string::npos) e.replace(at, 7, root.string());
+    errors.push_back(e);
+  }
+  EXPECT_EQ(Texts(messages), errors);  // no Disk B question: the key is the answer
   const bool changed = c.names != names0 || (c.mode == kModeHxc && c.diskB != diskB0);
   ASSERT_EQ(editor.History().Size(), steps + (changed ? 1 : 0));
   if (!changed) return;
