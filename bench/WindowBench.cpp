@@ -8,7 +8,10 @@
 //         with the repaint it causes;
 //   scan  `FLOPDEX-CLI scan IMAGE` as a process, output to /dev/null;
 //   move  500 of the 999 slot rows dropped within the slot list (every other
-//         row, dropped after the last one), with the repaint.
+//         row, dropped after the last one), with the repaint; the drop's
+//         step of the undo history is made as part of it;
+//   undo  taking that move back (Ctrl+Z), with the repaint;
+//   key   Alt+Down on the same 500 selected rows, with the repaint.
 // Each figure is the median of RUNS runs (default 9). Prints a Markdown table
 // and CHECK lines for the benchmark driver.
 
@@ -163,27 +166,40 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) scans.push_back(RunProgram({cli, "scan", image}));
 
     std::vector<double> moves;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<double> undos;
+    std::vector<double> keys;
+    auto selectEveryOther = [&] {
       slotList.SetItemState(-1, 0, CListCtrl::kStateSelected);
       for (int r = 0; r < slotRows; r += 2) {
         if (r / 2 < 500) slotList.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
       }
+    };
+    for (int i = 0; i < runs; ++i) {
+      selectEveryOther();
       dialog.Editor().m_nDropIndex = slotRows;
       moves.push_back(Timed([&] { dialog.Editor().DropItems(&slotList, &slotList); }));
+      undos.push_back(Timed([&] { dialog.Editor().Undo(); }));
+      selectEveryOther();
+      keys.push_back(Timed([&] { dialog.Editor().MoveSelectedSlots(1); }));
     }
     const bool rowsKept = slotList.GetItemCount() == slotRows && messages.All().empty();
 
     const double load = Median(loads);
     const double scan = Median(scans);
     const double move = Median(moves);
+    const double undo = Median(undos);
+    const double key = Median(keys);
     std::printf("| window figure | median ms | rows |\n|---|---:|---:|\n");
     std::printf("| LoadSelectedDrive (slot list, then the ADF list) | %.1f | %d + %d |\n", load, slotRows, adfRows);
     std::printf("| flopdex-cli scan of the same volume (a process) | %.1f | %d |\n", scan, adfRows);
     std::printf("| move of 500 rows within the slot list | %.1f | %d |\n", move, slotRows);
+    std::printf("| undo of that move | %.1f | %d |\n", undo, slotRows);
+    std::printf("| Alt+Down on 500 selected rows | %.1f | %d |\n", key, slotRows);
     std::printf("\n");
-    std::printf("CHECK window load <= 2 x scan: %s (load/scan = %.2f)\n", load <= 2 * scan ? "PASS" : "FAIL",
+    std::printf("CHECK window load <= 1.5 x scan: %s (load/scan = %.2f)\n", load <= 1.5 * scan ? "PASS" : "FAIL",
                 load / scan);
     std::printf("CHECK 500-row move < 100 ms: %s (%.1f ms)\n", move < 100 ? "PASS" : "FAIL", move);
+    std::printf("CHECK undo of the 500-row move < 100 ms: %s (%.1f ms)\n", undo < 100 ? "PASS" : "FAIL", undo);
     if (slotRows != kSlots || !rowsKept) {
       std::printf("CHECK window rows: FAIL (%d slot rows, %zu message boxes)\n", slotList.GetItemCount(),
                   messages.All().size());

@@ -23,6 +23,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   dbus python3-dbusmock python3-dbus
   xvfb xauth fonts-dejavu-core fontconfig
+  weston qt6-wayland
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db
   dpkg-dev file lintian

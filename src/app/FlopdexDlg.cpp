@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <initializer_list>
+#include <QScrollBar>
 
+#include "app/WindowLayout.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -24,10 +27,13 @@ static void RegisterResources() { Q_INIT_RESOURCE(flopdex); }
 namespace flopdex {
 namespace {
 
-// Hot spot of the drag picture: 10 pixels right of and below its corner.
-constexpr QPoint kDragHotSpot(10, 10);
+// The drag picture sits below and right of the pointer, so that it never hides
+// the insertion line at the pointer.
+constexpr QPoint kDragPictureOffset(12, 12);
 constexpr int kScanTimerMs = 100;
 constexpr int kDragRetryMs = 250;
+// A list scrolls one step this often while a drag rests near its edge.
+constexpr int kAutoScrollMs = 50;
 
 template <typename T>
 T& Need(T* control) {
@@ -86,7 +92,7 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
       m_ownMessages(messages == nullptr ? std::make_unique<QtMessageBox>(this) : nullptr),
       m_messages(messages != nullptr ? *messages : *m_ownMessages) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, MainDialogTemplate());
+  m_built = BuildDialog(*this, MainDialogTemplate(), [this](const BuiltDialog& built) { ArrangeMainWindow(*this, built); });
   m_listSlots = &Need(m_built.As<QtListCtrl>(IDC_LIST_SLOTS));
   m_listAdfs = &Need(m_built.As<QtListCtrl>(IDC_LIST_ADFS));
   m_editAdfCount = &Need(m_built.As<QtEdit>(IDC_EDIT_ADF_COUNT));
@@ -132,6 +138,9 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   }
   // The title carries the modified mark while the table has unsaved edits.
   m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
+  CreateActions();
+  m_autoScroll.setInterval(kAutoScrollMs);
+  connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
   // The wheel reaches only the focused control: over another combo box it
   // neither moves the focus there nor changes the entry.
   for (QComboBox* combo : {static_cast<QComboBox*>(m_comboDrive), static_cast<QComboBox*>(m_comboLastUsed)}) {
@@ -139,15 +148,17 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
     combo->installEventFilter(this);
   }
   for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
-    connect(list, &QtListCtrl::beginDrag, this,
-            [this, list](int row, QPoint globalPos) { OnBeginDrag(*list, row, globalPos); });
+    connect(list, &QtListCtrl::beginDrag, this, [this, list](int row, QPoint pos) { OnBeginDrag(*list, row, pos); });
+    connect(list, &QtListCtrl::dragMoved, this, [this, list](QPoint pos) {
+      if (m_editor->m_bDragging) DragTo(list->mapTo(this, pos));
+    });
+    connect(list, &QtListCtrl::dragEnded, this, [this, list](QPoint pos) { OnDrop(list->mapTo(this, pos)); });
+    connect(list, &QtListCtrl::dragCancelled, this, [this] { OnDrop(QPoint(-1, -1)); });  // over nothing: no drop
     connect(list, &QtListCtrl::rowDoubleClicked, this, [this, list] { m_editor->OnDoubleClick(*list); });
   }
 }
 
-CFlopdexDlg::~CFlopdexDlg() {
-  if (QWidget::mouseGrabber() == this) releaseMouse();
-}
+CFlopdexDlg::~CFlopdexDlg() = default;
 
 void CFlopdexDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -275,33 +286,39 @@ void CFlopdexDlg::UpdateEmptyHint() {
 }
 
 // --- Drag and drop -------------------------------------------------------------
+//
+// The drag is the window's own and lives in window coordinates: no global
+// positions, no windows of its own and no explicit mouse grab (Wayland gives
+// none of them). While the button is down the pointer's implicit grab brings
+// every move and the release to the list where the drag began, on every
+// platform; the list hands them on (QtListCtrl::dragMoved, dragEnded).
 
-void CFlopdexDlg::OnBeginDrag(QtListCtrl& list, int row, QPoint globalPos) {
+void CFlopdexDlg::OnBeginDrag(QtListCtrl& list, int row, QPoint posInList) {
   if (m_editor->m_bDragging) return;
+  const QPoint pos = list.mapTo(this, posInList);
   const QPixmap picture = list.CreateDragImage(row);
   if (!picture.isNull()) {
-    // A frameless window that never takes the mouse or the focus.
-    m_pDragImage = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint |
-                                                         Qt::WindowTransparentForInput |
-                                                         Qt::WindowDoesNotAcceptFocus);
+    // A translucent picture of the row above the other controls; the pointer
+    // goes through it.
+    m_pDragImage = std::make_unique<QLabel>(this);
     m_pDragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pDragImage->setAttribute(Qt::WA_ShowWithoutActivating);
     m_pDragImage->setPixmap(picture);
-    m_pDragImage->setWindowOpacity(0.7);
+    auto* fade = new QGraphicsOpacityEffect(m_pDragImage.get());
+    fade->setOpacity(0.7);
+    m_pDragImage->setGraphicsEffect(fade);
     m_pDragImage->resize(picture.size() / picture.devicePixelRatio());
-    m_pDragImage->move(globalPos - kDragHotSpot);
+    m_pDragImage->move(pos + kDragPictureOffset);
+    m_pDragImage->raise();
     m_pDragImage->show();
   }
   m_editor->BeginDrag(list, row);
   m_dragCursor.emplace(Qt::ArrowCursor);
-  grabMouse();
 }
 
-DragWindow CFlopdexDlg::WindowAt(QPoint globalPos) const {
-  const QPoint local = mapFromGlobal(globalPos);
-  if (!rect().contains(local)) return {};
-  QWidget* child = childAt(local);
-  if (child == nullptr) return DragWindow{this, nullptr};
+DragWindow CFlopdexDlg::WindowAt(QPoint pos) const {
+  if (!rect().contains(pos)) return {};
+  QWidget* child = childAt(pos);
+  if (child == nullptr || child == m_pDragImage.get()) return DragWindow{this, nullptr};
   for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
     if (child != list && !list->isAncestorOf(child)) continue;
     // The rows and the scroll bars are the list; its header is a window of its own.
@@ -311,36 +328,66 @@ DragWindow CFlopdexDlg::WindowAt(QPoint globalPos) const {
   return DragWindow{child, nullptr};
 }
 
-void CFlopdexDlg::mouseMoveEvent(QMouseEvent* event) {
-  if (!m_editor->m_bDragging) {
-    QDialog::mouseMoveEvent(event);
-    return;
-  }
-  const QPoint global = event->globalPosition().toPoint();
-  if (m_pDragImage) m_pDragImage->move(global - kDragHotSpot);
-  const DragWindow window = WindowAt(global);
+void CFlopdexDlg::DragTo(QPoint pos) {
+  m_lastDragPos = pos;
+  if (m_pDragImage) m_pDragImage->move(pos + kDragPictureOffset);
+  const DragWindow window = WindowAt(pos);
   ListPoint client;
   if (window.list != nullptr) {
-    const QPoint p = static_cast<QtListCtrl*>(window.list)->mapFromGlobal(global);
+    const QPoint p = static_cast<QtListCtrl*>(window.list)->mapFrom(this, pos);
     client = ListPoint{p.x(), p.y()};
   }
   const DragCursor cursor = m_editor->DragMove(window, client);
   if (m_dragCursor) m_dragCursor->SetShape(cursor == DragCursor::Arrow ? Qt::ArrowCursor : Qt::ForbiddenCursor);
-  QDialog::mouseMoveEvent(event);
+
+  // Near the top or bottom edge of a list that takes the drop (or over its
+  // header) the list scrolls while the pointer stays there.
+  m_scrollList = nullptr;
+  m_scrollDirection = 0;
+  if (cursor == DragCursor::Arrow || window.list == nullptr) {
+    for (QtListCtrl* list : {m_listSlots, m_listAdfs}) {
+      const bool overList = window.list == list;
+      const bool overHeader = window.id == list->header();
+      if (!overList && !overHeader) continue;
+      if (overHeader && list == m_listAdfs && m_editor->m_pDragList == m_listAdfs) continue;  // refused there
+      const QPoint inViewport = list->viewport()->mapFrom(this, pos);
+      const int margin = std::max(list->fontMetrics().height(), 8);
+      if (overHeader || inViewport.y() < margin) {
+        m_scrollDirection = -1;
+      } else if (inViewport.y() >= list->viewport()->height() - margin) {
+        m_scrollDirection = 1;
+      }
+      if (m_scrollDirection != 0) m_scrollList = list;
+    }
+  }
+  if (m_scrollList != nullptr && !m_autoScroll.isActive()) {
+    m_autoScroll.start();
+  } else if (m_scrollList == nullptr) {
+    m_autoScroll.stop();
+  }
 }
 
-void CFlopdexDlg::mouseReleaseEvent(QMouseEvent* event) {
-  if (!m_editor->m_bDragging || event->button() != Qt::LeftButton) {
-    QDialog::mouseReleaseEvent(event);
+void CFlopdexDlg::AutoScrollStep() {
+  if (!m_editor->m_bDragging || m_scrollList == nullptr) {
+    m_autoScroll.stop();
     return;
   }
-  // Capture, picture and cursor go before the drop, which may ask questions.
-  releaseMouse();
+  QScrollBar* bar = m_scrollList->verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before + m_scrollDirection * bar->singleStep());
+  if (bar->value() == before) return;
+  // The rows moved under the pointer: the drop place follows them.
+  DragTo(m_lastDragPos);
+}
+
+void CFlopdexDlg::OnDrop(QPoint pos) {
+  if (!m_editor->m_bDragging) return;
+  // Picture, scrolling and cursor go before the drop, which may ask questions.
+  m_autoScroll.stop();
+  m_scrollList = nullptr;
   m_pDragImage.reset();
   m_dragCursor.reset();
-  const DragWindow window = WindowAt(event->globalPosition().toPoint());
-  m_editor->EndDrag(window.list);
-  QDialog::mouseReleaseEvent(event);
+  m_editor->EndDrag(WindowAt(pos).list);
 }
 
 // --- Buttons -------------------------------------------------------------------
@@ -363,7 +410,7 @@ void CFlopdexDlg::OnAbout() {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, AboutDialogTemplate());
+  m_built = BuildDialog(*this, AboutDialogTemplate(), [this](const BuiltDialog& built) { ArrangeAboutBox(*this, built); });
   if (auto* ok = m_built.As<QPushButton>(IDOK)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -5,14 +5,17 @@
 // "Flash Drive:" entry loads the drive, a drag of list rows edits the slot
 // list, and the buttons save, copy, show the about box and eject the drive.
 //
-// The drag is the window's own: when a row is dragged past the start distance
-// the window grabs the mouse, a picture of the row follows the pointer (hot spot
-// 10,10), the row under the pointer carries the drop highlight and the cursor
-// tells whether the list under it takes the drop; releasing the button drops.
+// The drag is the window's own, in window coordinates: when a row is dragged
+// past the start distance a picture of the row
+// follows the pointer (below and right of it), an insertion line shows where the drop
+// lands, the cursor tells whether the place takes the drop, a list scrolls
+// while the pointer rests near its top or bottom edge, and releasing the
+// button drops.
 
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,6 +26,7 @@
 #include "ui/qt/Cursors.h"
 #include "ui/qt/DialogTemplate.h"
 
+class QAction;
 class QPushButton;
 
 namespace flopdex {
@@ -55,6 +59,19 @@ class CFlopdexDlg final : public QDialog {
   // The picture that follows the pointer during a drag (nullptr otherwise).
   QWidget* DragImage() const { return m_pDragImage.get(); }
 
+  // The window's commands, as the keys and context menus reach them.
+  struct Actions {
+    QAction* add = nullptr;        // ADF list: Enter, Insert
+    QAction* addAsDiskB = nullptr; // ADF list: Shift+Enter (HXCSDFE.CFG mode)
+    QAction* remove = nullptr;     // slot list: Delete
+    QAction* moveUp = nullptr;     // slot list: Alt+Up, Ctrl+Up
+    QAction* moveDown = nullptr;   // slot list: Alt+Down, Ctrl+Down
+    QAction* undo = nullptr;       // Ctrl+Z
+    QAction* redo = nullptr;       // Ctrl+Shift+Z, Ctrl+Y
+    QAction* save = nullptr;       // Ctrl+S
+  };
+  const Actions& Commands() const { return m_actions; }
+
   void OnAbout();
   // Close, Escape, the close box and the end of the session: unsaved edits
   // are asked about first, and Cancel keeps the window open. Ignored while a
@@ -79,14 +96,21 @@ class CFlopdexDlg final : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void OnBeginDrag(QtListCtrl& list, int row, QPoint globalPos);
-  // The window under a screen point: one of the lists (not its header), another
-  // control, the dialog, or nothing of this window.
-  DragWindow WindowAt(QPoint globalPos) const;
+  void OnBeginDrag(QtListCtrl& list, int row, QPoint posInList);
+  // The window under a point of this window: one of the lists (not its
+  // header), another control, the dialog, or nothing of this window.
+  DragWindow WindowAt(QPoint pos) const;
+  // Feedback for the pointer at `pos`: picture, insertion line, cursor, scrolling.
+  void DragTo(QPoint pos);
+  void AutoScrollStep();
+  // The button went up at `pos`.
+  void OnDrop(QPoint pos);
+  // Commands: made once (FlopdexDlgActions.cpp); their enabled state follows
+  // the selections, the mode and the history.
+  void CreateActions();
+  void UpdateActions();
   void OnSave();
   void OnCopyToClipboard();
   void OnSafeRemoval();
@@ -118,6 +142,12 @@ class CFlopdexDlg final : public QDialog {
 
   std::unique_ptr<QLabel> m_pDragImage;
   std::optional<OverrideCursorGuard> m_dragCursor;
+  QTimer m_autoScroll;
+  QtListCtrl* m_scrollList = nullptr;
+  int m_scrollDirection = 0;  // -1 up, 1 down
+  QPoint m_lastDragPos;
+  Actions m_actions;
+  QTimer m_updateActions;
   int m_timerId = 0;
   bool m_shown = false;
 };

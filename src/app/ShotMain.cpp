@@ -6,9 +6,12 @@
 //   flopdex-shot OUTDIR LETTER ROOT IMAGE [LETTER ROOT IMAGE ...]
 //
 // Each LETTER names a removable drive whose root folder is ROOT and whose raw
-// volume is the image file IMAGE. Writes OUTDIR/main.png, OUTDIR/main-edited.png
-// (after two rows were dragged from the ADF list), OUTDIR/main-second-entry.png
-// (the second "Flash Drive:" entry loaded, when there is one) and OUTDIR/about.png.
+// volume is the image file IMAGE. Writes OUTDIR/main.png (the default size),
+// OUTDIR/main-drag.png (during a drag of two rows from the ADF list, with the
+// insertion line), OUTDIR/main-edited.png (after that drop),
+// OUTDIR/main-enlarged.png (the window made larger), OUTDIR/main-second-entry.png
+// (the second "Flash Drive:" entry loaded, when there is one) and
+// OUTDIR/about.png. Each picture's size is printed beside its path.
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +37,7 @@ bool Save(QWidget& widget, const QString& path) {
     std::fprintf(stderr, "flopdex-shot: cannot write %s\n", qPrintable(path));
     return false;
   }
-  std::printf("%s\n", qPrintable(path));
+  std::printf("%s %dx%d\n", qPrintable(path), widget.width(), widget.height());
   return true;
 }
 
@@ -78,11 +81,22 @@ int main(int argc, char* argv[]) {
     dialog.AdfList().SetItemState(-1, 0, CListCtrl::kStateSelected);
     dialog.AdfList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
     dialog.AdfList().SetItemState(1, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
-    DragAdfRowToSlotRow(dialog, 0, 0);
-    dialog.SlotList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    DragAdfRowToSlotRow(dialog, 0, 1, [&] {
+      QTest::qWait(50);
+      ok = Save(dialog, outDir + QStringLiteral("/main-drag.png")) && ok;
+    });
+    dialog.SlotList().SetItemState(1, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
     QTest::qWait(50);
   }
   ok = Save(dialog, outDir + QStringLiteral("/main-edited.png")) && ok;
+
+  // Larger: the lists and the name columns take the room.
+  const QSize normal = dialog.size();
+  dialog.resize(normal.width() + 360, normal.height() + 240);
+  QTest::qWait(100);
+  ok = Save(dialog, outDir + QStringLiteral("/main-enlarged.png")) && ok;
+  dialog.resize(normal);
+  QTest::qWait(50);
 
   // The next "Flash Drive:" entry (an HXCSDFE.CFG, when the drive has both files).
   if (dialog.DriveCombo().GetCount() > 1) {

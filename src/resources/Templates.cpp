@@ -16,23 +16,24 @@ using style::kVScroll;
 constexpr unsigned kListStyles = kReport | kAlignLeft | kBorder | kTabStop;  // several rows selectable, unsorted
 constexpr unsigned kEditStyles = kDisabled | kBorder | kTabStop | kAutoHScroll;
 
-// Template 102, in template order (the tab order).
+// Template 102, in template order (the tab order). '&' marks a mnemonic: Alt
+// and the letter presses the button or moves to the field a label names.
 constexpr ControlTemplate kMainControls[] = {
-    {IDOK, ControlKind::DefPushButton, u"Save", 449, 309, 50, 14, kTabStop},
-    {IDCANCEL, ControlKind::PushButton, u"Close", 502, 309, 50, 14, kTabStop},
+    {IDOK, ControlKind::DefPushButton, u"&Save", 449, 309, 50, 14, kTabStop},
+    {IDCANCEL, ControlKind::PushButton, u"&Close", 502, 309, 50, 14, kTabStop},
     {IDC_LIST_SLOTS, ControlKind::ListView, u"", 7, 7, 233, 286, kListStyles},
     {IDC_LIST_ADFS, ControlKind::ListView, u"", 260, 7, 292, 287, kListStyles},
     {IDC_EDIT_ADF_COUNT, ControlKind::Edit, u"", 7, 308, 40, 14, kEditStyles},
     {IDC_EDIT_CFG_CHANGES, ControlKind::Edit, u"", 57, 308, 40, 14, kEditStyles},
     {IDC_COMBO_LAST_USED, ControlKind::ComboBox, u"", 111, 309, 175, 30, kSorted | kVScroll | kTabStop},
-    {kIdStatic, ControlKind::Label, u"ADFs Count:", 7, 296, 42, 8, 0},
-    {kIdStatic, ControlKind::Label, u"Cfg changes:", 59, 296, 44, 8, 0},
-    {kIdStatic, ControlKind::Label, u"Last used ADF idx:", 114, 296, 61, 8, 0},
+    {kIdStatic, ControlKind::Label, u"ADFs Cou&nt:", 7, 296, 42, 8, 0},
+    {kIdStatic, ControlKind::Label, u"Cfg c&hanges:", 59, 296, 44, 8, 0},
+    {kIdStatic, ControlKind::Label, u"&Last used ADF idx:", 114, 296, 61, 8, 0},
     {IDC_COMBO_DRIVE, ControlKind::ComboBox, u"", 291, 309, 88, 30, kVScroll | kTabStop},
-    {kIdStatic, ControlKind::Label, u"Flash Drive:", 293, 295, 39, 8, 0},
-    {IDC_BUTTON_SAFE_REMOVAL, ControlKind::PushButton, u"Safe Removal", 379, 308, 50, 14, kTabStop},
-    {IDC_BUTTON_CLIPBOARD, ControlKind::PushButton, u"Copy2Clipboard", 437, 294, 62, 14, kTabStop},
-    {IDC_BUTTON_ABOUT, ControlKind::PushButton, u"About", 502, 294, 50, 14, kTabStop},
+    {kIdStatic, ControlKind::Label, u"&Flash Drive:", 293, 295, 39, 8, 0},
+    {IDC_BUTTON_SAFE_REMOVAL, ControlKind::PushButton, u"Safe &Removal", 379, 308, 50, 14, kTabStop},
+    {IDC_BUTTON_CLIPBOARD, ControlKind::PushButton, u"Cop&y2Clipboard", 437, 294, 62, 14, kTabStop},
+    {IDC_BUTTON_ABOUT, ControlKind::PushButton, u"&About", 502, 294, 50, 14, kTabStop},
 };
 
 constexpr DialogTemplate kMainDialog = {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace flopdex {
 
@@ -36,6 +37,11 @@ class CListCtrl {
   virtual int InsertColumn(int column, const std::u16string& heading, int width) = 0;
   virtual bool DeleteColumn(int column) = 0;
   virtual std::u16string GetColumnHeading(int column) const = 0;
+  // Marks a column of names: name columns share the room the list has beyond
+  // its columns' widths, and a name too long for its cell is shortened in the
+  // middle, where names of one series differ least. Lists without a display
+  // need not do anything.
+  virtual void SetNameColumn(int column) { (void)column; }
 
   // Rows. A new row is not selected; an index past the end appends.
   virtual int GetItemCount() const = 0;
@@ -53,6 +59,20 @@ class CListCtrl {
   virtual int GetSelectedCount() const = 0;
   // The next row after `start` (-1: from the first row) that has the flags.
   virtual int GetNextItem(int start, unsigned flags) const = 0;
+  // Selects exactly these rows (in any order), in one change of the selection.
+  virtual void SelectOnly(const std::vector<int>& rows) {
+    SetItemState(-1, 0, kStateSelected);
+    for (int row : rows) SetItemState(row, kStateSelected, kStateSelected);
+  }
+
+  // The insertion line of a drag: in front of row `item`, after the last row
+  // for GetItemCount(), a frame around the rows for kInsertMarkWholeList (a
+  // drop that lands on the list as a whole), or none (kInsertMarkNone). Lists
+  // without a display need not keep it.
+  static constexpr int kInsertMarkNone = -1;
+  static constexpr int kInsertMarkWholeList = -2;
+  virtual void SetInsertMark(int item) { (void)item; }
+  virtual int GetInsertMark() const { return kInsertMarkNone; }
 
   // View.
   virtual bool EnsureVisible(int item, bool partialOk) = 0;

@@ -34,6 +34,14 @@ int MemoryListCtrl::GetColumnWidth(int column) const {
   return m_columns[static_cast<std::size_t>(column)].width;
 }
 
+void MemoryListCtrl::SetNameColumn(int column) {
+  if (column >= 0 && column < GetColumnCount()) m_columns[static_cast<std::size_t>(column)].names = true;
+}
+
+bool MemoryListCtrl::IsNameColumn(int column) const {
+  return column >= 0 && column < GetColumnCount() && m_columns[static_cast<std::size_t>(column)].names;
+}
+
 int MemoryListCtrl::GetItemCount() const { return static_cast<int>(m_rows.size()); }
 
 int MemoryListCtrl::InsertItem(int item, const std::u16string& text) {

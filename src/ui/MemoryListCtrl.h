@@ -17,6 +17,8 @@ class MemoryListCtrl final : public CListCtrl {
   bool DeleteColumn(int column) override;
   std::u16string GetColumnHeading(int column) const override;
   int GetColumnWidth(int column) const;
+  void SetNameColumn(int column) override;
+  bool IsNameColumn(int column) const;
 
   int GetItemCount() const override;
   int InsertItem(int item, const std::u16string& text) override;
@@ -31,6 +33,9 @@ class MemoryListCtrl final : public CListCtrl {
   unsigned GetItemState(int item, unsigned mask) const override;
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
+
+  void SetInsertMark(int item) override { m_insertMark = item; }
+  int GetInsertMark() const override { return m_insertMark; }
 
   bool EnsureVisible(int item, bool partialOk) override;
   int HitTest(ListPoint point) const override;
@@ -49,6 +54,7 @@ class MemoryListCtrl final : public CListCtrl {
   struct Column {
     std::u16string heading;
     int width = 0;
+    bool names = false;
   };
   struct Row {
     std::vector<std::u16string> cells;
@@ -63,6 +69,7 @@ class MemoryListCtrl final : public CListCtrl {
   bool m_hasFocus = false;
   bool m_redraw = true;
   int m_lastEnsuredVisible = -1;
+  int m_insertMark = kInsertMarkNone;
 };
 
 }  // namespace flopdex

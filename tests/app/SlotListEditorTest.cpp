@@ -855,6 +855,39 @@ TEST_F(SaveTest, UnsavedEditsAskBeforeTheyAreDropped) {
   }
 }
 
+TEST_F(SaveTest, UndoBackToTheSavedTableClearsTheModifiedMarkAndOnlyALoadClearsTheHistory) {
+  WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 10}, {"b.adf", 4, 10}, {"c.adf", 5, 10}}, 1, 5));
+  Load(u"E:\\SELECTOR.ADF", kModeSelector);
+  std::vector<bool> marks;
+  editor.SetModifiedHandler([&](bool modified) { marks.push_back(modified); });
+  slots.Select({2});
+  editor.MoveSelectedSlots(-1);
+  EXPECT_TRUE(editor.IsModified());
+  editor.Undo();
+  EXPECT_FALSE(editor.IsModified());  // back at the loaded table
+  editor.Redo();
+  EXPECT_TRUE(editor.IsModified());
+
+  editor.OnSave();  // Yes to the question
+  EXPECT_FALSE(editor.IsModified());
+  EXPECT_TRUE(editor.History().CanUndo());  // a save keeps the history
+  slots.Select({0});
+  editor.RemoveSelectedSlots();
+  EXPECT_TRUE(editor.IsModified());
+  editor.Undo();
+  EXPECT_FALSE(editor.IsModified());  // back at the saved table
+  editor.Undo();
+  EXPECT_TRUE(editor.IsModified());   // before the save: differs from the file now
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a.adf", "b.adf", "c.adf"}));
+  EXPECT_EQ(marks, (std::vector<bool>{true, false, true, false, true, false, true}));
+
+  editor.LoadSelectedDrive();  // the history belongs to the table it was made on
+  EXPECT_FALSE(editor.History().CanUndo());
+  EXPECT_FALSE(editor.History().CanRedo());
+  EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a.adf", "c.adf", "b.adf"}));
+  editor.SetModifiedHandler({});
+}
+
 TEST_F(SaveTest, AnotherEntryOrSafeRemovalWithEditsAskFirst) {
   WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 10}}, 1, 5));
   WriteFileBytes(Hxc(), test::HxcFile({{{"A.ADF", 5, 100}, {}}}, 1, 3));
@@ -1006,6 +1039,15 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
                                                 "ClustB", "DescA", "DescB"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 150);
   EXPECT_EQ(slots.GetColumnWidth(2), CListCtrl::kAutosizeUseHeader);
+  // The two file-name columns share the list's spare room.
+  std::vector<int> nameColumns;
+  for (int c = 0; c < slots.GetColumnCount(); ++c) {
+    if (slots.IsNameColumn(c)) nameColumns.push_back(c);
+  }
+  EXPECT_EQ(nameColumns, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(adfs.IsNameColumn(1));
+  EXPECT_TRUE(adfs.IsNameColumn(2));
+  EXPECT_FALSE(adfs.IsNameColumn(0));
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"A.ADF", "C.ADF"}));
   std::vector<std::string> entries;
   for (const auto& t : lastUsed.Texts()) entries.push_back(U8(t));
@@ -1025,6 +1067,8 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
   EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 250);
+  EXPECT_TRUE(slots.IsNameColumn(1));
+  EXPECT_FALSE(slots.IsNameColumn(2));
 }
 
 TEST_F(EditorTest, LoadFailureLeavesErrorRowAndEmptiesTheBottomControls) {
@@ -1065,9 +1109,226 @@ TEST_F(EditorTest, LoadReadsTheAdfListFromTheRawVolume) {
   EXPECT_TRUE(messages.All().empty());
 }
 
+// --- Edits by key or menu, and their undo -----------------------------------------------------
+
+struct KeyEditCase {
+  const char* name;
+  int mode;
+  int slotRows;
+  std::vector<int> selectedSlots;
+  std::vector<int> selectedAdf;
+  std::function<void(SlotListEditor&)> key;
+  std::vector<std::string> names;  // column 1 afterwards
+  std::vector<std::string> diskB;  // column 3 afterwards (HXCSDFE.CFG mode)
+  std::vector<int> selectedAfter;  // slot rows selected afterwards
+  std::vector<std::string> errors;
+};
+
+void PrintTo(const KeyEditCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyEditTest : public EditorTest, public ::testing::WithParamInterface<KeyEditCase> {};
+
+// Each edit does what its drop does, needs no question, is one step of the
+// history, and undo and redo give back the table and the last-used entry.
+TEST_P(KeyEditTest, EditsAndUndoesAndRedoes) {
+  const KeyEditCase& c = GetParam();
+  UseDrive(c.mode == kModeHxc ? u"E:\\HXCSDFE.CFG" : u"E:\\SELECTOR.ADF", c.mode);
+  FillAdfList();
+  FillSlots(c.slotRows, c.mode);
+  editor.RefreshSlotList();
+  lastUsed.SetCurSel(c.slotRows >= 4 ? 4 : 0);  // slot 4 = row 3 (s3.adf)
+  editor.OnLastUsedChanged();
+  const std::string lastUsedDisk = U8(lastUsed.GetLBText(lastUsed.GetCurSel()));
+  const auto names0 = Column(slots, 1);
+  const auto diskB0 = Column(slots, 3);
+  const std::size_t steps = editor.History().Size();
+  for (int r : c.selectedAdf) adfs.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+  for (int r : c.selectedSlots) slots.SetItemState(r, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+
+  c.key(editor);
+  auto expectEdited = [&](const char* when) {
+    EXPECT_EQ(Column(slots, 1), c.names) << when;
+    if (c.mode == kModeHxc) {
+      EXPECT_EQ(Column(slots, 3), c.diskB) << when;
+    }
+    for (int r = 0; r < slots.GetItemCount(); ++r) EXPECT_EQ(slots.GetItemText(r, 0), FormatIndex3(r + 1)) << when;
+    EXPECT_EQ(editor.m_nAdfCount, slots.GetItemCount()) << when;
+    // The last-used entry still names its disk when the disk stayed.
+    const int sel = lastUsed.GetCurSel();
+    ASSERT_GE(sel, 0) << when;
+    if (sel > 0) {
+      EXPECT_NE(U8(lastUsed.GetLBText(sel)).find(U8(slots.GetItemText(sel - 1, 1))), std::string::npos) << when;
+    }
+  };
+  expectEdited("after the key");
+  EXPECT_EQ(Selected(slots), c.selectedAfter);
+  std::vector<std::string> errors;
+  for (std::string e : c.errors) {
+    // The message names the file as the entry does and where it is mounted.
+    const auto at = e.find("{stick}");
+    if (at != std::string::npos) e.replace(at, 7, root.string());
+    errors.push_back(e);
+  }
+  EXPECT_EQ(Texts(messages), errors);  // no Disk B question: the key is the answer
+  const bool changed = c.names != names0 || (c.mode == kModeHxc && c.diskB != diskB0);
+  ASSERT_EQ(editor.History().Size(), steps + (changed ? 1 : 0));
+  if (!changed) return;
+
+  editor.Undo();
+  EXPECT_EQ(Column(slots, 1), names0);
+  if (c.mode == kModeHxc) {
+    EXPECT_EQ(Column(slots, 3), diskB0);
+  }
+  for (int r = 0; r < slots.GetItemCount(); ++r) EXPECT_EQ(slots.GetItemText(r, 0), FormatIndex3(r + 1));
+  EXPECT_EQ(U8(lastUsed.GetLBText(lastUsed.GetCurSel())), lastUsedDisk);
+  EXPECT_TRUE(editor.History().CanRedo());
+  editor.Redo();
+  expectEdited("after undo and redo");
+  EXPECT_FALSE(editor.History().CanRedo());
+}
+
+void Add(SlotListEditor& e) { e.AddSelectedAdfs(false); }
+void AddAsDiskB(SlotListEditor& e) { e.AddSelectedAdfs(true); }
+void Remove(SlotListEditor& e) { e.RemoveSelectedSlots(); }
+void Up(SlotListEditor& e) { e.MoveSelectedSlots(-1); }
+void Down(SlotListEditor& e) { e.MoveSelectedSlots(1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEditTest,
+    ::testing::Values(
+        KeyEditCase{"AddGoesAfterTheSelectedSlot", kModeSelector, 5, {1}, {0, 1}, Add,
+                    {"s0.adf", "s1.adf", "a0.adf", "a1.adf", "s2.adf", "s3.adf", "s4.adf"}, {}, {2, 3}, {}},
+        KeyEditCase{"AddGoesAfterTheLastSelectedSlot", kModeSelector, 5, {0, 2}, {3}, Add,
+                    {"s0.adf", "s1.adf", "s2.adf", "a3.adf", "s3.adf", "s4.adf"}, {}, {3}, {}},
+        KeyEditCase{"AddWithoutSelectedSlotAppends", kModeSelector, 2, {}, {1}, Add, {"s0.adf", "s1.adf", "a1.adf"}, {}, {2}, {}},
+        KeyEditCase{"AddSkipsAFileWithoutSize", kModeSelector, 2, {}, {2, 3}, Add, {"s0.adf", "s1.adf", "a3.adf"}, {}, {2},
+                    {kGoneError}},
+        KeyEditCase{"AddInHxcModeIsANewSlot", kModeHxc, 5, {4}, {1}, Add,
+                    {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf", "a1.adf"}, {"", "", "", "", "old.adf", ""}, {5}, {}},
+        KeyEditCase{"AddAsDiskBFillsTheSelectedSlot", kModeHxc, 5, {2}, {1}, AddAsDiskB,
+                    {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"}, {"", "", "a1.adf", "", "old.adf"}, {2}, {}},
+        KeyEditCase{"AddAsDiskBReplacesTheOldDiskB", kModeHxc, 5, {4}, {3}, AddAsDiskB,
+                    {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"}, {"", "", "", "", "a3.adf"}, {4}, {}},
+        KeyEditCase{"AddAsDiskBOfTwoFilesAddsSlots", kModeHxc, 3, {0}, {0, 1}, AddAsDiskB,
+                    {"s0.adf", "a0.adf", "a1.adf", "s1.adf", "s2.adf"}, {"", "", "", "", ""}, {1, 2}, {}},
+        KeyEditCase{"AddAsDiskBWithoutSelectedSlotAppends", kModeHxc, 2, {}, {1}, AddAsDiskB,
+                    {"s0.adf", "s1.adf", "a1.adf"}, {"", "", ""}, {2}, {}},
+        KeyEditCase{"AddAsDiskBInSelectorModeAddsASlot", kModeSelector, 2, {0}, {1}, AddAsDiskB,
+                    {"s0.adf", "a1.adf", "s1.adf"}, {}, {1}, {}},
+        KeyEditCase{"RemoveTakesTheSelectedSlots", kModeSelector, 5, {1, 3}, {}, Remove, {"s0.adf", "s2.adf", "s4.adf"}, {},
+                    {}, {}},
+        KeyEditCase{"RemoveTakesDiskBAlong", kModeHxc, 5, {4}, {}, Remove,
+                    {"s0.adf", "s1.adf", "s2.adf", "s3.adf"}, {"", "", "", ""}, {}, {}},
+        KeyEditCase{"UpMovesEachSelectedSlotPastTheNextUnselected", kModeSelector, 5, {0, 2, 3}, {}, Up,
+                    {"s0.adf", "s2.adf", "s3.adf", "s1.adf", "s4.adf"}, {}, {0, 1, 2}, {}},
+        KeyEditCase{"DownKeepsGapsBetweenSelectedSlots", kModeSelector, 5, {0, 2}, {}, Down,
+                    {"s1.adf", "s0.adf", "s3.adf", "s2.adf", "s4.adf"}, {}, {1, 3}, {}},
+        KeyEditCase{"DownAtTheBottomChangesNothing", kModeSelector, 5, {3, 4}, {}, Down,
+                    {"s0.adf", "s1.adf", "s2.adf", "s3.adf", "s4.adf"}, {}, {3, 4}, {}},
+        KeyEditCase{"UpCarriesDiskB", kModeHxc, 5, {4}, {}, Up,
+                    {"s0.adf", "s1.adf", "s2.adf", "s4.adf", "s3.adf"}, {"", "", "", "old.adf", ""}, {3}, {}}),
+    [](const ::testing::TestParamInfo<KeyEditCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EditorTest, HistoryKeepsEveryEditAndANewEditDropsWhatWasUndone) {
+  UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
+  FillAdfList();
+  FillSlots(4, kModeSelector);
+  editor.RefreshSlotList();
+  std::vector<std::string> steps;
+  editor.SetHistoryHandler([&] { steps.push_back(U8(editor.History().UndoName()) + "|" + U8(editor.History().RedoName())); });
+  auto names = [&] { return Column(slots, 1); };
+  const auto start = names();
+
+  slots.Select({0});
+  editor.m_nDropIndex = 3;
+  editor.DropItems(&slots, &slots);  // a drag
+  const auto moved = names();
+  slots.Select({1});
+  editor.RemoveSelectedSlots();  // a key
+  const auto removed = names();
+  lastUsed.SetCurSel(2);
+  editor.OnLastUsedChanged();
+  lastUsed.SetCurSel(3);
+  editor.OnLastUsedChanged();  // merged with the change before
+  EXPECT_EQ(editor.History().Size(), 3u);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Move|", "Remove|", "Last Used Entry|", "Last Used Entry|"}));
+
+  editor.Undo();
+  EXPECT_EQ(lastUsed.GetCurSel(), 0);  // both changes at once
+  editor.Undo();
+  EXPECT_EQ(names(), moved);
+  editor.Undo();
+  EXPECT_EQ(names(), start);
+  EXPECT_FALSE(editor.History().CanUndo());
+  editor.Undo();  // nothing left: nothing happens
+  EXPECT_EQ(names(), start);
+  editor.Redo();
+  EXPECT_EQ(names(), moved);
+  EXPECT_EQ(U8(editor.History().RedoName()), "Remove");
+
+  // An edit now drops the undone steps.
+  adfs.Select({0});
+  editor.AddSelectedAdfs(false);
+  EXPECT_FALSE(editor.History().CanRedo());
+  EXPECT_EQ(editor.History().Size(), 2u);
+  editor.Undo();
+  EXPECT_EQ(names(), moved);
+  editor.Redo();
+
+  // Changing the last-used entry there and back leaves no step.
+  const std::size_t size = editor.History().Size();
+  lastUsed.SetCurSel(1);
+  editor.OnLastUsedChanged();
+  lastUsed.SetCurSel(0);
+  editor.OnLastUsedChanged();
+  EXPECT_EQ(editor.History().Size(), size);
+  editor.SetHistoryHandler({});
+}
+
+TEST(TableEditTest, HoldsOnlyTheRowsItChanged) {
+  auto table = [](std::initializer_list<const char*> names, int lastUsed) {
+    SlotListState t;
+    for (const char* n : names) t.rows.push_back(SlotRow{{U16(n)}, 0});
+    t.lastUsed = lastUsed;
+    return t;
+  };
+  struct Case {
+    SlotListState before, after;
+    int first;
+    std::size_t rowsBefore, rowsAfter;
+  };
+  const Case cases[] = {
+      {table({"a", "b", "c", "d", "e"}, 1), table({"a", "c", "d", "b", "e"}, 1), 1, 3, 3},  // a move
+      {table({"a", "b", "c"}, 1), table({"a", "x", "b", "c"}, 1), 1, 0, 1},                 // an insert
+      {table({"a", "b", "c"}, 1), table({"a", "c"}, 1), 1, 1, 0},                           // a removal
+      {table({"a", "a", "a"}, 1), table({"a", "a"}, 1), 2, 1, 0},                           // equal rows
+      {table({"a", "b"}, 1), table({"a", "b"}, 2), 2, 0, 0},                                // the entry only
+  };
+  for (const Case& c : cases) {
+    const auto edit = TableEdit::Between(u"x", c.before, c.after);
+    ASSERT_TRUE(edit.has_value());
+    EXPECT_EQ(edit->FirstRow(), c.first);
+    EXPECT_EQ(edit->RowsBefore(), c.rowsBefore);
+    EXPECT_EQ(edit->RowsAfter(), c.rowsAfter);
+    // Applied to a list that holds `before`, redo gives `after` and undo `before`.
+    MemoryListCtrl list;
+    list.InsertColumn(0, u"Idx", 10);
+    list.InsertColumn(1, u"Name", 10);
+    for (std::size_t r = 0; r < c.before.rows.size(); ++r) {
+      list.InsertItem(static_cast<int>(r), u"000");
+      list.SetItemText(static_cast<int>(r), 1, c.before.rows[r].cells[0]);
+    }
+    EXPECT_EQ(edit->Redo(list, 1), c.after.lastUsed);
+    EXPECT_EQ(SlotListState::Read(list, 1, c.after.lastUsed).rows, c.after.rows);
+    EXPECT_EQ(edit->Undo(list, 1), c.before.lastUsed);
+    EXPECT_EQ(SlotListState::Read(list, 1, c.before.lastUsed).rows, c.before.rows);
+  }
+  EXPECT_FALSE(TableEdit::Between(u"x", table({"a"}, 0), table({"a"}, 0)).has_value());
+}
+
 // --- The drag state machine -------------------------------------------------------------------------
 
-TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
+TEST_F(EditorTest, DragDrawsTheInsertionLineAndRefusesTheAdfListOnItself) {
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   FillAdfList();
   FillSlots(3, kModeSelector);
@@ -1076,32 +1337,37 @@ TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
   int other = 0;
   const DragWindow elsewhere{&other, nullptr};
   auto rowPoint = [](int row) { return ListPoint{5, row * MemoryListCtrl::kRowHeight + 3}; };
-  auto marked = [](const CListCtrl& list) {
-    std::vector<int> rows;
+  constexpr int kNone = CListCtrl::kInsertMarkNone;
+  auto noRowMarked = [](const CListCtrl& list) {
     for (int r = 0; r < list.GetItemCount(); ++r) {
-      if (list.GetItemState(r, CListCtrl::kStateDropHilited) != 0) rows.push_back(r);
+      if (list.GetItemState(r, CListCtrl::kStateDropHilited) != 0) return false;
     }
-    return rows;
+    return true;
   };
 
   adfs.Select({1});
   editor.BeginDrag(adfs, 1);
   EXPECT_TRUE(editor.m_bDragging);
   EXPECT_EQ(editor.DragMove(adfWnd, rowPoint(2)), DragCursor::NoDrop);
-  EXPECT_TRUE(marked(adfs).empty());
-  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(1)), DragCursor::Arrow);
-  EXPECT_EQ(marked(slots), (std::vector<int>{1}));
-  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(2)), DragCursor::Arrow);
-  EXPECT_EQ(marked(slots), (std::vector<int>{2}));
-  EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(9)), DragCursor::Arrow);  // below the last row
-  EXPECT_EQ(marked(slots), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(editor.m_nDropIndex, -1);
+  EXPECT_EQ(adfs.GetInsertMark(), kNone);
+  // The line sits in front of the row under the pointer, where the drop lands.
+  struct Step {
+    int row;            // row under the pointer (9: below the last row)
+    int line;           // where the insertion line is
+    int dropIndex;
+  };
+  for (const Step step : {Step{1, 1, 1}, Step{2, 2, 2}, Step{9, 3, -1}, Step{0, 0, 0}}) {
+    EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(step.row)), DragCursor::Arrow) << step.row;
+    EXPECT_EQ(slots.GetInsertMark(), step.line) << step.row;
+    EXPECT_EQ(editor.m_nDropIndex, step.dropIndex) << step.row;
+    EXPECT_TRUE(noRowMarked(slots)) << step.row;  // no row is highlighted, below the last one neither
+  }
   EXPECT_EQ(editor.DragMove(elsewhere, rowPoint(0)), DragCursor::NoDrop);
-  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(slots.GetInsertMark(), kNone);
   EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(0)), DragCursor::Arrow);
   editor.EndDrag(&slots);
   EXPECT_FALSE(editor.m_bDragging);
-  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(slots.GetInsertMark(), kNone);
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a1.adf", "s0.adf", "s1.adf", "s2.adf"}));
 
   // A release outside both lists changes nothing, not even the numbering.
@@ -1113,14 +1379,14 @@ TEST_F(EditorTest, DragMarksTheRowUnderThePointerAndRefusesTheAdfListOnItself) {
   editor.EndDrag(nullptr);
   EXPECT_EQ(U8(slots.GetItemText(0, 0)), "000");
   EXPECT_EQ(slots.GetItemCount(), 4);
-  EXPECT_TRUE(marked(slots).empty());
+  EXPECT_EQ(slots.GetInsertMark(), kNone);
 
-  // From the slot list the ADF list takes the drop.
+  // From the slot list the ADF list takes the drop as a whole: a frame, no line.
   editor.BeginDrag(slots, 0);
   EXPECT_EQ(editor.DragMove(adfWnd, rowPoint(0)), DragCursor::Arrow);
-  EXPECT_EQ(marked(adfs), (std::vector<int>{0}));
+  EXPECT_EQ(adfs.GetInsertMark(), CListCtrl::kInsertMarkWholeList);
   editor.EndDrag(&adfs);
-  EXPECT_TRUE(marked(adfs).empty());
+  EXPECT_EQ(adfs.GetInsertMark(), kNone);
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"s0.adf", "s1.adf", "s2.adf"}));
   EXPECT_EQ(Selected(adfs), (std::vector<int>{1}));
 }

@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAccessible>
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -171,6 +178,14 @@ class WindowTest : public ::testing::Test {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }));
+    Activate();
+  }
+  // Keys go to the active window. A compositor without a seat (the headless
+  // one of the Wayland run) activates none, so Qt is told, as a seat's
+  // keyboard focus would tell it.
+  void Activate() {
+    if (!dialog->isActiveWindow()) QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }));
   }
   QWindow* Window() const { return dialog->windowHandle(); }
   QPoint RowPoint(QtListCtrl& list, int row) const { return list.mapTo(dialog.get(), list.RowCenter(row)); }
@@ -178,8 +193,10 @@ class WindowTest : public ::testing::Test {
     return list.mapTo(dialog.get(), QPoint(list.width() / 2, list.height() - 12));
   }
 
+  // A click, and the events it leads to (the commands follow the selection).
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(Window(), Qt::LeftButton, modifiers, at);
+    QCoreApplication::processEvents();
   }
 
   // A drag as a hand makes it: press, moves, release, all on the window.
@@ -226,8 +243,13 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   };
   EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
   EXPECT_EQ(headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Filename", "Filepath"}));
-  EXPECT_EQ(dialog->SlotList().columnWidth(1), 250);
-  EXPECT_EQ(dialog->AdfList().columnWidth(1), 150);
+  // The name columns fill each list (their own widths are 250 and 150, more
+  // when there is room, less on a small screen).
+  for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) total += list->columnWidth(c);
+    EXPECT_EQ(total, list->viewport()->width());
+  }
   EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("0"));
   EXPECT_EQ(dialog->CfgChangesEdit().text(), QStringLiteral("0"));
   EXPECT_FALSE(dialog->AdfCountEdit().isEnabled());
@@ -239,25 +261,45 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   EXPECT_TRUE(boxes.seen.empty());
 }
 
+// Every control of template 102 is shown whole: inside the window, no smaller
+// than it needs for its text, and overlapping no other control.
+void ExpectEveryControlVisible(const CFlopdexDlg& dialog, const std::string& when) {
+  const auto& controls = dialog.Built().Controls();
+  std::vector<QRect> rects;
+  for (const auto& c : controls) {
+    QWidget* w = c.widget;
+    const QRect r(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(w->isVisible()) << when << " " << c.def->id;
+    EXPECT_TRUE(dialog.rect().contains(r)) << when << " control " << &c - controls.data();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << when << " control " << &c - controls.data();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << when << " control " << &c - controls.data();
+    for (const QRect& other : rects) EXPECT_FALSE(r.intersects(other)) << when << " control " << &c - controls.data();
+    rects.push_back(r);
+  }
+}
+
 TEST_F(WindowTest, ControlsFollowTemplate102) {
   drives = DriveTable();
   dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
   const DialogBaseUnits base = dialog->Built().BaseUnits();
-  EXPECT_EQ(dialog->size(), DluToPixels(QRect(0, 0, 559, 330), base).size());
+  // The template's size, unless the screen's free area is smaller.
+  const QSize templateSize = DluToPixels(QRect(0, 0, 559, 330), base).size();
+  EXPECT_EQ(dialog->Built().TemplateSize(), templateSize);
+  EXPECT_EQ(dialog->size(), FitToScreen(templateSize, dialog->minimumSize(), dialog->screen()));
   struct Expected {
     int id;
     const char* kind;
     const char* text;
   };
   const Expected expected[] = {
-      {IDOK, "button", "Save"},         {IDCANCEL, "button", "Close"},
-      {1000, "list", ""},               {1001, "list", ""},
-      {1002, "edit", ""},               {1003, "edit", ""},
-      {1004, "combo", ""},              {kIdStatic, "label", "ADFs Count:"},
-      {kIdStatic, "label", "Cfg changes:"}, {kIdStatic, "label", "Last used ADF idx:"},
-      {1005, "combo", ""},              {kIdStatic, "label", "Flash Drive:"},
-      {1006, "button", "Safe Removal"}, {1007, "button", "Copy2Clipboard"},
-      {1008, "button", "About"},
+      {IDOK, "button", "&Save"},         {IDCANCEL, "button", "&Close"},
+      {1000, "list", ""},                {1001, "list", ""},
+      {1002, "edit", ""},                {1003, "edit", ""},
+      {1004, "combo", ""},               {kIdStatic, "label", "ADFs Cou&nt:"},
+      {kIdStatic, "label", "Cfg c&hanges:"}, {kIdStatic, "label", "&Last used ADF idx:"},
+      {1005, "combo", ""},               {kIdStatic, "label", "&Flash Drive:"},
+      {1006, "button", "Safe &Removal"}, {1007, "button", "Cop&y2Clipboard"},
+      {1008, "button", "&About"},
   };
   auto kindOf = [](QWidget* w) -> std::string {
     if (dynamic_cast<QPushButton*>(w) != nullptr) return "button";
@@ -269,7 +311,6 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
   };
   const auto& controls = dialog->Built().Controls();
   ASSERT_EQ(controls.size(), std::size(expected));
-  const auto& tpl = MainDialogTemplate().controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     QWidget* w = controls[i].widget;
     EXPECT_EQ(controls[i].def->id, expected[i].id) << i;
@@ -280,15 +321,77 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
       EXPECT_EQ(label->text().toStdString(), expected[i].text) << i;
     }
-    const QRect dlu(tpl[i].x, tpl[i].y, tpl[i].cx, tpl[i].cy);
-    QRect px = DluToPixels(dlu, base);
-    if (tpl[i].kind == ControlKind::ComboBox) px.setHeight(w->height());
-    EXPECT_EQ(w->geometry(), px) << i;
+  }
+  // Each label names the field below it; Alt and its letter go there.
+  const std::pair<int, int> buddies[] = {{7, 4}, {8, 5}, {9, 6}, {11, 10}};
+  for (const auto& [label, field] : buddies) {
+    EXPECT_EQ(static_cast<QLabel*>(controls[static_cast<std::size_t>(label)].widget)->buddy(),
+              controls[static_cast<std::size_t>(field)].widget) << label;
   }
   EXPECT_TRUE(static_cast<QPushButton*>(dialog->Control(IDOK))->isDefault());
   EXPECT_TRUE(dialog->LastUsedCombo().IsSorted());
   EXPECT_FALSE(dialog->DriveCombo().IsSorted());
   EXPECT_FALSE(dialog->windowIcon().isNull());
+
+  // Tab goes through the tab stops in template order, from the one with the focus.
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  std::vector<int> order;
+  QWidget* w = dialog->Control(IDOK);
+  for (int i = 0; i < 100 && (i == 0 || w != dialog->Control(IDOK)); ++i) {
+    if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+      for (const auto& c : controls) {
+        if (c.widget == w) order.push_back(c.def->id);
+      }
+    }
+    w = w->nextInFocusChain();
+  }
+  // The counters are disabled, so they take no focus.
+  EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1004, 1005, 1006, 1007, 1008}));
+}
+
+TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
+  MakeDrive();
+  Open();
+  ExpectEveryControlVisible(*dialog, "default size");
+  const QSize listSize = dialog->SlotList().size();
+  const QSize adfSize = dialog->AdfList().size();
+  const int buttonHeight = dialog->Control(IDOK)->height();
+
+  dialog->resize(dialog->width() + 400, dialog->height() + 300);
+  QTest::qWait(20);
+  ExpectEveryControlVisible(*dialog, "enlarged");
+  EXPECT_GT(dialog->SlotList().width(), listSize.width());
+  EXPECT_GT(dialog->AdfList().width(), adfSize.width());
+  EXPECT_EQ(dialog->SlotList().height(), listSize.height() + 300);
+  EXPECT_EQ(dialog->AdfList().height(), adfSize.height() + 300);
+  EXPECT_EQ(dialog->Control(IDOK)->height(), buttonHeight);
+  // The name columns share the new room; the numbers keep their width.
+  QtListCtrl& adfs = dialog->AdfList();
+  EXPECT_EQ(adfs.columnWidth(0) + adfs.columnWidth(1) + adfs.columnWidth(2), adfs.viewport()->width());
+  EXPECT_GT(adfs.columnWidth(1), 150) << adfs.columnWidth(0) << " " << adfs.columnWidth(2) << " vp " << adfs.viewport()->width() << " " << adfs.header()->stretchLastSection();
+  EXPECT_GT(dialog->SlotList().columnWidth(1), 250);
+
+  // The smallest the window goes still shows everything.
+  dialog->resize(1, 1);
+  QTest::qWait(20);
+  EXPECT_EQ(dialog->size(), dialog->minimumSize());
+  ExpectEveryControlVisible(*dialog, "smallest");
+  EXPECT_GT(dialog->SlotList().height(), 3 * dialog->SlotList().header()->height());
+}
+
+// Also run with QT_SCALE_FACTOR=2 on a 1600x1000 screen (tests/app/CMakeLists.txt).
+TEST_F(WindowTest, OpensWithinTheScreensFreeAreaWithEveryControlVisible) {
+  MakeDrive();
+  Open();
+  const QRect free = dialog->screen()->availableGeometry();
+  EXPECT_LE(dialog->width(), free.width());
+  EXPECT_LE(dialog->height(), free.height());
+  ExpectEveryControlVisible(*dialog, "opened");
+  // Long names are shortened in the middle, and the cell's tooltip has them whole.
+  QtListCtrl& adfs = dialog->AdfList();
+  EXPECT_EQ(adfs.textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(adfs.model()->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Keep (Disk 2).adf"));
 }
 
 TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
@@ -338,18 +441,19 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   ASSERT_EQ(Selected(adfList), (std::vector<int>{0, 3}));
   Drag(RowPoint(adfList, 3), RowPoint(slotList, 1), [&] {
     EXPECT_TRUE(dialog->Editor().m_bDragging);
-    EXPECT_EQ(QWidget::mouseGrabber(), dialog.get());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // the pointer's own grab is enough
     EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
-    EXPECT_EQ(Marked(slotList), (std::vector<int>{1}));
+    EXPECT_EQ(slotList.GetInsertMark(), 1);
+    EXPECT_TRUE(Marked(slotList).empty());
     ASSERT_NE(dialog->DragImage(), nullptr);
     EXPECT_TRUE(dialog->DragImage()->isVisible());
-    EXPECT_EQ(dialog->DragImage()->pos(), dialog->mapToGlobal(RowPoint(slotList, 1)) - QPoint(10, 10));
+    EXPECT_EQ(dialog->DragImage()->parentWidget(), dialog.get());  // no window of its own
+    EXPECT_EQ(dialog->DragImage()->pos(), RowPoint(slotList, 1) + QPoint(12, 12));  // clear of the line
   });
   EXPECT_FALSE(dialog->Editor().m_bDragging);
-  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   EXPECT_FALSE(QApplication::overrideCursor());
   EXPECT_EQ(dialog->DragImage(), nullptr);
-  EXPECT_TRUE(Marked(slotList).empty());
+  EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "SKY.ADF", "s2.adf", "s3.adf"}));
   EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "1000", "4000", "222", "333"}));
   EXPECT_EQ(slotList.GetItemData(2), image.FirstCluster("SKY.ADF"));
@@ -365,9 +469,13 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"SKY.ADF", "s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
   EXPECT_TRUE(Selected(slotList).empty());
 
-  // A row dragged below the last row: every row is marked, the row goes to the end.
+  // A row dragged below the last row: the line is under the last row, no row
+  // is highlighted, the row goes to the end.
   Click(RowPoint(slotList, 0));
-  Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] { EXPECT_EQ(Marked(slotList), (std::vector<int>{0, 1, 2, 3, 4})); });
+  Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] {
+    EXPECT_EQ(slotList.GetInsertMark(), 5);
+    EXPECT_TRUE(Marked(slotList).empty());
+  });
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf", "SKY.ADF"}));
 
   // Slot rows dragged onto the ADF list: removed, their files selected in addition.
@@ -376,13 +484,62 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   Click(RowPoint(slotList, 2), Qt::ControlModifier);
   Drag(RowPoint(slotList, 2), RowPoint(adfList, 4), [&] {
     EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
-    EXPECT_EQ(Marked(adfList), (std::vector<int>{4}));
+    EXPECT_EQ(adfList.GetInsertMark(), CListCtrl::kInsertMarkWholeList);
   });
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "s3.adf", "SKY.ADF"}));
   EXPECT_EQ(Selected(adfList), (std::vector<int>{0, 2}));
-  EXPECT_TRUE(Marked(adfList).empty());
-  EXPECT_TRUE(adfList.hasFocus());
+  EXPECT_EQ(adfList.GetInsertMark(), CListCtrl::kInsertMarkNone);
+  EXPECT_EQ(dialog->focusWidget(), &adfList);  // the focus, once the window is active
   EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(WindowTest, TheInsertionLineIsDrawnBetweenRowsAndAListScrollsNearItsEdge) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  // Enough slots that the list scrolls.
+  for (int r = 0; r < 80; ++r) {
+    const int row = slotList.InsertItem(slotList.GetItemCount(), u"000");
+    slotList.SetItemText(row, 1, u"more" + Widen(std::to_string(r)) + u".adf");
+  }
+  dialog->Editor().RefreshSlotList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slotList.verticalScrollBar()->maximum() > 10; }));
+
+  const QColor line = slotList.palette().color(QPalette::Active, QPalette::Highlight);
+  Click(RowPoint(adfList, 0));
+  Drag(RowPoint(adfList, 0), RowPoint(slotList, 2), [&] {
+    ASSERT_EQ(slotList.GetInsertMark(), 2);
+    // The line is drawn across the list between rows 1 and 2.
+    const QRect mark = slotList.InsertMarkRect();
+    const QRect row2 = slotList.visualRect(slotList.model()->index(2, 0));
+    EXPECT_LE(std::abs(mark.center().y() - row2.top()), 1);
+    EXPECT_EQ(mark.width(), slotList.viewport()->width());
+    const QImage picture = slotList.viewport()->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const int x = slotList.viewport()->width() - 6;  // right of any text
+    EXPECT_EQ(picture.pixelColor(QPoint(x, mark.top()) * ratio), line);
+    EXPECT_NE(picture.pixelColor(QPoint(x, row2.center().y()) * ratio), line);
+
+    // Resting near the bottom edge scrolls the list; the line follows the rows.
+    const QPoint nearBottom = slotList.viewport()->mapTo(dialog.get(), QPoint(40, slotList.viewport()->height() - 3));
+    QTest::mouseMove(Window(), nearBottom);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slotList.verticalScrollBar()->value() >= 3; }));
+    const int under = slotList.HitTest({slotList.mapFrom(dialog.get(), nearBottom).x(), slotList.mapFrom(dialog.get(), nearBottom).y()});
+    EXPECT_GT(under, 2);
+    EXPECT_EQ(slotList.GetInsertMark(), dialog->Editor().m_nDropIndex);
+    // Back in the middle the scrolling stops.
+    QTest::mouseMove(Window(), RowPoint(slotList, slotList.indexAt(slotList.viewport()->rect().center()).row()));
+    const int stopped = slotList.verticalScrollBar()->value();
+    QTest::qWait(200);
+    EXPECT_EQ(slotList.verticalScrollBar()->value(), stopped);
+    QTest::mouseMove(Window(), RowPoint(slotList, slotList.indexAt(QPoint(5, 5)).row() + 1));
+  });
+  // The drop lands in front of the row the line was above at the release.
+  const int landed = dialog->Editor().m_nDropIndex - 1;
+  ASSERT_GE(landed, 3);
+  EXPECT_EQ(WideToUtf8(slotList.GetItemText(landed, 1)), "Keep (Disk 1).adf");
+  EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
 }
 
 TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
@@ -395,7 +552,7 @@ TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
   Click(RowPoint(adfList, 1));
   Drag(RowPoint(adfList, 1), RowPoint(adfList, 3), [&] {
     EXPECT_EQ(CursorShape(), Qt::ForbiddenCursor);
-    EXPECT_TRUE(Marked(adfList).empty());
+    EXPECT_EQ(adfList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   });
   EXPECT_EQ(adfList.GetItemCount(), 5);
   EXPECT_EQ(slotList.GetItemCount(), 3);
@@ -404,7 +561,7 @@ TEST_F(WindowTest, RefusedAndEmptyDropsChangeNothing) {
   const QPoint label = dialog->Built().Controls()[7].widget->geometry().center();
   Drag(RowPoint(adfList, 1), label, [&] {
     EXPECT_EQ(CursorShape(), Qt::ForbiddenCursor);
-    EXPECT_TRUE(Marked(slotList).empty());
+    EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   });
   EXPECT_EQ(slotList.GetItemCount(), 3);
   EXPECT_FALSE(dialog->Editor().m_bDragging);
@@ -510,8 +667,11 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
 TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
   MakeDrive();
   Open();
-  QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+  // A compositor without a seat (the headless one of the Wayland run) has no clipboard.
+  if (QGuiApplication::platformName() != QStringLiteral("wayland")) {
+    QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+  }
 
   QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(dialog->SlotList(), 1));
   ASSERT_EQ(boxes.seen.size(), 1u);
@@ -546,7 +706,9 @@ TEST_F(WindowTest, UnsavedEditsMarkTheTitleAndEveryWayOutAsksFirst) {
   EXPECT_NE(Window()->title(), QStringLiteral("Flopdex v0.2"));  // the modified mark
   const Bytes before = ReadFileBytes(root / "SELECTOR.ADF");
 
-  // Enter in a list is no Save, however often it is pressed.
+  // Enter in a list is no Save, however often it is pressed (in the ADF list
+  // with no row selected it adds nothing either).
+  dialog->AdfList().SetItemState(-1, 0, kSel);
   for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
@@ -598,6 +760,203 @@ TEST_F(WindowTest, UnsavedEditsMarkTheTitleAndEveryWayOutAsksFirst) {
   EXPECT_EQ(test::Get16(ReadFileBytes(root / "SELECTOR.ADF"), test::kSelectorHeader), 5u);
 }
 
+TEST_F(WindowTest, EveryEditByKeyAndItsUndoAndRedo) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto names = [&] { return Column(slotList, 1); };
+  auto key = [&](QWidget& w, Qt::Key k, Qt::KeyboardModifiers m = {}) {
+    w.setFocus();
+    QTest::keyClick(&w, k, m);
+  };
+  const auto loaded = names();
+
+  // Enter and Insert in the ADF list add after the selected slot; the new
+  // slot is then the selected one, so the next follows it.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(adfList, 2));
+  key(adfList, Qt::Key_Return);
+  EXPECT_EQ(names(), (std::vector<std::string>{"s1.adf", "Quiet Harbour.adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{1}));
+  EXPECT_TRUE(dialog->isWindowModified());
+  Click(RowPoint(adfList, 0));
+  key(adfList, Qt::Key_Insert);
+  EXPECT_EQ(names(), (std::vector<std::string>{"s1.adf", "Quiet Harbour.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Column(slotList, 0), (std::vector<std::string>{"001", "002", "003", "004", "005"}));
+
+  // Delete in the slot list removes, Alt+Down and Ctrl+Up move.
+  Click(RowPoint(slotList, 0));
+  key(slotList, Qt::Key_Delete);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Quiet Harbour.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf"}));
+  Click(RowPoint(slotList, 0));
+  key(slotList, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Keep (Disk 1).adf", "Quiet Harbour.adf", "s2.adf", "s3.adf"}));
+  key(slotList, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Keep (Disk 1).adf", "s2.adf", "Quiet Harbour.adf", "s3.adf"}));
+  key(slotList, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{1}));
+  const auto edited = names();
+  EXPECT_EQ(dialog->Commands().undo->text(), QStringLiteral("&Undo Move Up"));
+
+  // Ctrl+Z from anywhere in the window (but in a text field, where it is the
+  // field's), back to the loaded table: no mark.
+  for (int i = 0; i < 6; ++i) key(i % 2 == 0 ? static_cast<QWidget&>(adfList) : *dialog->Control(IDCANCEL), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(names(), loaded);
+  EXPECT_FALSE(dialog->isWindowModified());
+  EXPECT_FALSE(dialog->Commands().undo->isEnabled());
+  // Ctrl+Shift+Z and Ctrl+Y make the steps again.
+  for (int i = 0; i < 3; ++i) key(slotList, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  for (int i = 0; i < 3; ++i) key(slotList, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(names(), edited);
+  EXPECT_TRUE(dialog->isWindowModified());
+  EXPECT_TRUE(boxes.seen.empty());
+
+  // Ctrl+S saves, with its question.
+  key(slotList, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kSaveSelectorQuestion), "Changes saved to flash drive."}));
+  EXPECT_FALSE(dialog->isWindowModified());
+  EXPECT_TRUE(dialog->Commands().undo->isEnabled());  // a save keeps the history
+  const Bytes saved = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::SelectorEntry(saved, 0).name, "Keep (Disk 1).adf");
+}
+
+TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
+  MakeDrive();
+  Open();
+  dialog->DriveCombo().setFocus();
+  QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+  ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  Click(RowPoint(slotList, 1));
+  Click(RowPoint(adfList, 3));
+  EXPECT_TRUE(dialog->Commands().addAsDiskB->isEnabled());
+  QTest::keyClick(&adfList, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY.ADF"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "4000"}));
+  EXPECT_TRUE(boxes.seen.empty());  // the key is the answer: no question
+  QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", ""}));
+  EXPECT_FALSE(dialog->isWindowModified());
+}
+
+TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  struct Expected {
+    QtListCtrl* list;
+    std::vector<std::string> entries;  // text, a tab, the first key
+  };
+  const Expected expected[] = {
+      {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
+      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Undo\tCtrl+Z",
+                   "&Redo\tCtrl+Shift+Z"}},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    std::vector<std::string> entries;
+    for (QAction* a : e.list->actions()) {
+      if (a->isSeparator()) {
+        entries.emplace_back();
+        continue;
+      }
+      EXPECT_TRUE(a->isShortcutVisibleInContextMenu());
+      entries.push_back((a->text() + u'\t' + a->shortcut().toString()).toStdString());
+    }
+    EXPECT_EQ(entries, e.entries);
+  }
+  // The menu comes up on the list (right button or the menu key) with them.
+  QStringList shown;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      for (QAction* a : popup->actions()) shown << a->text();
+      popup->close();
+    }
+  });
+  const QPoint at = slotList.viewport()->rect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, slotList.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(slotList.viewport(), &menu);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Move &Up")));
+}
+
+// What a screen reader gets, read through Qt's accessibility interfaces (the
+// ones the AT-SPI bridge serves).
+TEST_F(WindowTest, ScreenReadersGetNamesRowsCellsButtonsAndTheMenus) {
+  MakeDrive();
+  Open();
+  auto name = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a != nullptr ? a->text(QAccessible::Name).toStdString() : std::string("<none>");
+  };
+  EXPECT_EQ(name(&dialog->SlotList()), "Slot list");
+  EXPECT_EQ(name(&dialog->AdfList()), "ADF images");
+  // On Linux Qt gives a combo box its text as name and its label through the
+  // labelled-by relation; its own name is kept for the platforms that read it.
+  auto labelOf = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const auto labels = a->relations(QAccessible::Label);
+    return labels.isEmpty() ? std::string("<none>") : labels.first().first->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(dialog->DriveCombo().accessibleName().toStdString(), "Flash Drive");
+  EXPECT_EQ(labelOf(&dialog->DriveCombo()), "Flash Drive:");
+  EXPECT_EQ(dialog->LastUsedCombo().accessibleName().toStdString(), "Last used ADF idx");
+  EXPECT_EQ(labelOf(&dialog->LastUsedCombo()), "Last used ADF idx:");
+  EXPECT_EQ(name(&dialog->AdfCountEdit()), "ADFs Count");
+  EXPECT_EQ(name(&dialog->CfgChangesEdit()), "Cfg changes");
+  const std::pair<int, const char*> buttons[] = {{IDOK, "Save"},
+                                                 {IDCANCEL, "Close"},
+                                                 {IDC_BUTTON_SAFE_REMOVAL, "Safe Removal"},
+                                                 {IDC_BUTTON_CLIPBOARD, "Copy2Clipboard"},
+                                                 {IDC_BUTTON_ABOUT, "About"}};
+  for (const auto& [id, text] : buttons) EXPECT_EQ(name(dialog->Control(id)), text) << id;
+
+  // Every row and cell of both lists, with the column headings.
+  for (QtListCtrl* list : {&dialog->SlotList(), &dialog->AdfList()}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(a, nullptr);
+    QAccessibleTableInterface* table = a->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == list->GetItemCount(); }));  // once laid out
+    ASSERT_EQ(table->columnCount(), list->GetColumnCount());
+    for (int r = 0; r < table->rowCount(); ++r) {
+      for (int c = 0; c < table->columnCount(); ++c) {
+        QAccessibleInterface* cell = table->cellAt(r, c);
+        ASSERT_NE(cell, nullptr) << r << "," << c;
+        EXPECT_EQ(cell->text(QAccessible::Name).toStdU16String(), list->GetItemText(r, c)) << r << "," << c;
+      }
+    }
+    EXPECT_EQ(table->columnDescription(1).toStdU16String(), list->GetColumnHeading(1));
+  }
+
+  // A button pressed through its action: About shows the about box.
+  QAccessibleInterface* about = QAccessible::queryAccessibleInterface(dialog->Control(IDC_BUTTON_ABOUT));
+  ASSERT_NE(about->actionInterface(), nullptr);
+  EXPECT_TRUE(about->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.empty(); }));
+  EXPECT_EQ(boxes.seen[0].title, QStringLiteral("About Flopdex"));
+
+  // The context menu's commands are items of the menu a reader sees.
+  QStringList items;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(popup);
+      for (int i = 0; menu != nullptr && i < menu->childCount(); ++i) items << menu->child(i)->text(QAccessible::Name);
+      popup->close();
+    }
+  });
+  QtListCtrl& slotList = dialog->SlotList();
+  const QPoint at = slotList.viewport()->rect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, slotList.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(slotList.viewport(), &menu);
+  EXPECT_TRUE(items.contains(QStringLiteral("Remove from Slot List"))) << items.join(u',').toStdString();
+  EXPECT_TRUE(items.contains(QStringLiteral("Move Down"))) << items.join(u',').toStdString();
+}
+
 TEST(AboutBoxTest, FollowsTemplate100) {
   CAboutDlg about;
   const auto& controls = about.Built().Controls();
@@ -617,7 +976,15 @@ TEST(AboutBoxTest, FollowsTemplate100) {
   auto* ok = qobject_cast<QPushButton*>(controls[3].widget);
   ASSERT_NE(ok, nullptr);
   EXPECT_TRUE(ok->isDefault());
-  EXPECT_EQ(about.size(), DluToPixels(QRect(0, 0, 219, 106), about.Built().BaseUnits()).size());
+  const QSize templateSize = DluToPixels(QRect(0, 0, 219, 106), about.Built().BaseUnits()).size();
+  EXPECT_EQ(about.size(), FitToScreen(templateSize, about.layout()->totalMinimumSize(), about.screen()));
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (const auto& c : controls) {
+    const QRect r(c.widget->mapTo(&about, QPoint(0, 0)), c.widget->size());
+    EXPECT_TRUE(about.rect().contains(r)) << &c - controls.data();
+    EXPECT_GE(c.widget->width(), c.widget->minimumSizeHint().width()) << &c - controls.data();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,33 +56,45 @@ constexpr ControlTemplate kControls[] = {
 constexpr DialogTemplate kTemplate = {42, 220, 80, u"MS Shell Dlg", 8, u"Test", style::kResizableFrame | style::kSystemMenu,
                                       kControls};
 
-TEST(DialogTemplateTest, ControlsSitAtTheirConvertedRectanglesInTemplateOrder) {
+TEST(DialogTemplateTest, ControlsComeInTemplateOrderAndTheLayoutPlacesThem) {
   for (int points : {8, 14}) {
     QDialog dialog;
-    BuiltDialog built = BuildDialog(dialog, DialogTemplate{kTemplate.id, kTemplate.cx, kTemplate.cy, kTemplate.fontFace,
-                                                           points, kTemplate.caption, kTemplate.styles, kTemplate.controls});
+    std::vector<QWidget*> arranged;
+    BuiltDialog built = BuildDialog(
+        dialog,
+        DialogTemplate{kTemplate.id, kTemplate.cx, kTemplate.cy, kTemplate.fontFace, points, kTemplate.caption,
+                       kTemplate.styles, kTemplate.controls},
+        [&](const BuiltDialog& b) {
+          // A column in reverse template order: the layout, not the template,
+          // decides where a control sits.
+          auto* layout = new QVBoxLayout(&dialog);
+          for (auto it = b.Controls().rbegin(); it != b.Controls().rend(); ++it) {
+            layout->addWidget(it->widget);
+            arranged.push_back(it->widget);
+          }
+        });
     const DialogBaseUnits base = built.BaseUnits();
     EXPECT_EQ(base.x, BaseUnitsOf(DialogFont(u"MS Shell Dlg", points)).x);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Test"));
-    EXPECT_EQ(dialog.size(), DluToPixels(QRect(0, 0, 220, 80), base).size());
     ASSERT_EQ(built.Controls().size(), std::size(kControls));
-    for (std::size_t i = 0; i < std::size(kControls); ++i) {
-      const ControlTemplate& def = kControls[i];
-      QWidget* w = built.Controls()[i].widget;
-      QRect expected = DluToPixels(QRect(def.x, def.y, def.cx, def.cy), base);
-      if (def.kind == ControlKind::ComboBox) expected.setHeight(w->sizeHint().height());
-      EXPECT_EQ(w->geometry(), expected) << i;
-    }
+    ASSERT_EQ(arranged.size(), std::size(kControls));
+    EXPECT_EQ(arranged.front(), built.Controls().back().widget);
+    EXPECT_EQ(built.TemplateSize(), DluToPixels(QRect(0, 0, 220, 80), base).size());
+    EXPECT_EQ(built.TemplateWidth(built.Find(1)), HorizontalDluToPixels(50, base));
+    // The template's size, grown to what the layout needs.
+    EXPECT_EQ(dialog.size(), built.TemplateSize().expandedTo(dialog.layout()->totalMinimumSize()));
+    EXPECT_EQ(dialog.minimumSize(), dialog.layout()->totalMinimumSize());
     EXPECT_TRUE(built.As<QPushButton>(1)->isDefault());
     EXPECT_FALSE(built.As<QPushButton>(2)->isDefault());
     EXPECT_EQ(built.As<QPushButton>(2)->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(built.FindText(u"Name:"), built.Controls()[1].widget);
     EXPECT_FALSE(built.As<QtEdit>(5)->isEnabled());
     EXPECT_TRUE(built.As<QtComboBox>(6)->IsSorted());
     EXPECT_TRUE(built.As<QtComboBox>(6)->isEditable());
     EXPECT_NE(built.As<QtListCtrl>(7), nullptr);
     EXPECT_EQ(built.Find(99), nullptr);
 
-    // Tab order is template order, over the tab stops.
+    // Tab order is template order, over the tab stops, whatever the layout did.
     dialog.show();
     std::vector<QWidget*> chain;
     QWidget* w = built.Find(1);
@@ -90,11 +105,23 @@ TEST(DialogTemplateTest, ControlsSitAtTheirConvertedRectanglesInTemplateOrder) {
     }
     EXPECT_EQ(chain, (std::vector<QWidget*>{built.Find(1), built.Find(6), built.Find(7), built.Find(2)}));
 
-    // Resizing moves nothing.
-    const QRect before = built.Find(2)->geometry();
+    // Resizing is the layout's: the list in the column grows with the dialog.
+    const int before = built.Find(7)->height();
     dialog.resize(dialog.width() * 2, dialog.height() * 2);
-    EXPECT_EQ(built.Find(2)->geometry(), before);
+    QCoreApplication::processEvents();
+    EXPECT_GT(built.Find(7)->height(), before);
   }
+}
+
+TEST(DialogTemplateTest, FitToScreenKeepsAWindowInsideTheFreeAreaAndAboveItsMinimum) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QSize free = screen->availableGeometry().size();
+  EXPECT_EQ(FitToScreen(QSize(100, 80), QSize(50, 40), screen), QSize(100, 80));
+  const QSize huge = FitToScreen(free * 3, QSize(50, 40), screen);
+  EXPECT_LT(huge.width(), free.width());
+  EXPECT_LT(huge.height(), free.height());
+  EXPECT_EQ(FitToScreen(QSize(10, 10), QSize(50, 40), screen), QSize(50, 40));
 }
 
 }  // namespace

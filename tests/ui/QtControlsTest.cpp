@@ -291,6 +291,54 @@ TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) 
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
 }
 
+TEST(QtListNameColumnsTest, ShareTheRoomInProportionKeepAFewCharactersAndAWidthTheUserSets) {
+  QtListCtrl list;
+  list.resize(400, 200);
+  list.InsertColumn(0, u"Idx", 40);
+  list.InsertColumn(1, u"Name", 150);
+  list.InsertColumn(2, u"Path", 100);
+  list.SetNameColumn(1);
+  list.SetNameColumn(2);
+  for (int r = 0; r < 3; ++r) {
+    list.InsertItem(r, u"001");
+    list.SetItemText(r, 1, u"Lantern Keep (Disk " + Widen(std::to_string(r + 1)) + u").adf");
+  }
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  auto fitTo = [&](int viewportWidth) {
+    list.resize(list.width() - list.viewport()->width() + viewportWidth, list.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.viewport()->width(), viewportWidth);
+  };
+  struct Case {
+    int viewport;
+    int name, path;
+  };
+  // Room for the own widths: exactly them; more: shared 150:100; less: given
+  // up 150:100, down to eight characters; not even that: the own widths (the
+  // list scrolls sideways, names stay readable).
+  const int eight = 8 * list.fontMetrics().averageCharWidth();
+  ASSERT_LT(2 * eight, 250);
+  const int tight = 40 + 2 * eight;  // just room for eight characters each
+  const Case cases[] = {{290, 150, 100}, {540, 300, 200}, {240, 120, 80}, {tight + 10, eight + 10, eight},
+                        {tight, eight, eight}, {tight - 1, 150, 100}};
+  for (const Case& c : cases) {
+    fitTo(c.viewport);
+    EXPECT_EQ(list.columnWidth(0), 40) << c.viewport;  // not a name column: its own width
+    EXPECT_EQ(list.columnWidth(1), c.name) << c.viewport;
+    EXPECT_EQ(list.columnWidth(2), c.path) << c.viewport;
+  }
+
+  // A width the user drags a column to is its own width from then on.
+  fitTo(290);
+  list.header()->resizeSection(1, 200);
+  fitTo(340);
+  EXPECT_EQ(list.columnWidth(1), 200);
+  EXPECT_EQ(list.columnWidth(2), 100);
+  EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Lantern Keep (Disk 3).adf"));
+}
+
 TEST_F(QtListTest, DropHighlightIsDrawnLikeASelection) {
   auto rowColour = [&](int row) {
     const QImage image = list.viewport()->grab().toImage();
@@ -316,8 +364,11 @@ TEST_F(QtListTest, DragImageIsOneRow) {
   EXPECT_TRUE(list.CreateDragImage(9).isNull());
 }
 
-TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
+TEST_F(QtListTest, DragStartsPastTheStartDistanceKeepsTheSelectionAndReportsItsMovesAndEnd) {
   QSignalSpy drags(&list, &QtListCtrl::beginDrag);
+  QSignalSpy moves(&list, &QtListCtrl::dragMoved);
+  QSignalSpy ends(&list, &QtListCtrl::dragEnded);
+  QSignalSpy cancels(&list, &QtListCtrl::dragCancelled);
   list.SetItemState(0, kSel, kSel);
   list.SetItemState(2, kSel, kSel);
   QWidget* vp = list.viewport();
@@ -329,10 +380,18 @@ TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
   QTest::mouseMove(vp, start + QPoint(0, distance + 2));
   ASSERT_EQ(drags.count(), 1);
   EXPECT_EQ(drags.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(drags.at(0).at(1).toPoint(), vp->mapTo(&list, start + QPoint(0, distance + 2)));
+  // Further moves, also outside the list, are the drag's, in the list's coordinates.
   QTest::mouseMove(vp, start + QPoint(0, 3 * distance));
+  QTest::mouseMove(vp, QPoint(-40, -30));
   EXPECT_EQ(drags.count(), 1);
+  ASSERT_EQ(moves.count(), 2);
+  EXPECT_EQ(moves.at(1).at(0).toPoint(), vp->mapTo(&list, QPoint(-40, -30)));
   // Pressing on a selected row left the other selected rows selected.
   EXPECT_EQ(Selected(list), (std::vector<int>{0, 2}));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(-40, -30));
+  ASSERT_EQ(ends.count(), 1);
+  EXPECT_EQ(ends.at(0).at(0).toPoint(), vp->mapTo(&list, QPoint(-40, -30)));
 
   // A press below the rows starts no drag.
   const QPoint empty = vp->mapFrom(&list, list.RowCenter(3)) + QPoint(0, 60);
@@ -340,6 +399,18 @@ TEST_F(QtListTest, DragStartsPastTheStartDistanceAndKeepsTheSelection) {
   QTest::mouseMove(vp, empty + QPoint(0, 3 * distance));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, empty + QPoint(0, 3 * distance));
   EXPECT_EQ(drags.count(), 1);
+  EXPECT_EQ(ends.count(), 1);
+
+  // A drag whose release is lost ends at the next press, without a drop.
+  QTest::mousePress(vp, Qt::LeftButton, {}, start);
+  QTest::mouseMove(vp, start + QPoint(0, distance + 2));
+  ASSERT_EQ(drags.count(), 2);
+  QTest::mousePress(vp, Qt::LeftButton, {}, start);
+  EXPECT_EQ(cancels.count(), 1);
+  EXPECT_EQ(ends.count(), 1);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, start);
+  EXPECT_EQ(ends.count(), 1);
+  EXPECT_EQ(cancels.count(), 1);
 }
 
 TEST_F(QtListTest, DoubleClickIsReported) {

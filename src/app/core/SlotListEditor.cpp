@@ -17,16 +17,17 @@
 namespace flopdex {
 namespace {
 
-constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
 constexpr unsigned kSelected = CListCtrl::kStateSelected;
 
-// ADF-list columns: header and width (kAutosizeUseHeader = fit the header).
+// ADF-list columns: header, width (kAutosizeUseHeader = fit the header) and
+// whether the column shows file names (it then shares the list's spare room).
 struct ColumnDef {
   const char16_t* heading;
   int width;
+  bool names = false;
 };
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
-constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150}, {u"Filepath", kAuto}};
+constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150, true}, {u"Filepath", kAuto, true}};
 
 // "%d" as the dialog's data exchange reads it: blanks, an optional sign, at
 // least one digit, blanks; the value must fit the target's range.
@@ -99,7 +100,11 @@ void SlotListEditor::InitLists() {
   m_nDropIndex = -1;
   InsertSlotColumns(m_controls.slotList, kModeSelector);
   int column = 0;
-  for (const ColumnDef& def : kAdfColumns) m_controls.adfList.InsertColumn(column++, def.heading, def.width);
+  for (const ColumnDef& def : kAdfColumns) {
+    m_controls.adfList.InsertColumn(column, def.heading, def.width);
+    if (def.names) m_controls.adfList.SetNameColumn(column);
+    ++column;
+  }
 }
 
 std::u16string SlotListEditor::SelectedDriveText() const {
@@ -197,6 +202,8 @@ void SlotListEditor::LoadSelectedDrive() {
   // Without a table the bottom controls show nothing of the drive before.
   if (m_tableState == TableState::Failed) EmptyBottomControls();
   MarkClean();
+  m_history.Clear();
+  HistoryChanged();
 
   m_bAdfRefused = false;
   if (fillAdfs) FillAdfList(letter);
@@ -232,13 +239,16 @@ void SlotListEditor::OnDriveChosen() {
 }
 
 void SlotListEditor::OnLastUsedChanged() {
+  SlotListState before = ReadTable();
+  before.lastUsed = m_nLastUsedIdx;
   m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
   UpdateModified();
+  Record(u"Last Used Entry", before);
 }
 
 SlotListEditor::TableSnapshot SlotListEditor::Snapshot() const {
   const CListCtrl& slots = m_controls.slotList;
-  const int lastColumn = LastSlotColumn(m_nMode);
+  const int lastColumn = LastColumn();
   TableSnapshot snapshot;
   for (int r = 0; r < slots.GetItemCount(); ++r) {
     for (int c = 1; c <= lastColumn; ++c) snapshot.cells.push_back(slots.GetItemText(r, c));
@@ -327,16 +337,8 @@ void SlotListEditor::BeginDrag(CListCtrl& list, int row) {
 
 DragCursor SlotListEditor::DragMove(DragWindow window, ListPoint clientPoint) {
   if (window.id != m_pDropWnd.id) {
-    // The pointer left a window: take the drop mark off it.
-    if (CListCtrl* left = m_pDropWnd.list) {
-      if (m_nDropIndex != -1) {
-        left->SetItemState(m_nDropIndex, 0, kDrop);
-        left->RedrawItems(m_nDropIndex, m_nDropIndex);
-      } else {
-        left->SetItemState(-1, 0, kDrop);
-        left->RedrawItems(0, left->GetItemCount() - 1);
-      }
-    }
+    // The pointer left a window: take the insertion line off it.
+    if (CListCtrl* left = m_pDropWnd.list) left->SetInsertMark(CListCtrl::kInsertMarkNone);
     m_nDropIndex = -1;
   }
   m_pDropWnd = window;
@@ -344,46 +346,73 @@ DragCursor SlotListEditor::DragMove(DragWindow window, ListPoint clientPoint) {
   const bool refused = m_pDragList == &m_controls.adfList && list == &m_controls.adfList;
   if (list == nullptr || refused) return DragCursor::NoDrop;
 
-  list->SetItemState(m_nDropIndex, 0, kDrop);
-  list->RedrawItems(m_nDropIndex, m_nDropIndex);
   m_nDropIndex = list->HitTest(clientPoint);
-  // Below the last row (-1) every row is marked: the drop appends.
-  list->SetItemState(m_nDropIndex, kDrop, kDrop);
-  if (m_nDropIndex == -1) {
-    list->RedrawItems(0, list->GetItemCount() - 1);
+  if (list == &m_controls.adfList) {
+    // Slots dropped on the ADF list leave the slot list: no place in it counts.
+    list->SetInsertMark(CListCtrl::kInsertMarkWholeList);
   } else {
-    list->RedrawItems(m_nDropIndex, m_nDropIndex);
+    // The drop lands in front of the row under the pointer; below the last
+    // row (-1) it appends.
+    list->SetInsertMark(m_nDropIndex == -1 ? list->GetItemCount() : m_nDropIndex);
   }
   return DragCursor::Arrow;
 }
 
 void SlotListEditor::EndDrag(CListCtrl* list) {
   m_bDragging = false;
+  if (m_pDropWnd.list != nullptr) m_pDropWnd.list->SetInsertMark(CListCtrl::kInsertMarkNone);
   if (list == nullptr) return;
   m_pDropList = list;
-  list->SetItemState(m_nDropIndex, 0, kDrop);
+  list->SetInsertMark(CListCtrl::kInsertMarkNone);
   DropItems(m_pDragList, m_pDropList);
+}
+
+int SlotListEditor::LastColumn() const { return LastSlotColumn(m_nMode); }
+
+SlotListState SlotListEditor::ReadTable() const {
+  return SlotListState::Read(m_controls.slotList, LastColumn(), m_controls.lastUsed.GetCurSel());
+}
+
+void SlotListEditor::Record(const char16_t* name, const SlotListState& before) {
+  if (auto edit = TableEdit::Between(name, before, ReadTable())) {
+    m_history.Push(std::move(*edit));
+    HistoryChanged();
+  }
+}
+
+void SlotListEditor::HistoryChanged() {
+  if (m_onHistory) m_onHistory();
+}
+
+template <typename Change>
+void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
+  const SlotListState before = ReadTable();
+  // The last-used entry names a disk, not a place: it follows its row through
+  // the edit and falls back to entry 0 when its row goes.
+  if (m_controls.lastUsed.GetCurSel() >= 0) m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
+  const int rowsBefore = m_controls.slotList.GetItemCount();
+  m_rowOrigins.resize(static_cast<std::size_t>(rowsBefore));
+  std::iota(m_rowOrigins.begin(), m_rowOrigins.end(), 0);
+  change();
+  m_nLastUsedIdx = LastUsedAfterEdit(m_nLastUsedIdx, rowsBefore, m_rowOrigins);
+  m_rowOrigins.clear();
+  RefreshSlotList();
+  Record(name, before);
 }
 
 void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   CListCtrl* slots = &m_controls.slotList;
   CListCtrl* adfs = &m_controls.adfList;
-  // The last-used entry names a disk, not a place: it follows its row through
-  // the drop and falls back to entry 0 when its row goes.
-  if (m_controls.lastUsed.GetCurSel() >= 0) m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
-  const int rowsBefore = slots->GetItemCount();
-  m_rowOrigins.resize(static_cast<std::size_t>(rowsBefore));
-  std::iota(m_rowOrigins.begin(), m_rowOrigins.end(), 0);
-  if (dragList == slots && dropList == slots) {
-    MoveWithinSlotList(*slots, *dropList);
-  } else if (dragList == adfs && dropList == slots) {
-    InsertFromAdfList(*adfs, *slots);
-  } else if (dragList == slots && dropList == adfs) {
-    RemoveToAdfList(*slots, *adfs);
-  }
-  m_nLastUsedIdx = LastUsedAfterEdit(m_nLastUsedIdx, rowsBefore, m_rowOrigins);
-  m_rowOrigins.clear();
-  RefreshSlotList();
+  const char16_t* name = dragList == adfs ? u"Add" : dropList == adfs ? u"Remove" : u"Move";
+  ApplyEdit(name, [&] {
+    if (dragList == slots && dropList == slots) {
+      MoveWithinSlotList(*slots, *dropList);
+    } else if (dragList == adfs && dropList == slots) {
+      InsertFromAdfList(*adfs, *slots);
+    } else if (dragList == slots && dropList == adfs) {
+      RemoveToAdfList(*slots, *adfs);
+    }
+  });
 }
 
 void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) {
@@ -391,6 +420,10 @@ void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) 
   if (m_nMode == kModeHxc && adfList.GetSelectedCount() == 1 && m_nDropIndex >= 0) {
     diskB = !m_messages.AskYesNo(kDiskBQuestion);
   }
+  InsertAdfRows(adfList, slotList, diskB);
+}
+
+void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool diskB) {
   if (!diskB && m_nDropIndex == -1) m_nDropIndex = slotList.GetItemCount();
 
   const std::u16string root = SelectedDriveText().substr(0, 3);
@@ -439,7 +472,7 @@ void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
     RowInserted(at);
     if (static_cast<std::size_t>(at) < m_rowOrigins.size()) m_rowOrigins[static_cast<std::size_t>(at)] = origin;
     // A row put back must not count as selected, or the loop would take it again.
-    slotList.SetItemState(at, 0, kSelected | kDrop);
+    slotList.SetItemState(at, 0, kSelected | CListCtrl::kStateDropHilited);
     for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
     slotList.SetItemData(at, data);
     ++m_nDropIndex;
@@ -461,6 +494,104 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
         break;
       }
     }
+  }
+}
+
+// --- Edits by key or menu, undo -------------------------------------------------
+
+bool SlotListEditor::CanAddAsDiskB() const {
+  return m_nMode == kModeHxc && m_controls.adfList.GetSelectedCount() == 1 &&
+         m_controls.slotList.GetNextItem(-1, CListCtrl::kNextSelected) != -1;
+}
+
+void SlotListEditor::AddSelectedAdfs(bool asDiskB) {
+  CListCtrl& adfs = m_controls.adfList;
+  CListCtrl& slots = m_controls.slotList;
+  if (adfs.GetSelectedCount() == 0) return;
+  int target = -1;  // the last selected slot
+  for (int r = slots.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = slots.GetNextItem(r, CListCtrl::kNextSelected)) {
+    target = r;
+  }
+  const bool diskB = asDiskB && CanAddAsDiskB();
+  std::vector<int> added;
+  ApplyEdit(diskB ? u"Add as Disk B" : u"Add", [&] {
+    m_nDropIndex = diskB ? target : (target >= 0 ? target + 1 : -1);
+    InsertAdfRows(adfs, slots, diskB);
+    for (std::size_t r = 0; r < m_rowOrigins.size(); ++r) {
+      if (m_rowOrigins[r] == -1) added.push_back(static_cast<int>(r));
+    }
+  });
+  // The new slots are selected, so that the next ones follow them.
+  if (!added.empty()) {
+    slots.SelectOnly(added);
+    slots.EnsureVisible(added.back(), false);
+  }
+}
+
+void SlotListEditor::RemoveSelectedSlots() {
+  if (m_controls.slotList.GetSelectedCount() == 0) return;
+  ApplyEdit(u"Remove", [&] { RemoveToAdfList(m_controls.slotList, m_controls.adfList); });
+}
+
+void SlotListEditor::SwapRows(int a, int b) {
+  CListCtrl& slots = m_controls.slotList;
+  for (int c = 1; c <= LastColumn(); ++c) {
+    const std::u16string text = slots.GetItemText(a, c);
+    slots.SetItemText(a, c, slots.GetItemText(b, c));
+    slots.SetItemText(b, c, text);
+  }
+  const std::uint32_t data = slots.GetItemData(a);
+  slots.SetItemData(a, slots.GetItemData(b));
+  slots.SetItemData(b, data);
+  std::swap(m_rowOrigins[static_cast<std::size_t>(a)], m_rowOrigins[static_cast<std::size_t>(b)]);
+}
+
+void SlotListEditor::MoveSelectedSlots(int step) {
+  CListCtrl& slots = m_controls.slotList;
+  std::vector<int> selected;
+  for (int r = slots.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = slots.GetNextItem(r, CListCtrl::kNextSelected)) {
+    selected.push_back(r);
+  }
+  if (selected.empty() || (step != -1 && step != 1)) return;
+  std::vector<int> moved;  // where the selected slots are afterwards
+  ApplyEdit(step < 0 ? u"Move Up" : u"Move Down", [&] {
+    const int rows = slots.GetItemCount();
+    if (step < 0) {
+      int free = 0;  // the first row a slot may move to
+      for (int r : selected) {
+        const int to = std::max(r - 1, free);
+        if (to != r) SwapRows(to, r);
+        moved.push_back(to);
+        free = to + 1;
+      }
+    } else {
+      int free = rows - 1;
+      for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const int to = std::min(*it + 1, free);
+        if (to != *it) SwapRows(*it, to);
+        moved.push_back(to);
+        free = to - 1;
+      }
+    }
+  });
+  slots.SelectOnly(moved);
+  const int first = slots.GetNextItem(-1, CListCtrl::kNextSelected);
+  if (first != -1) slots.EnsureVisible(first, false);
+}
+
+void SlotListEditor::Undo() {
+  if (const TableEdit* edit = m_history.Undo()) {
+    m_nLastUsedIdx = edit->Undo(m_controls.slotList, LastColumn());
+    RefreshSlotList();
+    HistoryChanged();
+  }
+}
+
+void SlotListEditor::Redo() {
+  if (const TableEdit* edit = m_history.Redo()) {
+    m_nLastUsedIdx = edit->Redo(m_controls.slotList, LastColumn());
+    RefreshSlotList();
+    HistoryChanged();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/DialogServices.h"
+#include "app/core/EditHistory.h"
 #include "app/core/SlotRows.h"
 #include "ui/Controls.h"
 #include "ui/ListCtrl.h"
@@ -133,10 +134,36 @@ class SlotListEditor {
   void EndDrag(CListCtrl* list);
   void DropItems(CListCtrl* dragList, CListCtrl* dropList);
   void InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList);
+  // The files of the ADF list's selected rows at m_nDropIndex (-1: at the end)
+  // as new slots, or as the Disk B of slot m_nDropIndex.
+  void InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool diskB);
   void MoveWithinSlotList(CListCtrl& slotList, CListCtrl& dropList);
   void RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList);
   // Size of the file in the mounted file system, -1 when it cannot be had.
   std::int32_t GetAdfFileSize(const AdfFilePath& path) const;
+
+  // Edits by key or menu; each is one step of the history, as a drop is.
+  // The selected ADF rows become slots after the last selected slot (or at
+  // the end), and are then the selected slots. With `asDiskB`, in HXCSDFE.CFG
+  // mode, one selected file with a selected slot becomes that slot's Disk B
+  // instead: the answer the Disk B question of a drop asks for.
+  void AddSelectedAdfs(bool asDiskB);
+  bool CanAddAsDiskB() const;
+  // The selected slots leave the list, as when they are dragged onto the ADF list.
+  void RemoveSelectedSlots();
+  // Each selected slot moves one row up (-1) or down (1), past the next slot
+  // that is not selected; slots at the edge stay, and they stay selected.
+  void MoveSelectedSlots(int step);
+
+  // The history of the table's edits: drops, keys, menus and the last-used
+  // entry. Undo and redo put the rows and the entry back and renumber; a load
+  // clears the history, a save keeps it (the modified mark compares with the
+  // saved table, so it goes when the edits are undone back to it).
+  void Undo();
+  void Redo();
+  const EditHistory& History() const { return m_history; }
+  // Called whenever the history changes.
+  void SetHistoryHandler(std::function<void()> handler) { m_onHistory = std::move(handler); }
 
   // "%s: %x" of the first selected row, shown in an OK box.
   void OnDoubleClick(const CListCtrl& list);
@@ -195,6 +222,15 @@ class SlotListEditor {
     bool operator==(const TableSnapshot&) const = default;
   };
   TableSnapshot Snapshot() const;
+  int LastColumn() const;
+  SlotListState ReadTable() const;
+  // Runs an edit of the slot list: rows keep their origin for the last-used
+  // entry, the list is renumbered, and the edit goes into the history.
+  template <typename Change>
+  void ApplyEdit(const char16_t* name, Change change);
+  void Record(const char16_t* name, const SlotListState& before);
+  void HistoryChanged();
+  void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();
   bool CapacityAllowsSave();
@@ -229,6 +265,8 @@ class SlotListEditor {
   TableSnapshot m_clean;
   bool m_bModified = false;
   std::function<void(bool)> m_onModified;
+  EditHistory m_history;
+  std::function<void()> m_onHistory;
   // During a drop: for each row, the row it was before the drop (-1: new).
   std::vector<int> m_rowOrigins;
   bool m_bAdfRefused = false;

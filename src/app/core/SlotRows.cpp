@@ -7,16 +7,27 @@
 namespace flopdex {
 namespace {
 
-// Slot-list columns: header and width (kAutosizeUseHeader = fit the header).
+// Slot-list columns: header, width (kAutosizeUseHeader = fit the header) and
+// whether the column shows file names (it then shares the list's spare room).
 struct ColumnDef {
   const char16_t* heading;
   int width;
+  bool names = false;
 };
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
-constexpr ColumnDef kSelectorColumns[] = {{u"Idx", kAuto}, {u"ADF File", 250}, {u"FileSize", kAuto}};
-constexpr ColumnDef kHxcColumns[] = {{u"Idx", kAuto},    {u"ADF File Disk A", 150}, {u"FSize A", kAuto},
-                                     {u"ADF File Disk B", 150}, {u"FSize B", kAuto}, {u"ClustB", kAuto},
+constexpr ColumnDef kSelectorColumns[] = {{u"Idx", kAuto}, {u"ADF File", 250, true}, {u"FileSize", kAuto}};
+constexpr ColumnDef kHxcColumns[] = {{u"Idx", kAuto},    {u"ADF File Disk A", 150, true}, {u"FSize A", kAuto},
+                                     {u"ADF File Disk B", 150, true}, {u"FSize B", kAuto}, {u"ClustB", kAuto},
                                      {u"DescA", kAuto},  {u"DescB", kAuto}};
+
+void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs) {
+  int column = 0;
+  for (const ColumnDef& def : defs) {
+    list.InsertColumn(column, def.heading, def.width);
+    if (def.names) list.SetNameColumn(column);
+    ++column;
+  }
+}
 
 }  // namespace
 
@@ -38,11 +49,10 @@ const char16_t* SlotFileName(int mode) {
 int LastSlotColumn(int mode) { return mode == kModeHxc ? 7 : 2; }
 
 void InsertSlotColumns(CListCtrl& list, int mode) {
-  int column = 0;
   if (mode == kModeHxc) {
-    for (const ColumnDef& def : kHxcColumns) list.InsertColumn(column++, def.heading, def.width);
+    InsertColumns(list, kHxcColumns);
   } else {
-    for (const ColumnDef& def : kSelectorColumns) list.InsertColumn(column++, def.heading, def.width);
+    InsertColumns(list, kSelectorColumns);
   }
 }
 

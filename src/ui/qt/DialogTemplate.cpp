@@ -1,8 +1,12 @@
 #include "ui/qt/DialogTemplate.h"
 
 #include <QFontDatabase>
+#include <QApplication>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -65,46 +69,77 @@ QWidget* BuiltDialog::Find(int id) const {
   return nullptr;
 }
 
-BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl) {
+BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
+                        const std::function<void(const BuiltDialog&)>& arrange) {
   BuiltDialog built;
   dialog.setWindowTitle(ToQt(tpl.caption));
   dialog.setFont(DialogFont(tpl.fontFace, tpl.pointSize));
   built.m_base = BaseUnitsOf(dialog.font());
+  built.m_templateSize = DluToPixels(QRect(0, 0, tpl.cx, tpl.cy), built.m_base).size();
 
   Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
   if ((tpl.styles & style::kSystemMenu) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   dialog.setWindowFlags(flags);
-  const QSize client = DluToPixels(QRect(0, 0, tpl.cx, tpl.cy), built.m_base).size();
-  if ((tpl.styles & style::kResizableFrame) != 0) {
-    dialog.resize(client);
-  } else {
-    dialog.setFixedSize(client);
-  }
 
-  QWidget* previousTabStop = nullptr;
   for (const ControlTemplate& def : tpl.controls) {
     QWidget* widget = MakeControl(dialog, def);
-    QRect rect = DluToPixels(QRect(def.x, def.y, def.cx, def.cy), built.m_base);
-    if (def.kind == ControlKind::ComboBox) {
-      // A template's combo-box height is that of its open list; closed, the
-      // box is as high as its edit field.
-      rect.setHeight(widget->sizeHint().height());
-    }
     if (def.kind == ControlKind::Icon) {
+      const QRect rect = DluToPixels(QRect(def.x, def.y, def.cx, def.cy), built.m_base);
       const int side = std::min({rect.width(), rect.height(), 32});
       static_cast<QLabel*>(widget)->setPixmap(dialog.windowIcon().pixmap(QSize(side, side)));
     }
-    widget->setGeometry(rect);
     widget->setEnabled((def.styles & style::kDisabled) == 0);
-    if ((def.styles & style::kTabStop) != 0) {
-      if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, widget);
-      previousTabStop = widget;
-    } else if (def.kind != ControlKind::Label && def.kind != ControlKind::Icon) {
+    if ((def.styles & style::kTabStop) == 0 && def.kind != ControlKind::Label && def.kind != ControlKind::Icon) {
       widget->setFocusPolicy(Qt::ClickFocus);
     }
     built.m_controls.push_back({&def, widget});
   }
+
+  // Layouts may give a control another parent, which moves it in the focus
+  // chain: the template's tab order is set once they are in place.
+  if (arrange) arrange(built);
+  QWidget* previousTabStop = nullptr;
+  for (const BuiltDialog::Control& control : built.m_controls) {
+    if ((control.def->styles & style::kTabStop) == 0) continue;
+    if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, control.widget);
+    previousTabStop = control.widget;
+  }
+
+  const QSize minimum = dialog.layout() != nullptr ? dialog.layout()->totalMinimumSize() : QSize();
+  const QSize size = FitToScreen(built.m_templateSize, minimum, dialog.screen());
+  if ((tpl.styles & style::kResizableFrame) != 0) {
+    dialog.setMinimumSize(minimum);
+    dialog.resize(size);
+  } else {
+    dialog.setFixedSize(size);
+  }
   return built;
+}
+
+QSize FitToScreen(QSize wanted, QSize minimum, const QScreen* screen) {
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  QSize size = wanted;
+  if (screen != nullptr) {
+    // The frame and title bar are the window manager's; leave them room.
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize room = screen->availableGeometry().size() - QSize(2 * 4, titleBar + 2 * 4);
+    size = size.boundedTo(room);
+  }
+  return size.expandedTo(minimum);
+}
+
+int BuiltDialog::TemplateWidth(const QWidget* widget) const {
+  for (const Control& control : m_controls) {
+    if (control.widget == widget) return HorizontalDluToPixels(control.def->cx, m_base);
+  }
+  return 0;
+}
+
+QWidget* BuiltDialog::FindText(std::u16string_view text) const {
+  for (const Control& control : m_controls) {
+    if (control.def->text == text) return control.widget;
+  }
+  return nullptr;
 }
 
 }  // namespace flopdex

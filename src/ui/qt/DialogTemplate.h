@@ -1,13 +1,18 @@
 #pragma once
 // Dialog templates as data, and the one builder that turns a template into a
 // dialog's widgets. A template gives the client size and every control's kind,
-// text, position and size in dialog units (DialogUnits.h) and its styles; the
-// builder places each control at its converted rectangle, in template order,
-// which is also the tab order. Controls are placed once: resizing the dialog
-// moves none of them.
+// text, position and size in dialog units (DialogUnits.h) and its styles. The
+// builder makes the controls in template order, which is also the tab order,
+// and hands them to the dialog, which arranges them in Qt layouts; the
+// template's client size becomes the dialog's default size (never larger than
+// the screen's free area), the layouts give the minimum size and share out any
+// extra room. A '&' in a text marks the mnemonic letter (except in labels with
+// style::kNoPrefix).
 
 #include <QDialog>
 #include <QFont>
+#include <QScreen>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -80,17 +85,34 @@ class BuiltDialog {
   T* As(int id) const {
     return dynamic_cast<T*>(Find(id));
   }
+  // The first control whose template text is `text` (labels have no id).
+  QWidget* FindText(std::u16string_view text) const;
   const std::vector<Control>& Controls() const { return m_controls; }
   DialogBaseUnits BaseUnits() const { return m_base; }
+  // The template's client size in pixels.
+  QSize TemplateSize() const { return m_templateSize; }
+  // A control's template width in pixels.
+  int TemplateWidth(const QWidget* widget) const;
 
  private:
-  friend BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl);
+  friend BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
+                                 const std::function<void(const BuiltDialog&)>& arrange);
   std::vector<Control> m_controls;
   DialogBaseUnits m_base;
+  QSize m_templateSize;
 };
 
-// Sets the dialog's caption, font and client size and creates its controls.
-// An icon control shows the dialog's window icon, so set that first.
-BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl);
+// Sets the dialog's caption and font and creates its controls; `arrange` puts
+// them into the dialog's layouts. Then the tab order follows the template and
+// the dialog gets its default size: the template's client size, grown to the
+// layouts' minimum and bounded by the free area of the screen. An icon control
+// shows the dialog's window icon, so set that first.
+BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
+                        const std::function<void(const BuiltDialog&)>& arrange);
+
+// The size a window of `wanted` client size opens at on `screen` (nullptr:
+// the primary screen): no larger than the screen's free area less the room of
+// a title bar, and no smaller than `minimum`.
+QSize FitToScreen(QSize wanted, QSize minimum, const QScreen* screen);
 
 }  // namespace flopdex

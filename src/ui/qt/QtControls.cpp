@@ -8,6 +8,9 @@ QtComboBox::QtComboBox(bool sorted, QWidget* parent) : QComboBox(parent), m_sort
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setMaxVisibleItems(12);
+  connect(this, &QComboBox::currentIndexChanged, this, [this] {
+    if (lineEdit() != nullptr) lineEdit()->setCursorPosition(0);
+  });
 }
 
 int QtComboBox::GetCount() const { return count(); }
@@ -77,6 +80,8 @@ int QtComboBox::SetCurSel(int index) {
     return kError;
   }
   setCurrentIndex(index);
+  // A box narrower than its entry shows the entry's start, as a closed list does.
+  if (lineEdit() != nullptr) lineEdit()->setCursorPosition(0);
   return index;
 }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -15,6 +16,8 @@ namespace {
 constexpr int kDropRole = Qt::UserRole + 1;
 // Room left and right of a header's text in a column sized to fit it.
 constexpr int kHeaderMargin = 12;
+// A name column narrowed to fit its list keeps room for this many characters.
+constexpr int kNameColumnMinimumCharacters = 8;
 
 QString ToQt(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -173,10 +176,16 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   setDragEnabled(true);
   setAcceptDrops(false);
   setSortingEnabled(false);
-  setTextElideMode(Qt::ElideRight);
+  // Names of one series (".. (Disk 1).adf", ".. (Disk 2).adf") differ near their end.
+  setTextElideMode(Qt::ElideMiddle);
   header()->setStretchLastSection(true);
   header()->setSectionsMovable(false);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    // The user widened or narrowed a name column: that is its own width now.
+    if (m_fitting || column < 0 || column >= static_cast<int>(m_nameWidths.size())) return;
+    if (m_nameWidths[static_cast<std::size_t>(column)] > 0) m_nameWidths[static_cast<std::size_t>(column)] = std::max(size, 1);
+  });
   SetFullRowSelect(false);
 }
 
@@ -193,19 +202,124 @@ int QtListCtrl::InsertColumn(int column, const std::u16string& heading, int widt
   if (column < 0) return -1;
   column = std::min(column, GetColumnCount());
   m_model->InsertColumn(column, ToQt(heading));
+  m_nameWidths.insert(m_nameWidths.begin() + column, 0);
+  m_setWidths.insert(m_setWidths.begin() + column, 0);
   if (width == kAutosizeUseHeader) {
     // As wide as the header with a margin on each side, and the cells there are now.
     const int headerWidth = header()->fontMetrics().horizontalAdvance(ToQt(heading)) + 2 * kHeaderMargin;
     width = std::max({header()->sectionSizeHint(column), headerWidth, sizeHintForColumn(column)});
   }
+  m_setWidths[static_cast<std::size_t>(column)] = std::max(width, 0);
+  m_fitting = true;
   setColumnWidth(column, std::max(width, 0));
+  m_fitting = false;
+  FitNameColumns();
   return column;
 }
 
 bool QtListCtrl::DeleteColumn(int column) {
   if (column < 0 || column >= GetColumnCount()) return false;
   m_model->RemoveColumn(column);
+  m_nameWidths.erase(m_nameWidths.begin() + column);
+  m_setWidths.erase(m_setWidths.begin() + column);
+  FitNameColumns();
   return true;
+}
+
+void QtListCtrl::SetNameColumn(int column) {
+  if (column < 0 || column >= GetColumnCount()) return;
+  m_nameWidths[static_cast<std::size_t>(column)] = std::max(m_setWidths[static_cast<std::size_t>(column)], 1);
+  FitNameColumns();
+}
+
+void QtListCtrl::FitNameColumns() {
+  // Views may resize while a column is being added or removed: fit afterwards.
+  if (m_nameWidths.size() != static_cast<std::size_t>(GetColumnCount())) return;
+  int fixed = 0;
+  int own = 0;
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    const int width = m_nameWidths[static_cast<std::size_t>(c)];
+    if (width > 0) {
+      own += width;
+    } else {
+      fixed += header()->sectionSize(c);
+    }
+  }
+  // Without name columns the last column fills the list, as before; with
+  // them it is back to its own width.
+  const bool stretchedLast = header()->stretchLastSection();
+  header()->setStretchLastSection(own == 0);
+  if (own == 0) return;
+  const int last = GetColumnCount() - 1;
+  if (stretchedLast && m_nameWidths[static_cast<std::size_t>(last)] == 0) {
+    fixed += m_setWidths[static_cast<std::size_t>(last)] - header()->sectionSize(last);
+    m_fitting = true;
+    header()->resizeSection(last, m_setWidths[static_cast<std::size_t>(last)]);
+    m_fitting = false;
+  }
+  // Spare room is shared in proportion to the own widths; when the list is too
+  // narrow for them, name columns give up room in the same proportion, down
+  // to a few characters (the middle of a long name is elided, the tooltip has
+  // it whole).
+  // When even that does not make the columns fit, the list scrolls sideways
+  // anyway: the names keep their own widths.
+  const int narrowest = fontMetrics().averageCharWidth() * kNameColumnMinimumCharacters;
+  int least = 0;
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    const int width = m_nameWidths[static_cast<std::size_t>(c)];
+    if (width > 0) least += std::min(width, narrowest);
+  }
+  const int room = viewport()->width() - fixed < least ? own : viewport()->width() - fixed;
+  // Columns held at their least width leave the rest of the room to the
+  // others, shared again in proportion, until every share is at least its least.
+  const int count = GetColumnCount();
+  std::vector<int> widths(static_cast<std::size_t>(count), 0);
+  std::vector<bool> held(static_cast<std::size_t>(count), false);
+  for (bool again = true; again;) {
+    again = false;
+    int left = room;
+    int shared = 0;  // own widths of the columns not held
+    for (int c = 0; c < count; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      if (m_nameWidths[k] == 0) continue;
+      if (held[k]) {
+        left -= widths[k];
+      } else {
+        shared += m_nameWidths[k];
+      }
+    }
+    int lastShared = -1;
+    for (int c = 0; c < count; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      if (m_nameWidths[k] > 0 && !held[k]) lastShared = c;
+    }
+    int rest = left;
+    for (int c = 0; c < count && shared > 0; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      if (m_nameWidths[k] == 0 || held[k]) continue;
+      const int share = c == lastShared ? rest : static_cast<int>(static_cast<long long>(left) * m_nameWidths[k] / shared);
+      rest -= share;
+      const int least = std::min(m_nameWidths[k], narrowest);
+      if (share < least) {
+        held[k] = true;
+        widths[k] = least;
+        again = true;
+      } else {
+        widths[k] = share;
+      }
+    }
+  }
+  m_fitting = true;
+  for (int c = 0; c < count; ++c) {
+    if (m_nameWidths[static_cast<std::size_t>(c)] > 0) header()->resizeSection(c, widths[static_cast<std::size_t>(c)]);
+  }
+  m_fitting = false;
+}
+
+bool QtListCtrl::viewportEvent(QEvent* event) {
+  const bool result = QTreeView::viewportEvent(event);
+  if (event->type() == QEvent::Resize) FitNameColumns();
+  return result;
 }
 
 std::u16string QtListCtrl::GetColumnHeading(int column) const {
@@ -355,6 +469,27 @@ int QtListCtrl::GetNextItem(int start, unsigned flags) const {
   return -1;
 }
 
+// One change of the selection, with neighbouring rows joined into one range:
+// selecting hundreds of rows one by one costs the selection model a merge each.
+void QtListCtrl::SelectOnly(const std::vector<int>& rows) {
+  if (GetColumnCount() == 0) return;
+  m_model->ShowHeld();
+  std::vector<int> sorted;
+  for (int row : rows) {
+    if (Valid(row)) sorted.push_back(row);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  QItemSelection selection;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+    selection.append(QItemSelectionRange(m_model->index(sorted[i], 0), m_model->index(sorted[j], 0)));
+    i = j + 1;
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 bool QtListCtrl::EnsureVisible(int item, bool) {
   if (!Valid(item) || GetColumnCount() == 0) return false;
   m_model->ShowHeld();
@@ -370,6 +505,47 @@ int QtListCtrl::HitTest(ListPoint point) const {
 }
 
 void QtListCtrl::RedrawItems(int, int) { viewport()->update(); }
+
+void QtListCtrl::SetInsertMark(int item) {
+  if (item < kInsertMarkWholeList || item > GetItemCount()) item = kInsertMarkNone;
+  if (item == m_insertMark) return;
+  m_insertMark = item;
+  viewport()->update();
+}
+
+QRect QtListCtrl::InsertMarkRect() const {
+  if (m_insertMark == kInsertMarkNone) return {};
+  const QRect area = viewport()->rect();
+  if (m_insertMark == kInsertMarkWholeList) return area.adjusted(1, 1, -1, -1);
+  m_model->ShowHeld();
+  int y = 0;
+  if (m_insertMark < m_model->rowCount() && GetColumnCount() > 0) {
+    y = visualRect(m_model->index(m_insertMark, 0)).top();
+  } else if (m_model->rowCount() > 0 && GetColumnCount() > 0) {
+    y = visualRect(m_model->index(m_model->rowCount() - 1, 0)).bottom() + 1;
+  }
+  // A line of two pixels centred on the gap between the rows, kept in view.
+  y = std::clamp(y - 1, 0, std::max(area.height() - 2, 0));
+  return QRect(0, y, area.width(), 2);
+}
+
+void QtListCtrl::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  const QRect mark = InsertMarkRect();
+  if (mark.isNull()) return;
+  QPainter painter(viewport());
+  const QColor colour = palette().color(QPalette::Active, QPalette::Highlight);
+  if (m_insertMark == kInsertMarkWholeList) {
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(mark.adjusted(0, 0, -1, -1));
+    return;
+  }
+  painter.fillRect(mark, colour);
+  // Small ticks at both ends, as item views draw their drop indicator.
+  painter.fillRect(QRect(mark.left(), mark.top() - 2, 2, 6), colour);
+  painter.fillRect(QRect(mark.right() - 1, mark.top() - 2, 2, 6), colour);
+}
 
 void QtListCtrl::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
@@ -398,6 +574,12 @@ QPoint QtListCtrl::RowCenter(int item) const {
 
 void QtListCtrl::mousePressEvent(QMouseEvent* event) {
   m_pressRow = -1;
+  if (m_dragging) {
+    // The release of the last drag never came (another window took the
+    // pointer): that drag ends without a drop.
+    m_dragging = false;
+    emit dragCancelled();
+  }
   if (event->button() == Qt::LeftButton) {
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressRow = index.isValid() ? index.row() : -1;
@@ -412,7 +594,14 @@ void QtListCtrl::mouseMoveEvent(QMouseEvent* event) {
     const int row = m_pressRow;
     m_pressRow = -1;
     setState(NoState);
-    emit beginDrag(row, event->globalPosition().toPoint());
+    m_dragging = true;
+    emit beginDrag(row, viewport()->mapTo(this, event->position().toPoint()));
+    return;
+  }
+  if (m_dragging) {
+    // While the button is down every move comes here, wherever the pointer is
+    // (the pointer's implicit grab), on every platform.
+    emit dragMoved(viewport()->mapTo(this, event->position().toPoint()));
     return;
   }
   QTreeView::mouseMoveEvent(event);
@@ -420,6 +609,11 @@ void QtListCtrl::mouseMoveEvent(QMouseEvent* event) {
 
 void QtListCtrl::mouseReleaseEvent(QMouseEvent* event) {
   m_pressRow = -1;
+  if (m_dragging && event->button() == Qt::LeftButton) {
+    m_dragging = false;
+    emit dragEnded(viewport()->mapTo(this, event->position().toPoint()));
+    return;
+  }
   QTreeView::mouseReleaseEvent(event);
 }
 

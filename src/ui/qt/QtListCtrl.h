@@ -2,9 +2,10 @@
 // CListCtrl on a real widget: a report view (QTreeView without a tree) over a
 // table model of wide-text cells with 32-bit item data per row. Several rows
 // may be selected at once; a row can carry the drop highlight, drawn like a
-// selected row. A left-button drag that starts on a row and passes the
-// platform's start distance is reported by beginDrag; the view itself never
-// starts a drag of its own. A double-click anywhere in the rows area is
+// selected row, and a drag shows where a drop lands with an insertion line
+// between rows (or a frame around the rows). A left-button drag that starts on a row and passes the
+// platform's start distance is reported by beginDrag, its moves by dragMoved
+// and its end by dragEnded; the view itself never starts a drag of its own. A double-click anywhere in the rows area is
 // reported by rowDoubleClicked.
 
 #include <QPixmap>
@@ -34,6 +35,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   int InsertColumn(int column, const std::u16string& heading, int width) override;
   bool DeleteColumn(int column) override;
   std::u16string GetColumnHeading(int column) const override;
+  void SetNameColumn(int column) override;
 
   int GetItemCount() const override;
   int InsertItem(int item, const std::u16string& text) override;
@@ -48,6 +50,12 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   unsigned GetItemState(int item, unsigned mask) const override;
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
+  void SelectOnly(const std::vector<int>& rows) override;
+
+  void SetInsertMark(int item) override;
+  int GetInsertMark() const override { return m_insertMark; }
+  // Where the insertion line is drawn, in viewport coordinates (null when none).
+  QRect InsertMarkRect() const;
 
   bool EnsureVisible(int item, bool partialOk) override;
   // `point` is in this widget's coordinates (header included).
@@ -62,7 +70,14 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   QPoint RowCenter(int item) const;
 
  signals:
-  void beginDrag(int row, QPoint globalPos);
+  // A drag of rows: its start on `row`, each move, and the release of the
+  // left button. `pos` is the pointer in this widget's coordinates, and may
+  // lie outside it.
+  void beginDrag(int row, QPoint pos);
+  void dragMoved(QPoint pos);
+  void dragEnded(QPoint pos);
+  // A drag whose release never came, noticed at the next press.
+  void dragCancelled();
   void rowDoubleClicked();
 
  protected:
@@ -71,8 +86,14 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Name columns get their own width (set by the program, or by the user
+  // dragging the header) plus a share of the spare room, in proportion.
+  void FitNameColumns();
+
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
   bool IsRowSelected(int item) const;
   void SelectRow(int item, bool select);
@@ -81,7 +102,14 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // Per column, the last text set and its Qt string: rows that share a text
   // (the folder path of the ADF-list rows of one folder) share one string.
   std::vector<std::pair<std::u16string, QString>> m_lastTexts;
+  // Per column: the width the program gave it, and the own width of a name
+  // column (0 for other columns).
+  std::vector<int> m_setWidths;
+  std::vector<int> m_nameWidths;
+  bool m_fitting = false;
+  int m_insertMark = kInsertMarkNone;
   int m_pressRow = -1;
+  bool m_dragging = false;
   QPoint m_pressPos;
 };
 

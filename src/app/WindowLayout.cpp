@@ -1,0 +1,120 @@
+#include "app/WindowLayout.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "resources/Templates.h"
+
+namespace flopdex {
+namespace {
+
+template <typename T = QWidget>
+T& Need(const BuiltDialog& built, int id) {
+  // The template names every control the layout places; a missing one is a
+  // fault of the template table, found by the first test that opens a window.
+  auto* control = built.As<T>(id);
+  if (control == nullptr) qFatal("A dialog template lacks control %d", id);
+  return *control;
+}
+
+QLabel& NeedLabel(const BuiltDialog& built, std::u16string_view text) {
+  auto* label = qobject_cast<QLabel*>(built.FindText(text));
+  if (label == nullptr) qFatal("A dialog template lacks a label");
+  return *label;
+}
+
+// Characters a combo box shows at least, closed; it grows with the window.
+constexpr int kComboMinimumCharacters = 10;
+
+}  // namespace
+
+void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
+  QWidget& slotList = Need(built, IDC_LIST_SLOTS);
+  QWidget& adfList = Need(built, IDC_LIST_ADFS);
+  // Names for screen readers: the lists say what they hold, the drive box and
+  // the bottom fields are named by their labels.
+  slotList.setAccessibleName(QObject::tr("Slot list"));
+  adfList.setAccessibleName(QObject::tr("ADF images"));
+  auto* lists = new QSplitter(Qt::Horizontal, &dialog);
+  lists->setObjectName(QStringLiteral("lists"));
+  lists->setChildrenCollapsible(false);
+  lists->addWidget(&slotList);
+  lists->addWidget(&adfList);
+  // Extra width goes to the lists in the template's proportion.
+  lists->setStretchFactor(0, built.TemplateWidth(&slotList));
+  lists->setStretchFactor(1, built.TemplateWidth(&adfList));
+  lists->setSizes({built.TemplateWidth(&slotList), built.TemplateWidth(&adfList)});
+
+  auto* bottom = new QGridLayout;
+  struct Field {
+    std::u16string_view label;
+    int id;
+    int column;
+  };
+  const Field fields[] = {{u"ADFs Cou&nt:", IDC_EDIT_ADF_COUNT, 0},
+                          {u"Cfg c&hanges:", IDC_EDIT_CFG_CHANGES, 1},
+                          {u"&Last used ADF idx:", IDC_COMBO_LAST_USED, 2},
+                          {u"&Flash Drive:", IDC_COMBO_DRIVE, 3}};
+  for (const Field& field : fields) {
+    QLabel& label = NeedLabel(built, field.label);
+    QWidget& control = Need(built, field.id);
+    label.setBuddy(&control);
+    control.setAccessibleName(label.text().remove(u'&').remove(u':'));
+    bottom->addWidget(&label, 0, field.column, Qt::AlignLeft | Qt::AlignBottom);
+    bottom->addWidget(&control, 1, field.column);
+    if (auto* combo = qobject_cast<QComboBox*>(&control)) {
+      // Long drive paths and slot names must not widen the window.
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(kComboMinimumCharacters);
+      bottom->setColumnStretch(field.column, built.TemplateWidth(&control));
+    } else {
+      control.setFixedWidth(built.TemplateWidth(&control));
+    }
+  }
+  struct Button {
+    int id;
+    int row;
+    int column;
+  };
+  const Button buttons[] = {{IDC_BUTTON_SAFE_REMOVAL, 1, 4}, {IDC_BUTTON_CLIPBOARD, 0, 6}, {IDC_BUTTON_ABOUT, 0, 7},
+                            {IDOK, 1, 6},                    {IDCANCEL, 1, 7}};
+  for (const Button& b : buttons) {
+    auto& button = Need<QPushButton>(built, b.id);
+    button.setMinimumWidth(built.TemplateWidth(&button));
+    bottom->addWidget(&button, b.row, b.column);
+  }
+  // A gap between the drive's controls and the buttons of the whole table.
+  bottom->setColumnMinimumWidth(5, HorizontalDluToPixels(14, built.BaseUnits()));
+
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(lists, 1);
+  layout->addLayout(bottom);
+}
+
+void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
+  auto* grid = new QGridLayout(&dialog);
+  int row = 0;
+  for (const BuiltDialog::Control& control : built.Controls()) {
+    switch (control.def->kind) {
+      case ControlKind::Icon:
+        grid->addWidget(control.widget, 0, 0, 5, 1, Qt::AlignLeft | Qt::AlignTop);
+        break;
+      case ControlKind::Label:
+        grid->addWidget(control.widget, row++, 1);
+        break;
+      default:
+        break;
+    }
+  }
+  grid->setRowStretch(row, 1);
+  grid->setColumnStretch(1, 1);
+  auto& ok = Need<QPushButton>(built, IDOK);
+  ok.setMinimumWidth(built.TemplateWidth(&ok));
+  grid->addWidget(&ok, row + 1, 1, Qt::AlignRight);
+}
+
+}  // namespace flopdex

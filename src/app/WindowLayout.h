@@ -1,0 +1,25 @@
+#pragma once
+// Where the controls of the two dialogs sit: Qt layouts over the controls that
+// the templates made, so that the windows grow, shrink and scale without
+// cutting anything off.
+//
+// Main window: the two lists side by side in a splitter that takes all the
+// room the bottom row leaves; below them a grid of two rows, as the template
+// has them: the labels, "Copy2Clipboard" and "About" above; the two counters,
+// the two combo boxes, "Safe Removal", "Save" and "Close" below. The combo
+// boxes share the row's spare width; the rest keep their natural size, no
+// narrower than in the template. Each label names the field below it (buddy).
+//
+// About box: the icon left, the five texts stacked beside it, "OK" at the
+// bottom right.
+
+#include <QDialog>
+
+#include "ui/qt/DialogTemplate.h"
+
+namespace flopdex {
+
+void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built);
+void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built);
+
+}  // namespace flopdex
