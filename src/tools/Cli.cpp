@@ -406,9 +406,9 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Op
     }
     const auto eq = a.find('=');
     const std::string name = a.substr(0, eq);
-    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& o) { return o.name == name; });
-    if (spec == specs.end() || (!spec->takesValue && eq != std::string::npos)) return "unknown option " + a;
-    if (!spec->takesValue) {
+    const auto known = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& o) { return o.name == name; });
+    if (known == specs.end() || (!known->takesValue && eq != std::string::npos)) return "unknown option " + a;
+    if (!known->takesValue) {
       parsed.options[name];
       continue;
     }
@@ -417,7 +417,7 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Op
     } else if (i + 1 < args.size()) {
       parsed.options[name] = args[++i];
     } else {
-      return spec->missingValue;
+      return known->missingValue;
     }
   }
   return {};
