@@ -6,12 +6,15 @@
 #include <array>
 #include <map>
 
+#include "Numbered.h"
 #include "TempDir.h"
 #include "platform/DriveTable.h"
 #include "platform/LinuxDrives.h"
 
 namespace flopdex {
 namespace {
+
+using test::Numbered;
 
 DriveInfo Volume(const std::string& source, const std::string& root = {}) {
   DriveInfo info;
@@ -79,7 +82,7 @@ TEST(DriveLetters, StayPutWhileVolumesComeAndGo) {
 TEST(DriveLetters, OldLetterTakenMeanwhileAndLettersRunningOut) {
   DriveTable table;
   std::vector<DriveInfo> all;
-  for (int i = 0; i < 24; ++i) all.push_back(Volume("v" + std::to_string(100 + i)));
+  for (int i = 0; i < 24; ++i) all.push_back(Volume(Numbered("v", 100 + i)));
   table.Update(all);
   EXPECT_EQ(table.Letters().size(), 23u);  // D to Z; the 24th volume gets none
   EXPECT_EQ(table.Find(u'Z')->source, "v122");
