@@ -7,7 +7,8 @@
 #   scripts/install-deps.sh test   the above, and what the tests need on top
 #                                  (scripts/test): GoogleTest, clang and libFuzzer,
 #                                  the D-Bus mock, Xvfb, the desktop-data validators
-#                                  and the Debian packaging tools
+#                                  the Debian packaging tools, and mingw-w64,
+#                                  wine and GoogleTest's sources for the Windows build
 #
 # Only missing packages are installed; with everything present this does nothing.
 set -euo pipefail
@@ -27,6 +28,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   appstream desktop-file-utils man-db
   dpkg-dev file lintian
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 case "$purpose" in

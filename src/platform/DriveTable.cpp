@@ -1,13 +1,12 @@
 #include "platform/DriveTable.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <set>
 #include <system_error>
 
+#include "common/FileStatus.h"
+#include "common/Paths.h"
 #include "common/Text.h"
 
 namespace flopdex {
@@ -124,12 +123,12 @@ std::optional<std::filesystem::path> DriveTable::RootFilePath(char16_t letter, s
   const DriveInfo* info = Find(letter);
   if (info == nullptr || info->root.empty()) return std::nullopt;
   const std::string utf8 = WideToUtf8(name);
-  if (utf8.empty() || utf8.find('/') != std::string::npos || utf8 == "." || utf8 == "..") return std::nullopt;
-  std::filesystem::path exact = info->root / utf8;
+  if (utf8.empty() || utf8.find_first_of("/\\") != std::string::npos || utf8 == "." || utf8 == "..") return std::nullopt;
+  std::filesystem::path exact = info->root / PathFromWide(name);
   std::error_code ec;
   if (std::filesystem::exists(exact, ec)) return exact;
   for (std::filesystem::directory_iterator it(info->root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualsIgnoringAsciiCase(it->path().filename().string(), utf8)) return it->path();
+    if (EqualsIgnoringAsciiCase(PathToUtf8(it->path().filename()), utf8)) return it->path();
   }
   return exact;
 }
@@ -140,57 +139,57 @@ bool DriveTable::RootFileExists(char16_t letter, std::u16string_view name) const
   return path && std::filesystem::exists(*path, ec);
 }
 
-UniqueFd DriveTable::OpenRaw(char16_t letter, int& error) const {
+std::unique_ptr<IByteSource> DriveTable::OpenRaw(char16_t letter, int& error) const {
   const DriveInfo* info = Find(letter);
   if (info == nullptr || info->source.empty()) {
     error = ENOENT;
     *m_lastRawError = error;
-    return UniqueFd();
+    return nullptr;
   }
-  UniqueFd fd = m_opener(info->source, error);
-  *m_lastRawError = fd ? 0 : error;
-  return fd;
+  std::unique_ptr<IByteSource> source = m_opener(info->source, error);
+  *m_lastRawError = source ? 0 : error;
+  return source;
 }
 
 std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16string_view name, std::string& why) const {
   const DriveInfo* info = Find(letter);
   const auto path = RootFilePath(letter, name);
-  struct stat file {};
-  if (info == nullptr || !path || ::stat(path->c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+  int error = 0;
+  const auto file = path ? QueryFileStatus(*path, error) : std::nullopt;
+  if (info == nullptr || !file || !file->regular) {
     why = "The slot file cannot be found.";
     return std::nullopt;
   }
   VolumeIdentity id;
-  id.fileDevice = file.st_dev;
-  id.fileInode = file.st_ino;
-  struct stat volume {};
+  id.fileDevice = file->device;
+  id.fileInode = file->inode;
+  const auto volume = QueryFileStatus(PathFromUtf8(info->source), error);
   switch (info->kind) {
     case SourceKind::BlockDevice:
     case SourceKind::LoopDevice:
       // The file's folder is mounted from this very device.
-      if (::stat(info->source.c_str(), &volume) != 0 || !S_ISBLK(volume.st_mode) || volume.st_rdev != file.st_dev) {
+      if (!volume || !volume->blockDevice || volume->deviceNumber != file->device) {
         why = "The slot file does not lie on the device " + info->source + ".";
         return std::nullopt;
       }
-      id.volumeDevice = volume.st_rdev;
+      id.volumeDevice = volume->deviceNumber;
       return id;
     case SourceKind::FuseImage: {
       // The mount at the root folder is the image that is read raw.
-      struct stat mounted {};
       const std::string source = m_mountSource ? m_mountSource(info->root) : std::string();
-      if (source.empty() || ::stat(source.c_str(), &mounted) != 0 || ::stat(info->source.c_str(), &volume) != 0 ||
-          mounted.st_dev != volume.st_dev || mounted.st_ino != volume.st_ino) {
-        why = "The folder " + info->root.string() + " is not mounted from the image " + info->source + ".";
+      const auto mounted = source.empty() ? std::nullopt : QueryFileStatus(PathFromUtf8(source), error);
+      if (!mounted || !volume || mounted->device != volume->device || mounted->inode != volume->inode) {
+        why = "The folder " + PathToUtf8(info->root) + " is not mounted from the image " + info->source + ".";
         return std::nullopt;
       }
-      id.volumeDevice = volume.st_dev;
-      id.volumeInode = volume.st_ino;
+      id.volumeDevice = volume->device;
+      id.volumeInode = volume->inode;
       return id;
     }
     case SourceKind::ImageFile:
-      if (::stat(info->source.c_str(), &volume) == 0) {
-        id.volumeDevice = volume.st_dev;
-        id.volumeInode = volume.st_ino;
+      if (volume) {
+        id.volumeDevice = volume->device;
+        id.volumeInode = volume->inode;
       }
       return id;
     case SourceKind::None:
@@ -203,10 +202,8 @@ void DriveTable::SetMountSourceLookup(MountSourceLookup lookup) { m_mountSource 
 
 void DriveTable::SetRawOpener(RawOpener opener) { m_opener = std::move(opener); }
 
-UniqueFd DriveTable::OpenReadOnly(const std::string& source, int& error) {
-  UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  error = fd ? 0 : errno;
-  return fd;
+std::unique_ptr<IByteSource> DriveTable::OpenReadOnly(const std::string& source, int& error) {
+  return OpenByteSource(source, error);
 }
 
 }  // namespace flopdex

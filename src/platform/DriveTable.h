@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/UniqueFd.h"
+#include "volume/ByteSource.h"
 
 namespace flopdex {
 
@@ -73,9 +73,9 @@ struct VolumeIdentity {
 // a FUSE mount); empty when no such mount is known.
 using MountSourceLookup = std::function<std::string(const std::filesystem::path& root)>;
 
-// Opens a raw volume read-only; returns an invalid descriptor and sets `error`
-// (an errno value) on failure.
-using RawOpener = std::function<UniqueFd(const std::string& source, int& error)>;
+// Opens a raw volume read-only as a byte source; returns null and sets `error`
+// (the system's error code) on failure.
+using RawOpener = std::function<std::unique_ptr<IByteSource>(const std::string& source, int& error)>;
 
 class DriveTable {
  public:
@@ -121,8 +121,8 @@ class DriveTable {
   void SetMountSourceLookup(MountSourceLookup lookup);
 
   // Opens the drive's raw volume read-only through the installed opener.
-  UniqueFd OpenRaw(char16_t letter, int& error) const;
-  // The errno value of the last OpenRaw (0: it succeeded, or none since
+  std::unique_ptr<IByteSource> OpenRaw(char16_t letter, int& error) const;
+  // The system's error code of the last OpenRaw (0: it succeeded, or none since
   // ForgetRawOpenError), so that a caller far above the volume code can tell
   // a refusal (EACCES, EPERM, ECANCELED) from other failures. A copy of the
   // table (the volume code keeps one for a load) reports into the same place.
@@ -130,8 +130,9 @@ class DriveTable {
   void ForgetRawOpenError() { *m_lastRawError = 0; }
   void SetRawOpener(RawOpener opener);
 
-  // The plain read-only open (O_RDONLY | O_CLOEXEC) that the table starts with.
-  static UniqueFd OpenReadOnly(const std::string& source, int& error);
+  // The plain read-only open of this system (OpenByteSource) that the table
+  // starts with.
+  static std::unique_ptr<IByteSource> OpenReadOnly(const std::string& source, int& error);
 
  private:
   static char16_t Normalise(char16_t letter);

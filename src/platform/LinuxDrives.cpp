@@ -12,7 +12,7 @@
 #include <iterator>
 #include <set>
 
-#include "common/UniqueFd.h"
+#include "common/posix/UniqueFd.h"
 
 namespace flopdex {
 namespace fs = std::filesystem;

@@ -1,5 +1,7 @@
 #include "platform/UDisks2.h"
 
+#include "volume/posix/FdByteSource.h"
+
 #include <fcntl.h>
 
 #include <QByteArray>
@@ -233,19 +235,20 @@ UniqueFd UDisksClient::OpenDeviceReadOnly(const std::string& blockObject, int& e
 }
 
 RawOpener MakeUDisksRawOpener(RawOpener direct) {
-  return [direct = std::move(direct)](const std::string& source, int& error) -> UniqueFd {
-    UniqueFd fd = direct(source, error);
-    if (fd || (error != EACCES && error != EPERM)) return fd;
+  return [direct = std::move(direct)](const std::string& source, int& error) -> std::unique_ptr<IByteSource> {
+    std::unique_ptr<IByteSource> opened = direct(source, error);
+    if (opened || (error != EACCES && error != EPERM)) return opened;
     const int refused = error;
 
     const UDisksClient client;
     const std::optional<UDisksObjects> objects = client.GetManagedObjects();
     const UDisksBlock* block = objects ? objects->FindBlockByDevice(source) : nullptr;
-    if (block == nullptr) return UniqueFd();
+    if (block == nullptr) return nullptr;
     int udisksError = 0;
-    fd = client.OpenDeviceReadOnly(block->object, udisksError);
+    UniqueFd fd = client.OpenDeviceReadOnly(block->object, udisksError);
     error = fd ? 0 : (udisksError == ECANCELED ? ECANCELED : refused);
-    return fd;
+    if (!fd) return nullptr;
+    return std::make_unique<FdByteSource>(std::move(fd));
   };
 }
 

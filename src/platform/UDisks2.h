@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/UniqueFd.h"
+#include "common/posix/UniqueFd.h"
 #include "platform/DriveTable.h"
 
 namespace flopdex {

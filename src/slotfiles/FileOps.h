@@ -39,7 +39,9 @@ class IFileSystem {
   virtual std::unique_ptr<IFile> Open(const std::filesystem::path& path, OpenMode mode) = 0;
 };
 
-// The real file system (POSIX open, lseek, read, write, fsync, close).
-IFileSystem& PosixFileSystem();
+// The real file system, once per system: slotfiles/posix (open, lseek, read,
+// write, fsync, close) and slotfiles/windows (the C run time's _wopen,
+// _lseeki64, _read, _write, _commit, _close on the path's UTF-16 form).
+IFileSystem& SystemFileSystem();
 
 }  // namespace flopdex

@@ -27,7 +27,7 @@ namespace flopdex {
 struct SlotFileEnv {
   const DriveTable& drives;
   IMessageBox& messages;
-  IFileSystem& files = PosixFileSystem();
+  IFileSystem& files = SystemFileSystem();
 };
 
 // Little-endian fields of the packed records.

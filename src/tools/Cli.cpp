@@ -1,10 +1,5 @@
 #include "tools/Cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,9 +14,10 @@
 #include "common/Diagnostics.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
-#include "common/UniqueFd.h"
+#include "common/FileStatus.h"
+#include "common/Paths.h"
 #include "platform/DriveTable.h"
-#include "platform/LinuxDrives.h"
+#include "platform/SystemDrives.h"
 #include "slotfiles/SlotFile.h"
 #include "tools/ImageSlotFile.h"
 #include "tools/Json.h"
@@ -436,37 +432,6 @@ bool KindMode(const ParsedArgs& parsed, int& mode) {
   return mode != kModeNone;
 }
 
-// The folder where the block device `source` is mounted, from the mount
-// table; empty for an image file or a volume that is not mounted.
-std::filesystem::path MountPointOf(const std::string& source) {
-  struct stat st {};
-  if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {};
-  const std::string device = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    // id parent major:minor root mount-point ...
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, mountPoint;
-    if (!(fields >> id >> parent >> numbers >> root >> mountPoint) || numbers != device) continue;
-    std::string path;
-    for (std::size_t i = 0; i < mountPoint.size(); ++i) {
-      // Spaces, tabs, newlines and backslashes are written as \ooo.
-      if (mountPoint[i] == '\\' && i + 3 < mountPoint.size()) {
-        const std::string octal = mountPoint.substr(i + 1, 3);
-        if (octal.find_first_not_of("01234567") == std::string::npos) {
-          path += static_cast<char>(std::stoi(octal, nullptr, 8));
-          i += 3;
-          continue;
-        }
-      }
-      path += mountPoint[i];
-    }
-    return path;
-  }
-  return {};
-}
-
 // Counts the read requests made of a source and the bytes they ask for.
 struct ReadStats {
   std::uint64_t reads = 0;
@@ -484,6 +449,9 @@ class CountingByteSource final : public IByteSource {
   }
   std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
   std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
+  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
+    return m_inner->PrepareForRawReads(mountRoot, error);
+  }
 
  private:
   std::unique_ptr<IByteSource> m_inner;
@@ -507,11 +475,11 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   ScopedDiagnosticSink toStderr(errors);
   int error = 0;
   if (!DriveTable::OpenReadOnly(source, error)) {
-    errors.Line(source + ": " + std::strerror(error));
+    errors.Line(source + ": " + SystemErrorText(error));
     return 1;
   }
 
-  VolumeSource volume = VolumeSourceForPath(source, MountPointOf(source));
+  VolumeSource volume = VolumeSourceForPath(source, MountFolderOf(source));
   auto counts = std::make_shared<ReadStats>();
   if (stats) {
     volume.open = [open = std::move(volume.open), counts](int& error) -> std::unique_ptr<IByteSource> {
@@ -557,7 +525,7 @@ class SingleFile final : public IFileSystem {
   explicit SingleFile(std::filesystem::path file) : m_file(std::move(file)) {}
   std::unique_ptr<IFile> Open(const std::filesystem::path&, OpenMode mode) override {
     if (mode != OpenMode::ReadOnly) return nullptr;
-    return PosixFileSystem().Open(m_file, OpenMode::ReadOnly);
+    return SystemFileSystem().Open(m_file, OpenMode::ReadOnly);
   }
 
  private:
@@ -608,7 +576,7 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (parsed.operands.size() != 1) return Usage(err, "slots takes one FILE", kSlotsUsage);
   const std::string& file = parsed.operands[0];
   if (mode == kModeNone) {
-    const std::string name = AsciiUpper(std::filesystem::path(file).filename().string());
+    const std::string name = AsciiUpper(PathToUtf8(PathFromUtf8(file).filename()));
     if (name == "SELECTOR.ADF") {
       mode = kModeSelector;
     } else if (name == "HXCSDFE.CFG") {
@@ -620,9 +588,9 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
   ErrorStream errors(err);
   StderrMessages messages(errors, file);
-  SingleFile files(file);
+  SingleFile files(PathFromUtf8(file));
   DriveTable drives;
-  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::filesystem::path folder = PathFromUtf8(file).parent_path();
   if (folder.empty()) folder = ".";
   drives.Add(u'A', DriveInfo{folder, {}, SourceKind::None, DriveType::Removable, {}});
   MemoryListCtrl rows;
@@ -673,7 +641,7 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const bool json = parsed.Has("--json");
 
   DriveTable drives;
-  DiscoverDrives(drives);
+  DiscoverSystemDrives(drives);
   std::string text = json ? "{\"drives\": [" : "";
   bool first = true;
   std::uint32_t mask = drives.GetLogicalDrives();
@@ -693,7 +661,7 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
       const std::u16string wideLetter(1, letter);
       const std::u16string slotFile = SlotFileName(mode);
-      const std::u16string mountFolder = Utf8ToWide(info->root.string());
+      const std::u16string mountFolder = info->root.u16string();
       const std::u16string source = Utf8ToWide(info->source);
       if (json) {
         text += first ? "\n  " : ",\n  ";
@@ -726,10 +694,10 @@ struct ImageStamp {
 };
 
 std::optional<ImageStamp> StampOf(const std::filesystem::path& image) {
-  struct stat st {};
-  if (::stat(image.c_str(), &st) != 0) return std::nullopt;
-  return ImageStamp{st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec,
-                    st.st_mtim.tv_nsec};
+  int error = 0;
+  const auto st = QueryFileStatus(image, error);
+  if (!st) return std::nullopt;
+  return ImageStamp{st->device, st->inode, st->size, st->modifiedSeconds, st->modifiedNanoseconds};
 }
 
 // A target read: its slot table as loaded and the stick's .adf files.
@@ -748,7 +716,7 @@ struct LoadedTarget {
   DriveTable imageDrives;
 
   const DriveTable& Drives() const { return target.kind == SlotTarget::Kind::Image ? imageDrives : target.drives; }
-  IFileSystem& Files() const { return imageFiles ? *imageFiles : PosixFileSystem(); }
+  IFileSystem& Files() const { return imageFiles ? *imageFiles : SystemFileSystem(); }
 };
 
 // The slot file of an image's root folder, found in the loaded tree.
@@ -792,7 +760,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
       return 1;
     }
     StderrMessages messages(errors, target.display);
-    if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{target.drives, messages, PosixFileSystem()}, loaded.rows,
+    if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{target.drives, messages, SystemFileSystem()}, loaded.rows,
                    loaded.table)) {
       return 1;
     }
@@ -821,7 +789,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
   loaded.letter.assign(1, u'A');
   std::vector<FileExtent> extents;
   {
-    CFilesTable files(loaded.letter, VolumeSourceForPath(target.image.string()));
+    CFilesTable files(loaded.letter, VolumeSourceForPath(PathToUtf8(target.image)));
     if (!files.LoadDrive()) {
       errors.Write(diagnostics.Text());
       errors.Line(text + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
@@ -865,7 +833,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
   }
   errors.Flush();
   loaded.imageFiles = std::make_unique<ImageSlotFileSystem>(target.image, std::move(extents), loaded.fileSize);
-  loaded.imageDrives.Add(u'A', DriveInfo{target.image, target.image.string(), SourceKind::ImageFile,
+  loaded.imageDrives.Add(u'A', DriveInfo{target.image, PathToUtf8(target.image), SourceKind::ImageFile,
                                          DriveType::Removable, {}});
   StderrMessages messages(errors, target.display);
   if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{loaded.imageDrives, messages, *loaded.imageFiles},
@@ -934,7 +902,7 @@ bool ReadList(const std::string& name, std::istream& in, std::string& text, Erro
   if (name == "-") {
     buffer << in.rdbuf();
   } else {
-    std::ifstream file(name, std::ios::binary);
+    std::ifstream file(PathFromUtf8(name), std::ios::binary);
     if (!file) {
       errors.Line(name + ": " + std::strerror(errno));
       return false;
@@ -973,15 +941,14 @@ bool CheckWritable(const LoadedTarget& loaded, int rows, ErrorStream& errors) {
       return false;
     }
     path = *file;
-    struct statvfs fs {};
-    if (::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) {
+    if (OnReadOnlyFileSystem(path)) {
       errors.Line(target.display + ": the drive is mounted read-only");
       return false;
     }
   }
-  UniqueFd probe(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-  if (!probe) {
-    errors.Line(target.display + ": cannot be written: " + std::strerror(errno));
+  int error = 0;
+  if (!OpensForWriting(path, error)) {
+    errors.Line(target.display + ": cannot be written: " + SystemErrorText(error));
     return false;
   }
   return true;

@@ -1,21 +1,17 @@
 #include "tools/ImageSlotFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <unordered_set>
 
-#include "common/UniqueFd.h"
 
 namespace flopdex {
 namespace {
 
 class ImageSlotFile final : public IFile {
  public:
-  ImageSlotFile(UniqueFd fd, const std::vector<FileExtent>& extents, std::uint64_t size)
-      : m_fd(std::move(fd)), m_extents(extents), m_size(size) {}
+  ImageSlotFile(std::unique_ptr<IFile> image, const std::vector<FileExtent>& extents, std::uint64_t size)
+      : m_image(std::move(image)), m_extents(extents), m_size(size) {}
 
   std::int64_t Seek(std::int64_t offset) override {
     if (offset < 0) {
@@ -28,7 +24,8 @@ class ImageSlotFile final : public IFile {
 
   std::int64_t Read(void* buffer, std::size_t length) override {
     return Transfer(length, [&](std::uint64_t at, std::size_t done, std::size_t n) {
-      return ::pread(m_fd.Get(), static_cast<char*>(buffer) + done, n, static_cast<off_t>(at));
+      if (m_image->Seek(static_cast<std::int64_t>(at)) != static_cast<std::int64_t>(at)) return std::int64_t{-1};
+      return m_image->Read(static_cast<char*>(buffer) + done, n);
     });
   }
 
@@ -40,12 +37,13 @@ class ImageSlotFile final : public IFile {
       return -1;
     }
     return Transfer(length, [&](std::uint64_t at, std::size_t done, std::size_t n) {
-      return ::pwrite(m_fd.Get(), static_cast<const char*>(buffer) + done, n, static_cast<off_t>(at));
+      if (m_image->Seek(static_cast<std::int64_t>(at)) != static_cast<std::int64_t>(at)) return std::int64_t{-1};
+      return m_image->Write(static_cast<const char*>(buffer) + done, n);
     });
   }
 
-  bool Flush() override { return ::fsync(m_fd.Get()) == 0; }
-  bool Close() override { return m_fd.Close(); }
+  bool Flush() override { return m_image->Flush(); }
+  bool Close() override { return m_image->Close(); }
 
  private:
   // Moves bytes from the position on, extent by extent, up to the file's size.
@@ -59,8 +57,7 @@ class ImageSlotFile final : public IFile {
       if (extent == m_extents.end()) break;
       const std::uint64_t inExtent = m_position - extent->fileOffset;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, extent->length - inExtent));
-      const ssize_t moved = step(extent->imageOffset + inExtent, done, n);
-      if (moved < 0 && errno == EINTR) continue;
+      const std::int64_t moved = step(extent->imageOffset + inExtent, done, n);
       if (moved < 0) return done > 0 ? static_cast<std::int64_t>(done) : -1;
       if (moved == 0) break;
       done += static_cast<std::size_t>(moved);
@@ -69,7 +66,7 @@ class ImageSlotFile final : public IFile {
     return static_cast<std::int64_t>(done);
   }
 
-  UniqueFd m_fd;
+  std::unique_ptr<IFile> m_image;  // the whole image file
   const std::vector<FileExtent>& m_extents;
   std::uint64_t m_size;
   std::uint64_t m_position = 0;
@@ -116,10 +113,9 @@ bool MapFileExtents(const CDriveDevice& device, std::uint32_t firstCluster, std:
 }
 
 std::unique_ptr<IFile> ImageSlotFileSystem::Open(const std::filesystem::path&, OpenMode mode) {
-  const int flags = (mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  UniqueFd fd(::open(m_image.c_str(), flags));
-  if (!fd) return nullptr;
-  return std::make_unique<ImageSlotFile>(std::move(fd), m_extents, m_size);
+  std::unique_ptr<IFile> image = SystemFileSystem().Open(m_image, mode);
+  if (!image) return nullptr;
+  return std::make_unique<ImageSlotFile>(std::move(image), m_extents, m_size);
 }
 
 }  // namespace flopdex

@@ -1,9 +1,5 @@
 #include "tools/Target.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -11,8 +7,8 @@
 
 #include "app/core/SlotRows.h"
 #include "common/Text.h"
-#include "common/UniqueFd.h"
-#include "platform/LinuxDrives.h"
+#include "common/Paths.h"
+#include "platform/SystemDrives.h"
 
 namespace flopdex {
 namespace {
@@ -34,8 +30,6 @@ int ModeOfName(std::string_view name) {
   if (EqualsIgnoringCase(name, "HXCSDFE.CFG")) return kModeHxc;
   return kModeNone;
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // "E", "E:", "E:\" and "E:\NAME": the letter and the name (may be empty).
 bool ParseLetter(const std::string& text, char16_t& letter, std::string& name) {
@@ -76,7 +70,7 @@ TargetStatus DriveTarget(SlotTarget& target, char16_t letter, int mode, std::str
     return TargetStatus::Failed;
   }
   if (info->type != DriveType::Removable) {
-    why = name + " (" + info->root.string() + ") is not a removable drive";
+    why = name + " (" + PathToUtf8(info->root) + ") is not a removable drive";
     return TargetStatus::Failed;
   }
   const TargetStatus status = PickMode(target.drives.RootFileExists(letter, SelectorLayout::kFileName),
@@ -93,11 +87,12 @@ TargetStatus DriveTarget(SlotTarget& target, char16_t letter, int mode, std::str
 
 TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target, std::string& why) {
   std::error_code ec;
-  const fs::file_status status = fs::status(text, ec);
+  const fs::path path = PathFromUtf8(text);
+  const fs::file_status status = fs::status(path, ec);
   char16_t letter = 0;
   std::string name;
   if (!fs::exists(status) && ParseLetter(text, letter, name)) {
-    DiscoverDrives(target.drives);
+    DiscoverSystemDrives(target.drives);
     if (!name.empty()) {
       const int named = ModeOfName(name);
       if (named == kModeNone || (mode != kModeNone && mode != named)) {
@@ -109,12 +104,12 @@ TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target
     return DriveTarget(target, letter, mode, why);
   }
   if (fs::is_directory(status)) {
-    DiscoverDrives(target.drives);
+    DiscoverSystemDrives(target.drives);
     std::uint32_t mask = target.drives.GetLogicalDrives();
     for (int i = 0; mask != 0; ++i, mask >>= 1) {
       if ((mask & 1u) == 0) continue;
       const DriveInfo* info = target.drives.Find(static_cast<char16_t>(u'A' + i));
-      if (info != nullptr && !info->root.empty() && fs::equivalent(info->root, text, ec)) {
+      if (info != nullptr && !info->root.empty() && fs::equivalent(info->root, path, ec)) {
         return DriveTarget(target, static_cast<char16_t>(u'A' + i), mode, why);
       }
     }
@@ -122,8 +117,8 @@ TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target
     return TargetStatus::Failed;
   }
   if (fs::is_regular_file(status)) {
-    const fs::path image = fs::absolute(text, ec);
-    if (!IsFatImageFile(image.string())) {
+    const fs::path image = fs::absolute(path, ec);
+    if (!IsFatImageFile(PathToUtf8(image))) {
       why = text + " is neither a drive, a mount folder nor a FAT volume image";
       return TargetStatus::Failed;
     }
@@ -133,38 +128,15 @@ TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target
     target.display = text;
     return TargetStatus::Found;
   }
-  why = text + ": " + std::strerror(ec ? ec.value() : ENOENT);
+  why = text + ": " + (ec ? ec.message() : std::string(std::strerror(ENOENT)));
   return TargetStatus::Failed;
-}
-
-std::string ImageInUse(const fs::path& image) {
-  struct stat file {};
-  if (::stat(image.c_str(), &file) != 0) return {};
-  for (const MountEntry& entry : ReadMountInfo()) {
-    struct stat source {};
-    if (::stat(entry.source.c_str(), &source) == 0 && S_ISREG(source.st_mode) && SameFile(source, file)) {
-      return "mounted at " + entry.mountPoint;
-    }
-  }
-  // A loop device reads the image whether or not its volume is mounted.
-  std::error_code ec;
-  for (fs::directory_iterator it("/sys/block", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string device = it->path().filename().string();
-    if (device.rfind("loop", 0) != 0) continue;
-    std::ifstream backing(it->path() / "loop" / "backing_file");
-    std::string path;
-    if (!std::getline(backing, path)) continue;
-    struct stat source {};
-    if (::stat(path.c_str(), &source) == 0 && SameFile(source, file)) return "attached to /dev/" + device;
-  }
-  return {};
 }
 
 std::string VolumeLabel(const std::string& source) {
   int error = 0;
-  UniqueFd fd = DriveTable::OpenReadOnly(source, error);
+  const std::unique_ptr<IByteSource> volume = DriveTable::OpenReadOnly(source, error);
   std::array<char, 90> boot{};
-  if (!fd || ::pread(fd.Get(), boot.data(), boot.size(), 0) != static_cast<ssize_t>(boot.size())) return {};
+  if (!volume || volume->ReadAt(0, boot.data(), boot.size(), error) != ReadStatus::Ok) return {};
   if (std::memcmp(&boot[82], "FAT32   ", 8) != 0) return {};
   std::string label(&boot[71], 11);
   while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/DriveTable.h"
+#include "platform/SystemDrives.h"
 
 namespace flopdex {
 
@@ -28,10 +29,6 @@ enum class TargetStatus { Found, Failed, Usage };
 // `mode` is the kind asked for with --kind (0: none); without it the drive or
 // image must hold exactly one of the two slot files.
 TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target, std::string& why);
-
-// Whether the image file is in use by the system: "mounted at /media/x",
-// "attached to /dev/loop3"; empty when it is not.
-std::string ImageInUse(const std::filesystem::path& image);
 
 // The volume label in the FAT32 boot sector of a raw source; empty when there
 // is none or the source cannot be read.

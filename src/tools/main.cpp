@@ -1,12 +1,11 @@
 // flopdex-cli: see tools/Cli.h.
 
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "tools/Cli.h"
+#include "tools/ProgramArguments.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return flopdex::RunCli(args, std::cin, std::cout, std::cerr);
+  flopdex::UseBinaryStandardStreams();
+  return flopdex::RunCli(flopdex::ProgramArguments(argc, argv), std::cin, std::cout, std::cerr);
 }

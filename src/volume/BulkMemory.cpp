@@ -1,11 +1,11 @@
 #include "volume/BulkMemory.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include "volume/Pages.h"
 
 // Under AddressSanitizer every block and every arena object is an ordinary
 // heap allocation of exactly the size asked for, so that a read or write past
@@ -21,9 +21,6 @@
 namespace flopdex {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kHugeFrom = std::size_t(512) << 10;
-
 std::size_t RoundUp(std::size_t value, std::size_t unit) { return (value + unit - 1) / unit * unit; }
 
 }  // namespace
@@ -36,27 +33,7 @@ PageBlock::PageBlock(std::size_t bytes) {
   m_size = bytes;
   return;
 #endif
-  const bool huge = bytes >= kHugeFrom;
-  const std::size_t size = RoundUp(bytes, huge ? kHugePage : 4096);
-  // A huge page needs a 2 MiB boundary: map one page more and trim both ends.
-  const std::size_t mapped = huge ? size + kHugePage : size;
-  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<std::byte*>(p);
-  if (huge) {
-    const auto address = reinterpret_cast<std::uintptr_t>(start);
-    auto* aligned = reinterpret_cast<std::byte*>(RoundUp(address, kHugePage));
-    const std::size_t head = static_cast<std::size_t>(aligned - start);
-    if (head != 0) ::munmap(start, head);
-    const std::size_t tail = mapped - head - size;
-    if (tail != 0) ::munmap(aligned + size, tail);
-    start = aligned;
-#ifdef MADV_HUGEPAGE
-    ::madvise(start, size, MADV_HUGEPAGE);  // a hint: ignored where huge pages are off
-#endif
-  }
-  m_data = start;
-  m_size = size;
+  m_data = MapPages(bytes, m_size);
 }
 
 PageBlock::~PageBlock() { Release(); }
@@ -80,7 +57,7 @@ void PageBlock::Release() noexcept {
   if (m_heap) {
     m_heap.reset();
   } else if (m_data != nullptr) {
-    ::munmap(m_data, m_size);
+    UnmapPages(m_data, m_size);
   }
   m_data = nullptr;
   m_size = 0;

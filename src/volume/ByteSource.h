@@ -1,14 +1,16 @@
 #pragma once
 // The one primitive below the volume logic: read a number of bytes at a 64-bit
-// byte offset. FdByteSource reads a block device (e.g. /dev/sdb1) or a volume
-// image file through a read-only descriptor; tests wrap a source to make a
-// chosen read fail or come up short.
+// byte offset. Each system has its own sources (volume/posix: a read-only
+// descriptor of a block device or image file; volume/windows: a volume or file
+// handle); tests wrap a source to make a chosen read fail or come up short.
+// No system header reaches this one.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
-
-#include "common/UniqueFd.h"
+#include <string>
 
 namespace flopdex {
 
@@ -23,7 +25,8 @@ class IByteSource {
   virtual ~IByteSource() = default;
 
   // Reads exactly `length` bytes at `offset`. Anything but Ok sets `error` to
-  // an errno value (EIO for data that ends before `length` bytes).
+  // the system's error code (on POSIX systems EIO for data that ends before
+  // `length` bytes).
   virtual ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) = 0;
 
   // The device's logical sector size. No value with error 0: the source has no
@@ -35,25 +38,22 @@ class IByteSource {
 
   // Total size in bytes, when the source knows it.
   virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+
+  // Makes the raw reads that follow see what the file system mounted at
+  // `mountRoot` (empty: none) has written. Linux keeps the volume mounted and
+  // flushes its file system; Windows locks and dismounts the volume, which
+  // holds until the source is destroyed. False, with the system's error code,
+  // when that fails. A source that is no mounted volume has nothing to do.
+  virtual bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) {
+    (void)mountRoot;
+    error = 0;
+    return true;
+  }
 };
 
-// A read-only descriptor of a regular file or a block device. Block devices
-// answer the sector size (BLKSSZGET) and their size (BLKGETSIZE64); regular
-// files their size.
-class FdByteSource final : public IByteSource {
- public:
-  explicit FdByteSource(UniqueFd fd);
-
-  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override;
-  std::optional<std::uint32_t> LogicalSectorSize(int& error) override;
-  std::optional<std::uint64_t> Size() const override { return m_size; }
-
-  bool IsBlockDevice() const { return m_blockDevice; }
-
- private:
-  UniqueFd m_fd;
-  bool m_blockDevice = false;
-  std::optional<std::uint64_t> m_size;
-};
+// Opens a raw volume (a block device, a Windows volume path such as \\.\E:)
+// or a volume image file read-only, as this system reads it; `source` is UTF-8.
+// Null, with the system's error code in `error`, on failure.
+std::unique_ptr<IByteSource> OpenByteSource(const std::string& source, int& error);
 
 }  // namespace flopdex

@@ -1,8 +1,5 @@
 #include "volume/DriveDevice.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -45,9 +42,7 @@ VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives) {
   if (const DriveInfo* info = drives.Find(letter)) source.mountRoot = info->root;
   auto table = std::make_shared<const DriveTable>(drives);
   source.open = [table, letter](int& error) -> std::unique_ptr<IByteSource> {
-    UniqueFd fd = table->OpenRaw(letter, error);
-    if (!fd) return nullptr;
-    return std::make_unique<FdByteSource>(std::move(fd));
+    return table->OpenRaw(letter, error);
   };
   return source;
 }
@@ -56,9 +51,7 @@ VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path 
   VolumeSource source;
   source.mountRoot = std::move(mountRoot);
   source.open = [path](int& error) -> std::unique_ptr<IByteSource> {
-    UniqueFd fd = DriveTable::OpenReadOnly(path, error);
-    if (!fd) return nullptr;
-    return std::make_unique<FdByteSource>(std::move(fd));
+    return OpenByteSource(path, error);
   };
   return source;
 }
@@ -122,17 +115,19 @@ CDriveDevice::CDriveDevice(const std::u16string& letter, const VolumeSource& sou
 CDriveDevice::~CDriveDevice() = default;
 
 bool CDriveDevice::DismountAndLock() {
-  // The volume stays mounted: its file system is flushed, so that the raw
-  // read sees what was written through it. Without a mount there is nothing to do.
-  if (m_mountRoot.empty()) return true;
-  DiagPrintf("Flushing the mounted file system...");
-  UniqueFd root(::open(m_mountRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root || ::syncfs(root.Get()) != 0) {
-    m_lastError = errno;
+  // The source does what its system needs (volume/posix: the mounted file
+  // system is flushed and the volume stays mounted; volume/windows: the volume
+  // is locked and dismounted until it is closed). Linux without a mount has
+  // nothing to do.
+  const bool mounted = !m_mountRoot.empty();
+  if (mounted) DiagPrintf("Flushing the mounted file system...");
+  int error = 0;
+  if (!m_hVolume->PrepareForRawReads(m_mountRoot, error)) {
+    m_lastError = error;
     DiagPrintf("Error flushing the mounted file system (Error=0x%X)\n", Hex(m_lastError));
     return false;
   }
-  DiagPrintf("Done!\n");
+  if (mounted) DiagPrintf("Done!\n");
   return true;
 }
 

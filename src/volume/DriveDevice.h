@@ -29,7 +29,7 @@ namespace flopdex {
 
 // Where the volume of a drive letter comes from.
 struct VolumeSource {
-  // Opens the raw volume read-only; null with an errno value on failure.
+  // Opens the raw volume read-only; null with the system's error code on failure.
   std::function<std::unique_ptr<IByteSource>(int& error)> open;
   // The folder where the volume is mounted: its file system is flushed before
   // the raw reads. Empty when the volume is not mounted.
@@ -74,8 +74,9 @@ class CDriveDevice {
   CDriveDevice(const CDriveDevice&) = delete;
   CDriveDevice& operator=(const CDriveDevice&) = delete;
 
-  // Linux cannot lock a mounted volume and must keep it mounted; instead the
-  // mounted file system is flushed (syncfs) so that the raw view is current.
+  // Makes the raw view current through the source's platform hook: Linux
+  // cannot lock a mounted volume and keeps it mounted, flushing its file
+  // system (syncfs); Windows locks and dismounts the volume until it is closed.
   bool DismountAndLock();
 
   // Relative sector n (counted from the end of the reserved area) lies at byte

@@ -6,6 +6,7 @@
 
 #include "FatImage.h"
 #include "FuseMount.h"
+#include "common/posix/UniqueFd.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
 #include "platform/LinuxDrives.h"

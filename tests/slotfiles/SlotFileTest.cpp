@@ -81,7 +81,7 @@ class SlotFileTest : public ::testing::Test {
   std::filesystem::path Selector() const { return m_dir / "SELECTOR.ADF"; }
 
   template <typename File>
-  bool Fill(MemoryListCtrl& list, IFileSystem& fs = PosixFileSystem()) {
+  bool Fill(MemoryListCtrl& list, IFileSystem& fs = SystemFileSystem()) {
     File file(u"E", SlotFileEnv{m_drives, m_messages, fs});
     const bool ok = file.FillList(list);
     m_slotCount = file.SlotCount();
@@ -91,7 +91,7 @@ class SlotFileTest : public ::testing::Test {
   }
 
   template <typename File>
-  bool Save(const CListCtrl& list, int lastUsed, std::uint16_t usage, IFileSystem& fs = PosixFileSystem()) {
+  bool Save(const CListCtrl& list, int lastUsed, std::uint16_t usage, IFileSystem& fs = SystemFileSystem()) {
     File file(u"E", SlotFileEnv{m_drives, m_messages, fs});
     file.BuildFromList(list);
     file.SetUsageCount(usage);
@@ -230,7 +230,10 @@ TEST_F(SlotFileTest, FileNameMatchesInAnyLetterCase) {
   EXPECT_TRUE(Fill<CHxCsdfeCFGFile>(list));
   EXPECT_TRUE(Save<CHxCsdfeCFGFile>(list, 0, 9));
   EXPECT_EQ(ReadFileBytes(m_dir / "hxcsdfe.cfg")[24], 9);
-  EXPECT_FALSE(std::filesystem::exists(Hxc()));  // no second file was created
+  // No second file was created: the folder holds the one file, in its case.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"hxcsdfe.cfg"});
 }
 
 TEST_F(SlotFileTest, HxcSaveWritesOnlyHeaderAndRecords) {

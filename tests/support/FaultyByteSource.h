@@ -81,6 +81,9 @@ class FaultyByteSource final : public IByteSource {
   }
 
   std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
+  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
+    return m_inner->PrepareForRawReads(mountRoot, error);
+  }
 
  private:
   std::shared_ptr<ByteSourcePlan> m_plan;
@@ -117,9 +120,7 @@ inline VolumeSource FaultyVolume(std::shared_ptr<ByteSourcePlan> plan, const std
       std::move(plan),
       [imagePath]() -> std::unique_ptr<IByteSource> {
         int error = 0;
-        UniqueFd fd = DriveTable::OpenReadOnly(imagePath, error);
-        if (!fd) return nullptr;
-        return std::make_unique<FdByteSource>(std::move(fd));
+        return OpenByteSource(imagePath, error);
       },
       std::move(mountRoot));
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "common/UniqueFd.h"
+#include "common/posix/UniqueFd.h"
 
 namespace flopdex::test {
 

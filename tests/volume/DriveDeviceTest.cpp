@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <map>
 #include <random>
@@ -14,6 +16,7 @@
 #include "tree/FilesTable.h"
 #include "ui/MemoryListCtrl.h"
 #include "volume/DriveDevice.h"
+#include "volume/posix/FdByteSource.h"
 
 namespace flopdex::test {
 namespace {
@@ -520,7 +523,7 @@ TEST(FdByteSourceTest, ImageFileHasNoGeometryAndEndsWhereTheFileEnds) {
   TempDir dir;
   WriteFileBytes(dir / "f.bin", {1, 2, 3, 4, 5, 6, 7, 8});
   int error = 0;
-  FdByteSource source(DriveTable::OpenReadOnly((dir / "f.bin").string(), error));
+  FdByteSource source(UniqueFd(::open((dir / "f.bin").c_str(), O_RDONLY | O_CLOEXEC)));
   EXPECT_FALSE(source.IsBlockDevice());
   EXPECT_FALSE(source.LogicalSectorSize(error).has_value());
   EXPECT_EQ(error, 0);

@@ -1,7 +1,5 @@
 #include "app/core/SlotListEditor.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -10,7 +8,9 @@
 #include <vector>
 
 #include "app/core/DriveEntries.h"
+#include "common/FileStatus.h"
 #include "common/Numbers.h"
+#include "common/Paths.h"
 #include "common/Text.h"
 #include "slotfiles/SlotFile.h"
 
@@ -91,7 +91,7 @@ SlotListEditor::SlotListEditor(DialogControls controls, DialogServices& services
       m_fillAdfList(std::move(fillAdfList)) {}
 
 IFileSystem& SlotListEditor::Files() const {
-  return m_services.files != nullptr ? *m_services.files : PosixFileSystem();
+  return m_services.files != nullptr ? *m_services.files : SystemFileSystem();
 }
 
 void SlotListEditor::InitLists() {
@@ -606,17 +606,18 @@ std::int32_t SlotListEditor::GetAdfFileSize(const AdfFilePath& path) const {
     const auto end = folder.find(u'\\');
     const std::u16string_view piece = folder.substr(0, end);
     if (!IsPlainName(piece)) return -1;
-    full /= WideToUtf8(piece);
+    full /= PathFromWide(piece);
     folder = end == std::u16string_view::npos ? std::u16string_view() : folder.substr(end + 1);
   }
   if (!IsPlainName(path.fileName)) return -1;
-  full /= WideToUtf8(path.fileName);
+  full /= PathFromWide(path.fileName);
 
-  struct stat st {};
-  if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  int error = 0;
+  const auto status = QueryFileStatus(full, error);
+  if (!status || !status->regular) return -1;
   // FAT files stay below 4 GiB; from 2 GiB on the size cannot be stored.
-  if (st.st_size < 0 || st.st_size > std::numeric_limits<std::int32_t>::max()) return -1;
-  return static_cast<std::int32_t>(st.st_size);
+  if (status->size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+  return static_cast<std::int32_t>(status->size);
 }
 
 // --- Row information, save, clipboard, removal ------------------------------------

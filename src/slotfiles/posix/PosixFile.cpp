@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "common/UniqueFd.h"
+#include "common/posix/UniqueFd.h"
 
 namespace flopdex {
 namespace {
@@ -66,7 +66,7 @@ class RealFileSystem final : public IFileSystem {
 
 }  // namespace
 
-IFileSystem& PosixFileSystem() {
+IFileSystem& SystemFileSystem() {
   static RealFileSystem fs;
   return fs;
 }

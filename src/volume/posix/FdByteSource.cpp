@@ -1,5 +1,6 @@
-#include "volume/ByteSource.h"
+#include "volume/posix/FdByteSource.h"
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -60,6 +61,27 @@ std::optional<std::uint32_t> FdByteSource::LogicalSectorSize(int& error) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(size);
+}
+
+bool FdByteSource::PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) {
+  error = 0;
+  if (mountRoot.empty()) return true;
+  UniqueFd root(::open(mountRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root || ::syncfs(root.Get()) != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<IByteSource> OpenByteSource(const std::string& source, int& error) {
+  UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    error = errno;
+    return nullptr;
+  }
+  error = 0;
+  return std::make_unique<FdByteSource>(std::move(fd));
 }
 
 }  // namespace flopdex

@@ -1,0 +1,30 @@
+#pragma once
+// The drives of the system the program runs on, behind one seam: Linux
+// (platform/posix, over LinuxDrives: the mount table and sysfs) and Windows
+// (platform/windows: drive letters, drive types, volume paths). No system
+// header reaches this one.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/DriveTable.h"
+
+namespace flopdex {
+
+// Adds one letter to `table` for every FAT volume of this system (on Windows
+// the system's own letters, with \\.\E: as the raw source).
+void DiscoverSystemDrives(DriveTable& table);
+
+// The folder where the raw volume `source` is mounted; empty for an image file
+// or a volume that is not mounted.
+std::filesystem::path MountFolderOf(const std::string& source);
+
+// Whether `path` is an absolute path of a regular file (not a device, pipe or
+// folder) whose first sector looks like a FAT boot sector.
+bool IsFatImageFile(const std::string& path);
+
+// Whether the image file is in use by the system: "mounted at /media/x",
+// "attached to /dev/loop3"; empty when it is not.
+std::string ImageInUse(const std::filesystem::path& image);
+
+}  // namespace flopdex
