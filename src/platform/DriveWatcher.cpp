@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include "common/UniqueFd.h"
+#include "common/posix/UniqueFd.h"
 
 namespace flopdex {
 namespace {

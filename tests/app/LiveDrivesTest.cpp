@@ -279,10 +279,11 @@ TEST_F(LiveDrivesTest, RefusedRemovalSaysWhyAndKeepsTheDrive) {
 class RawRefusalTest : public LiveDrivesTest {
  protected:
   RawRefusalTest() {
-    drives.SetRawOpener([this](const std::string&, int& error) {
+    drives.SetRawOpener([this](const std::string&, int& error) -> std::unique_ptr<IByteSource> {
       error = answers.empty() ? 0 : answers.front();
       if (!answers.empty()) answers.pop_front();
-      return error == 0 ? UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)) : UniqueFd();
+      if (error != 0) return nullptr;
+      return OpenByteSource("/dev/null", error);
     });
   }
   std::deque<int> answers;

@@ -197,7 +197,7 @@ TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
   ASSERT_TRUE(udisks.Ready());
   drives.SetRawOpener(MakeUDisksRawOpener([](const std::string&, int& error) {
     error = EACCES;
-    return UniqueFd();
+    return std::unique_ptr<IByteSource>();
   }));
   mounted = {Stick("GOTEK", image.Path().string())};
 
@@ -259,7 +259,7 @@ TEST_F(LiveWindowTest, RefusedRawOpenIsToldAndPickingTheEntryAgainRetries) {
     ASSERT_TRUE(udisks.Ready());
     drives.SetRawOpener(MakeUDisksRawOpener([](const std::string&, int& error) {
       error = EACCES;
-      return UniqueFd();
+      return std::unique_ptr<IByteSource>();
     }));
     mounted = {Stick("GOTEK", image.Path().string())};
     messages.Clear();

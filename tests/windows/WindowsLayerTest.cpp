@@ -234,7 +234,7 @@ TEST(WindowsRemoval, TheDeviceManagerFindsNoDiskBehindAnImageDrive) {
   WindowsDeviceManager manager;
   CaptureDiagnostics diag;
   EXPECT_FALSE(manager.FindDrive(*drives.Find(u'X')));
-  EXPECT_FALSE(manager.RequestRemoval(RemovalTarget{SourceKind::BlockDevice, "not a node"}));
+  EXPECT_EQ(manager.RequestRemoval(RemovalTarget{SourceKind::BlockDevice, "not a node"}), RemovalResult::Refused);
 }
 
 TEST(WindowsPages, BlocksAreZeroFilledAndWritable) {

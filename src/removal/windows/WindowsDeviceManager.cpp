@@ -89,17 +89,19 @@ std::optional<RemovalTarget> WindowsDeviceManager::FindDrive(const DriveInfo& vo
   return RemovalTarget{volume.kind, std::to_string(parent)};
 }
 
-bool WindowsDeviceManager::RequestRemoval(const RemovalTarget& target) {
+RemovalResult WindowsDeviceManager::RequestRemoval(const RemovalTarget& target) {
   DEVINST node = 0;
   try {
     node = static_cast<DEVINST>(std::stoul(target.id));
   } catch (const std::exception&) {
-    return false;
+    return RemovalResult::Refused;
   }
   PNP_VETO_TYPE veto = PNP_VetoTypeUnknown;
   wchar_t vetoName[MAX_PATH] = {};
   const CONFIGRET result = ::CM_Request_Device_EjectW(node, &veto, vetoName, MAX_PATH, 0);
-  return result == CR_SUCCESS && veto == PNP_VetoTypeUnknown;
+  if (result == CR_SUCCESS && veto == PNP_VetoTypeUnknown) return RemovalResult::Removed;
+  if (result == CR_ACCESS_DENIED) return RemovalResult::NotAuthorized;
+  return RemovalResult::Refused;  // vetoed (a program holds a file open) or failed: worth another try
 }
 
 bool EjectDriveOnWindows(char letter, const DriveTable& drives) {

@@ -12,7 +12,7 @@ class WindowsDeviceManager final : public IDeviceManager {
  public:
   // RemovalTarget::id is the parent device node's number, in decimal.
   std::optional<RemovalTarget> FindDrive(const DriveInfo& volume) override;
-  bool RequestRemoval(const RemovalTarget& target) override;
+  RemovalResult RequestRemoval(const RemovalTarget& target) override;
 };
 
 bool EjectDriveOnWindows(char letter, const DriveTable& drives);
