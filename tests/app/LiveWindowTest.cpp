@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <cerrno>
 
+#include "BusApplication.h"
 #include "FatImage.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
@@ -33,23 +34,8 @@ namespace {
 
 using test::TempDir;
 
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    // The private system bus comes first: QtDBus reads its address once.
-    test::PrivateSystemBus::Instance();
-    m_app = std::make_unique<QApplication>(m_argc, m_argv);
-  }
-  void TearDown() override { m_app.reset(); }
-
- private:
-  int m_argc = 1;
-  char m_name[16] = "flopdex-live";
-  char* m_argv[2] = {m_name, nullptr};
-  std::unique_ptr<QApplication> m_app;
-};
-
-const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const testing::Environment* const kQt =
+    testing::AddGlobalTestEnvironment(new test::BusApplication("flopdex-live"));
 
 // Installs the window's wait hook for one test.
 class WaitHookGuard {

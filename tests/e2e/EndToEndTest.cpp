@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 
+#include "BusApplication.h"
 #include "FatImage.h"
 #include "FuseMount.h"
 #include "ListRows.h"
@@ -45,25 +46,8 @@ using test::TempDir;
 
 constexpr std::uint32_t kAdfSize = test::kAdfImageSize;
 
-// The application lives from before the first test to after the last, and
-// goes before the process's static objects do.
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    // The private system bus comes first: QtDBus reads its address once.
-    test::PrivateSystemBus::Instance();
-    m_app = std::make_unique<QApplication>(m_argc, m_argv);
-  }
-  void TearDown() override { m_app.reset(); }
-
- private:
-  int m_argc = 1;
-  char m_name[12] = "flopdex-e2e";
-  char* m_argv[2] = {m_name, nullptr};
-  std::unique_ptr<QApplication> m_app;
-};
-
-const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const testing::Environment* const kQt =
+    testing::AddGlobalTestEnvironment(new test::BusApplication("flopdex-e2e"));
 
 bool HasEntry(CFlopdexDlg& dialog, const std::u16string& text) {
   for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
