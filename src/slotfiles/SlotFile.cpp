@@ -115,33 +115,41 @@ void SlotTable<Layout>::ClearRecords() {
 }
 
 template <typename Layout>
-bool SlotTable<Layout>::ReadFromDrive() {
+std::unique_ptr<IFile> SlotTable<Layout>::OpenOnDrive(OpenMode mode) const {
   const char16_t letter = m_driveLetter.empty() ? u'\0' : m_driveLetter[0];
   const auto path = m_env.drives.RootFilePath(letter, Layout::kFileName);
-  // Each call starts with no reason, so that a failure reports its own.
-  auto fail = [this](std::u16string_view text) {
-    const int error = errno;
-    m_env.messages.ShowOk(WithReason(text, error));
-    return false;
-  };
   errno = 0;
-  std::unique_ptr<IFile> file = path ? m_env.files.Open(*path, OpenMode::ReadOnly) : nullptr;
-  if (!file) return fail(Layout::kOpenFailed);
+  return path ? m_env.files.Open(*path, mode) : nullptr;
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::Fail(std::u16string_view text) const {
+  const int error = errno;
+  m_env.messages.ShowOk(WithReason(text, error));
+  return false;
+}
+
+// Each call below starts with no reason (errno = 0), so that a failure
+// reports its own.
+template <typename Layout>
+bool SlotTable<Layout>::ReadFromDrive() {
+  std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadOnly);
+  if (!file) return Fail(Layout::kOpenFailed);
   errno = 0;
-  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return fail(kWrongFilePos);
+  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return Fail(kWrongFilePos);
   errno = 0;
   if (file->Read(&m_header, sizeof m_header) != static_cast<std::int64_t>(sizeof m_header)) {
-    return fail(Layout::kHeaderReadFailed);
+    return Fail(Layout::kHeaderReadFailed);
   }
   errno = 0;
-  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return fail(kWrongFilePos);
+  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return Fail(kWrongFilePos);
   const unsigned slots = SlotCount();
   for (unsigned slot = 1; slot < slots; ++slot) {
     for (std::size_t k = 0; k < Layout::kRecordsPerSlot; ++k) {
       auto& record = m_records.emplace_back(std::make_unique<Record>());
       errno = 0;
       if (file->Read(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
-        return fail(kRecordReadFailed);
+        return Fail(kRecordReadFailed);
       }
     }
   }
@@ -193,33 +201,25 @@ void SlotTable<Layout>::SetUsageCount(std::uint16_t count) {
 
 template <typename Layout>
 bool SlotTable<Layout>::WriteToDrive() {
-  const char16_t letter = m_driveLetter.empty() ? u'\0' : m_driveLetter[0];
-  const auto path = m_env.drives.RootFilePath(letter, Layout::kFileName);
-  auto fail = [this](std::u16string_view text) {
-    const int error = errno;
-    m_env.messages.ShowOk(WithReason(text, error));
-    return false;
-  };
+  std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
+  if (!file) return Fail(Layout::kOpenForWriteFailed);
   errno = 0;
-  std::unique_ptr<IFile> file = path ? m_env.files.Open(*path, OpenMode::ReadWrite) : nullptr;
-  if (!file) return fail(Layout::kOpenForWriteFailed);
-  errno = 0;
-  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return fail(kWrongFilePos);
+  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return Fail(kWrongFilePos);
   errno = 0;
   if (file->Write(&m_header, sizeof m_header) != static_cast<std::int64_t>(sizeof m_header)) {
-    return fail(Layout::kHeaderWriteFailed);
+    return Fail(Layout::kHeaderWriteFailed);
   }
   errno = 0;
-  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return fail(kWrongFilePos);
+  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return Fail(kWrongFilePos);
   for (const auto& record : m_records) {
     errno = 0;
     if (file->Write(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
-      return fail(kRecordWriteFailed);
+      return Fail(kRecordWriteFailed);
     }
   }
   // "Saved" must mean on the device: users pull the drive after the message.
   errno = 0;
-  if (!file->Flush() || !file->Close()) return fail(kRecordWriteFailed);
+  if (!file->Flush() || !file->Close()) return Fail(kRecordWriteFailed);
   return true;
 }
 

@@ -163,6 +163,12 @@ class SlotTable {
   const std::vector<std::unique_ptr<Record>>& Records() const { return m_records; }
 
  private:
+  // The file in the drive's root folder, opened as `mode` (null when the
+  // drive has no such file or it cannot be opened; errno tells why).
+  std::unique_ptr<IFile> OpenOnDrive(OpenMode mode) const;
+  // Shows `text` with the reason errno holds; returns false.
+  bool Fail(std::u16string_view text) const;
+
   std::u16string m_driveLetter;
   const SlotFileEnv m_env;
   typename Layout::Header m_header{};
