@@ -10,10 +10,10 @@
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/core/AdfFill.h"
-#include "platform/DriveWatcher.h"
-#include "platform/LinuxDrives.h"
-#include "platform/UDisks2.h"
-#include "removal/LinuxDeviceManager.h"
+#include "platform/linux/DriveWatcher.h"
+#include "platform/linux/LinuxDrives.h"
+#include "platform/linux/UDisks2.h"
+#include "removal/linux/LinuxDeviceManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Numbered.h"
 #include "TempDir.h"
 #include "platform/DriveTable.h"
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 
 namespace flopdex {
 namespace {

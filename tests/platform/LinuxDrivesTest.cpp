@@ -2,7 +2,7 @@
 // image files are real folders and files in a temporary folder; the block
 // devices exist only in the fake sysfs.
 
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 
 #include "UDisksMock.h"
 #include "common/Diagnostics.h"
-#include "removal/LinuxDeviceManager.h"
+#include "removal/linux/LinuxDeviceManager.h"
 
 namespace flopdex {
 namespace {

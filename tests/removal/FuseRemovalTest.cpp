@@ -9,9 +9,9 @@
 #include "common/posix/UniqueFd.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 #include "removal/EjectDrive.h"
-#include "removal/LinuxDeviceManager.h"
+#include "removal/linux/LinuxDeviceManager.h"
 
 namespace flopdex {
 namespace {

@@ -8,7 +8,7 @@
 #include "UDisksMock.h"
 #include "app/core/SlotListEditor.h"
 #include "removal/EjectDrive.h"
-#include "removal/LinuxDeviceManager.h"
+#include "removal/linux/LinuxDeviceManager.h"
 #include "ui/MemoryControls.h"
 #include "ui/MemoryListCtrl.h"
 

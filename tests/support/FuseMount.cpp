@@ -1,7 +1,7 @@
 #include "FuseMount.h"
 
 #include "FatImage.h"
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 
 namespace flopdex::test {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 
 namespace flopdex {
 namespace {

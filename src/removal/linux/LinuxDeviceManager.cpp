@@ -1,6 +1,6 @@
-#include "removal/LinuxDeviceManager.h"
+#include "removal/linux/LinuxDeviceManager.h"
 
-#include "platform/UDisks2.h"
+#include "platform/linux/UDisks2.h"
 
 namespace flopdex {
 namespace {

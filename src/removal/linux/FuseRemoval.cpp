@@ -1,4 +1,4 @@
-#include "removal/FuseRemoval.h"
+#include "removal/linux/FuseRemoval.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 
 extern char** environ;
 

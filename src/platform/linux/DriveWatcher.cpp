@@ -1,4 +1,4 @@
-#include "platform/DriveWatcher.h"
+#include "platform/linux/DriveWatcher.h"
 
 #include <fcntl.h>
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "removal/EjectDrive.h"
-#include "removal/FuseRemoval.h"
+#include "removal/linux/FuseRemoval.h"
 
 namespace flopdex {
 

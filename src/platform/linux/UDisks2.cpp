@@ -1,4 +1,4 @@
-#include "platform/UDisks2.h"
+#include "platform/linux/UDisks2.h"
 
 #include "volume/posix/FdByteSource.h"
 

@@ -1,4 +1,4 @@
-#include "platform/LinuxDrives.h"
+#include "platform/linux/LinuxDrives.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
