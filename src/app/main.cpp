@@ -6,14 +6,12 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
+#include "app/SystemPlatform.h"
 #include "app/core/AdfFill.h"
-#include "platform/linux/DriveWatcher.h"
-#include "platform/linux/LinuxDrives.h"
-#include "platform/linux/UDisks2.h"
-#include "removal/linux/LinuxDeviceManager.h"
 
 namespace {
 
@@ -90,11 +88,10 @@ int main(int argc, char* argv[]) {
     if (options.WantsHelpAll()) options.parser.process(app);  // prints and exits
   }
 
-  // Drives: the FAT volumes mounted on this system, followed while the window
-  // runs; raw volumes the user may not open are read through UDisks2; "Safe
-  // Removal" through UDisks2 or fusermount.
+  // Drives: the FAT volumes of this system, followed while the window runs;
+  // raw opens and "Safe Removal" as the system has them (SystemPlatform.h).
+  std::unique_ptr<flopdex::SystemPlatform> platform = flopdex::MakeSystemPlatform();
   flopdex::DriveTable drives;
-  drives.SetRawOpener(flopdex::MakeUDisksRawOpener());
   flopdex::CFlopdexDlg* window = nullptr;
   // The waits between removal tries keep the window painting, as the calls do.
   const flopdex::Sleeper sleep = [&window](std::chrono::milliseconds duration) {
@@ -104,17 +101,12 @@ int main(int argc, char* argv[]) {
     loop.exec();
     if (window != nullptr) window->SetDeviceWait(false);
   };
-  flopdex::DialogServices services{
-      drives,
-      [](flopdex::DriveTable& table) { flopdex::DiscoverDrives(table); },
-      [&drives, &sleep](char letter) { return flopdex::EjectDriveOnLinux(letter, drives, sleep); },
-      nullptr};
+  flopdex::DialogServices services = platform->Services(drives, sleep);
   flopdex::CFlopdexDlg dialog(services, flopdex::MakeAdfListFiller(drives));
   window = &dialog;
-  // UDisks2 calls wait for their replies without freezing the window.
-  flopdex::SetUDisksWaitHook([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); });
-  const flopdex::DriveWatcher watcher([&dialog] { dialog.OnDrivesChanged(); });
+  platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
+                   [&dialog] { dialog.OnDrivesChanged(); });
   dialog.exec();
-  flopdex::SetUDisksWaitHook({});
+  platform.reset();  // no hook or watcher outlives the window
   return 0;
 }

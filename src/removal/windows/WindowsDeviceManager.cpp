@@ -104,9 +104,9 @@ RemovalResult WindowsDeviceManager::RequestRemoval(const RemovalTarget& target) 
   return RemovalResult::Refused;  // vetoed (a program holds a file open) or failed: worth another try
 }
 
-bool EjectDriveOnWindows(char letter, const DriveTable& drives) {
+RemovalResult EjectDriveOnWindows(char letter, const DriveTable& drives, const Sleeper& sleep) {
   WindowsDeviceManager manager;
-  return EjectDrive(letter, drives, manager);
+  return EjectDriveFor(letter, drives, manager, sleep);
 }
 
 }  // namespace flopdex

@@ -15,6 +15,6 @@ class WindowsDeviceManager final : public IDeviceManager {
   RemovalResult RequestRemoval(const RemovalTarget& target) override;
 };
 
-bool EjectDriveOnWindows(char letter, const DriveTable& drives);
+RemovalResult EjectDriveOnWindows(char letter, const DriveTable& drives, const Sleeper& sleep = SleepFor);
 
 }  // namespace flopdex
