@@ -11,17 +11,11 @@
 #include <QVariantMap>
 
 #include "common/posix/UniqueFd.h"
+#include "platform/linux/UDisksNames.h"
 
 namespace flopdex {
-namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.UDisks2");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/UDisks2");
-const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
-
-}  // namespace
+using namespace udisks;
 
 // The receiver of the bus signals; QtDBus delivers them to slots only.
 class DriveWatcher::Impl final : public QObject {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "common/posix/UniqueFd.h"
+#include "platform/BootSector.h"
 
 namespace flopdex {
 namespace fs = std::filesystem;
@@ -81,9 +82,6 @@ bool OnHotplugBus(const fs::path& disk, const fs::path& sysRoot) {
   }
   return false;
 }
-
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-bool IsPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
@@ -193,13 +191,7 @@ bool IsFatImageFile(const std::string& path) {
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::array<unsigned char, 512> sector{};
   if (::pread(fd.Get(), sector.data(), sector.size(), 0) != static_cast<ssize_t>(sector.size())) return false;
-  if (sector[510] != 0x55 || sector[511] != 0xAA) return false;
-  const unsigned bytesPerSector = Le16(&sector[11]);
-  const unsigned sectorsPerCluster = sector[13];
-  const unsigned reservedSectors = Le16(&sector[14]);
-  const unsigned fatCount = sector[16];
-  return bytesPerSector >= 512 && bytesPerSector <= 4096 && IsPowerOfTwo(bytesPerSector) &&
-         IsPowerOfTwo(sectorsPerCluster) && reservedSectors >= 1 && fatCount >= 1;
+  return LooksLikeFatBootSector(sector);
 }
 
 bool IsFatVolume(const MountEntry& entry, uid_t uid) {

@@ -1,5 +1,6 @@
 #include "platform/linux/UDisks2.h"
 
+#include "platform/linux/UDisksNames.h"
 #include "volume/posix/FdByteSource.h"
 
 #include <fcntl.h>
@@ -23,16 +24,11 @@
 #include <cerrno>
 
 namespace flopdex {
+
+using namespace udisks;
+
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.UDisks2");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/UDisks2");
-const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
-const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
-const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
-const QString kLoop = QStringLiteral("org.freedesktop.UDisks2.Loop");
-const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 
 // Listing the objects answers at once; the other calls may wait for the user
 // to authorise them, or for a slow stick to write back its data.

@@ -7,12 +7,10 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "platform/BootSector.h"
 
 namespace flopdex {
 namespace {
-
-std::uint32_t Le16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
-bool IsPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
 
 DriveType TypeOf(UINT type) {
   switch (type) {
@@ -62,13 +60,7 @@ bool IsFatImageFile(const std::string& path) {
   std::ifstream in(file, std::ios::binary);
   std::array<unsigned char, 512> sector{};
   if (!in.read(reinterpret_cast<char*>(sector.data()), sector.size())) return false;
-  if (sector[510] != 0x55 || sector[511] != 0xAA) return false;
-  const unsigned bytesPerSector = Le16(&sector[11]);
-  const unsigned sectorsPerCluster = sector[13];
-  const unsigned reservedSectors = Le16(&sector[14]);
-  const unsigned fatCount = sector[16];
-  return bytesPerSector >= 512 && bytesPerSector <= 4096 && IsPowerOfTwo(bytesPerSector) &&
-         IsPowerOfTwo(sectorsPerCluster) && reservedSectors >= 1 && fatCount >= 1;
+  return LooksLikeFatBootSector(sector);
 }
 
 std::string ImageInUse(const std::filesystem::path& image) {
