@@ -92,7 +92,7 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
       m_ownMessages(messages == nullptr ? std::make_unique<QtMessageBox>(this) : nullptr),
       m_messages(messages != nullptr ? *messages : *m_ownMessages) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, MainDialogTemplate(), [this](const BuiltDialog& built) { ArrangeMainWindow(*this, built); });
+  m_built = BuildDialog(*this, MainDialogTemplate(), [this](const BuiltDialog& built) { m_filter = &ArrangeMainWindow(*this, built); });
   m_listSlots = &Need(m_built.As<QtListCtrl>(IDC_LIST_SLOTS));
   m_listAdfs = &Need(m_built.As<QtListCtrl>(IDC_LIST_ADFS));
   m_editAdfCount = &Need(m_built.As<QtEdit>(IDC_EDIT_ADF_COUNT));
@@ -112,6 +112,11 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   m_listSlots->SetFullRowSelect(true);
   m_listAdfs->SetFullRowSelect(true);
   m_editor->InitLists();
+  // The filter narrows the ADF list to the rows whose name or path holds its text.
+  m_listAdfs->SetSortable(true);
+  connect(m_filter, &QLineEdit::textChanged, this,
+          [this](const QString& text) { m_listAdfs->SetRowFilter(text, {kAdfNameColumn, kAdfPathColumn}); });
+  m_filter->installEventFilter(this);
 
   connect(&Need(m_built.As<QPushButton>(IDOK)), &QPushButton::clicked, this, [this] { OnSave(); });
   connect(&Need(m_built.As<QPushButton>(IDCANCEL)), &QPushButton::clicked, this, &QDialog::reject);
@@ -202,6 +207,12 @@ void CFlopdexDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_filter && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_filter->text().isEmpty()) {
+    // Escape empties the filter; in an empty filter it closes the window, as elsewhere.
+    m_filter->clear();
+    return true;
+  }
   if (event->type() == QEvent::Resize && watched == m_listSlots->viewport() && m_emptyHint != nullptr) {
     m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
   }

@@ -27,6 +27,7 @@
 #include "ui/qt/DialogTemplate.h"
 
 class QAction;
+class QLineEdit;
 class QPushButton;
 
 namespace flopdex {
@@ -50,6 +51,7 @@ class CFlopdexDlg final : public QDialog {
   QtListCtrl& AdfList() const { return *m_listAdfs; }
   QtComboBox& DriveCombo() const { return *m_comboDrive; }
   QtComboBox& LastUsedCombo() const { return *m_comboLastUsed; }
+  QLineEdit& FilterEdit() const { return *m_filter; }
   QtEdit& AdfCountEdit() const { return *m_editAdfCount; }
   QtEdit& CfgChangesEdit() const { return *m_editCfgChanges; }
   QWidget* Control(int id) const { return m_built.Find(id); }
@@ -69,6 +71,7 @@ class CFlopdexDlg final : public QDialog {
     QAction* undo = nullptr;       // Ctrl+Z
     QAction* redo = nullptr;       // Ctrl+Shift+Z, Ctrl+Y
     QAction* save = nullptr;       // Ctrl+S
+    QAction* find = nullptr;       // Ctrl+F: the filter field
   };
   const Actions& Commands() const { return m_actions; }
 
@@ -128,6 +131,7 @@ class CFlopdexDlg final : public QDialog {
   BuiltDialog m_built;
   QtListCtrl* m_listSlots = nullptr;
   QtListCtrl* m_listAdfs = nullptr;
+  QLineEdit* m_filter = nullptr;
   QtEdit* m_editAdfCount = nullptr;
   QtEdit* m_editCfgChanges = nullptr;
   QtComboBox* m_comboLastUsed = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 
 #include "app/FlopdexDlg.h"
 #include "ui/qt/QtListCtrl.h"
@@ -49,6 +50,7 @@ void CFlopdexDlg::CreateActions() {
   }
   m_actions.redo = MakeAction(*this, tr("&Redo"), redoKeys, Qt::WindowShortcut);
   m_actions.save = MakeAction(*this, tr("&Save"), {QKeySequence::Save}, Qt::WindowShortcut);
+  m_actions.find = MakeAction(*this, tr("&Filter"), {QKeySequence::Find}, Qt::WindowShortcut);
 
   connect(m_actions.add, &QAction::triggered, this, [this] { m_editor->AddSelectedAdfs(false); });
   connect(m_actions.addAsDiskB, &QAction::triggered, this, [this] { m_editor->AddSelectedAdfs(true); });
@@ -58,10 +60,14 @@ void CFlopdexDlg::CreateActions() {
   connect(m_actions.undo, &QAction::triggered, this, [this] { m_editor->Undo(); });
   connect(m_actions.redo, &QAction::triggered, this, [this] { m_editor->Redo(); });
   connect(m_actions.save, &QAction::triggered, this, [this] { OnSave(); });
+  connect(m_actions.find, &QAction::triggered, this, [this] {
+    m_filter->setFocus(Qt::ShortcutFocusReason);
+    m_filter->selectAll();
+  });
 
   // The window's keys work wherever the focus is in it; the lists' menus show
   // their own commands, then undo and redo.
-  addActions({m_actions.undo, m_actions.redo, m_actions.save});
+  addActions({m_actions.undo, m_actions.redo, m_actions.save, m_actions.find});
   adfList.addActions({m_actions.add, m_actions.addAsDiskB, Separator(adfList), m_actions.undo, m_actions.redo});
   slotList.addActions({m_actions.remove, m_actions.moveUp, m_actions.moveDown, Separator(slotList), m_actions.undo,
                     m_actions.redo});

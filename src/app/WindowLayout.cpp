@@ -32,7 +32,7 @@ constexpr int kComboMinimumCharacters = 10;
 
 }  // namespace
 
-void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
+QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   QWidget& slotList = Need(built, IDC_LIST_SLOTS);
   QWidget& adfList = Need(built, IDC_LIST_ADFS);
   // Names for screen readers: the lists say what they hold, the drive box and
@@ -43,7 +43,20 @@ void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   lists->setObjectName(QStringLiteral("lists"));
   lists->setChildrenCollapsible(false);
   lists->addWidget(&slotList);
-  lists->addWidget(&adfList);
+  // The filter field sits above the ADF list, as wide as the list.
+  auto* adfSide = new QWidget(lists);
+  auto* adfColumn = new QVBoxLayout(adfSide);
+  adfColumn->setContentsMargins(0, 0, 0, 0);
+  auto* filter = new QLineEdit(adfSide);
+  filter->setObjectName(QStringLiteral("filter"));
+  filter->setPlaceholderText(QObject::tr("Filter"));
+  filter->setAccessibleName(QObject::tr("Filter"));
+  filter->setClearButtonEnabled(true);
+  adfColumn->addWidget(filter);
+  adfColumn->addWidget(&adfList, 1);
+  lists->addWidget(adfSide);
+  QWidget::setTabOrder(&slotList, filter);
+  QWidget::setTabOrder(filter, &adfList);
   // Extra width goes to the lists in the template's proportion.
   lists->setStretchFactor(0, built.TemplateWidth(&slotList));
   lists->setStretchFactor(1, built.TemplateWidth(&adfList));
@@ -93,6 +106,7 @@ void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(lists, 1);
   layout->addLayout(bottom);
+  return *filter;
 }
 
 void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {

@@ -3,7 +3,8 @@
 // the templates made, so that the windows grow, shrink and scale without
 // cutting anything off.
 //
-// Main window: the two lists side by side in a splitter that takes all the
+// Main window: the slot list and, beside it, the filter field above the ADF
+// list, side by side in a splitter that takes all the
 // room the bottom row leaves; below them a grid of two rows, as the template
 // has them: the labels, "Copy2Clipboard" and "About" above; the two counters,
 // the two combo boxes, "Safe Removal", "Save" and "Close" below. The combo
@@ -14,12 +15,14 @@
 // bottom right.
 
 #include <QDialog>
+#include <QLineEdit>
 
 #include "ui/qt/DialogTemplate.h"
 
 namespace flopdex {
 
-void ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built);
+// Returns the filter field made above the ADF list.
+QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built);
 void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built);
 
 }  // namespace flopdex

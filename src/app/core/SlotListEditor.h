@@ -65,6 +65,11 @@ inline constexpr char16_t kRemoveNotAuthorized[] =
 inline constexpr char16_t kParseIntError[] = u"Please enter an integer.";
 inline constexpr char16_t kRangeFormat[] = u"Enter an integer between %1 and %2.";
 
+// The ADF list's columns: the scan index, the file name and the folder path.
+inline constexpr int kAdfIndexColumn = 0;
+inline constexpr int kAdfNameColumn = 1;
+inline constexpr int kAdfPathColumn = 2;
+
 // Fills the ADF list with every .adf file of the drive with this letter.
 using AdfListFiller = std::function<void(const std::u16string& driveLetter, CListCtrl& adfList)>;
 

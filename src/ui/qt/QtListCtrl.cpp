@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -20,6 +21,26 @@ constexpr int kHeaderMargin = 12;
 constexpr int kNameColumnMinimumCharacters = 8;
 
 QString ToQt(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+bool IsAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+}  // namespace
+
+QString FoldForFilter(const QString& text) {
+  if (IsAscii(text)) return text.toCaseFolded();
+  // Letters apart from their accents (compatibility decomposition), the accents dropped.
+  const QString split = text.normalized(QString::NormalizationForm_KD);
+  QString folded;
+  folded.reserve(split.size());
+  for (QChar c : split) {
+    if (!c.isMark()) folded.append(c);
+  }
+  return folded.toCaseFolded();
+}
+
+namespace {
 
 // Draws a drop-highlighted row like a selected one, as list views do.
 class DropHighlightDelegate final : public QStyledItemDelegate {
@@ -47,6 +68,8 @@ class ListModel final : public QAbstractTableModel {
     std::vector<QString> cells;
     std::uint32_t data = 0;
     bool dropHilited = false;
+    bool hidden = false;       // by the filter
+    QString folded;            // the filtered cells, folded (null: not made yet)
   };
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
@@ -144,6 +167,7 @@ class ListModel final : public QAbstractTableModel {
     auto& cells = m_rows[static_cast<std::size_t>(item)].cells;
     if (column >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(column) + 1);
     cells[static_cast<std::size_t>(column)] = text;
+    m_rows[static_cast<std::size_t>(item)].folded = QString();
     if (item < m_shown && column < columnCount()) emit dataChanged(index(item, column), index(item, column));
   }
   void SetDrop(int item, bool on) {
@@ -153,6 +177,56 @@ class ListModel final : public QAbstractTableModel {
     if (item < m_shown && columnCount() > 0) {
       emit dataChanged(index(item, 0), index(item, columnCount() - 1), {kDropRole});
     }
+  }
+  // Rows in the order of a column's texts: numbers by value when every cell of
+  // the column is one, other texts as the locale orders them (digits by value,
+  // case ignored). Rows that compare equal keep their order; the selection,
+  // the current row and hidden rows follow their rows.
+  void sort(int column, Qt::SortOrder direction) override {
+    ShowHeld();
+    if (column < 0 || column >= columnCount() || m_rows.size() < 2) return;
+    const auto c = static_cast<std::size_t>(column);
+    const std::size_t n = m_rows.size();
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+    const QString empty;
+    auto cell = [&](std::size_t r) -> const QString& { return c < m_rows[r].cells.size() ? m_rows[r].cells[c] : empty; };
+    const bool down = direction == Qt::DescendingOrder;
+    std::vector<qlonglong> numbers(n);
+    bool numeric = true;
+    for (std::size_t r = 0; r < n && numeric; ++r) numbers[r] = cell(r).toLongLong(&numeric);
+    if (numeric) {
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return down ? numbers[static_cast<std::size_t>(b)] < numbers[static_cast<std::size_t>(a)]
+                    : numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
+      });
+    } else {
+      QCollator collator;
+      collator.setNumericMode(true);
+      collator.setCaseSensitivity(Qt::CaseInsensitive);
+      std::vector<QCollatorSortKey> keys;
+      keys.reserve(n);
+      for (std::size_t r = 0; r < n; ++r) keys.push_back(collator.sortKey(cell(r)));
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int cmp = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+        return down ? cmp > 0 : cmp < 0;
+      });
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(n);
+    std::vector<Row> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      newRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+      rows.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
+    }
+    m_rows = std::move(rows);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) to.append(this->index(newRow[static_cast<std::size_t>(index.row())], index.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   }
   Row& At(int item) { return m_rows[static_cast<std::size_t>(item)]; }
   const Row& At(int item) const { return m_rows[static_cast<std::size_t>(item)]; }
@@ -187,6 +261,13 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
     if (m_nameWidths[static_cast<std::size_t>(column)] > 0) m_nameWidths[static_cast<std::size_t>(column)] = std::max(size, 1);
   });
   SetFullRowSelect(false);
+  connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    if (!m_filter.isEmpty()) ApplyFilter(first, last);
+  });
+  connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+    for (int r = first; r <= last; ++r) m_filteredOut -= m_model->At(r).hidden ? 1 : 0;
+  });
+  connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { m_filteredOut = 0; });
 }
 
 QtListCtrl::~QtListCtrl() {
@@ -375,7 +456,77 @@ bool QtListCtrl::DeleteItem(int item) {
 
 bool QtListCtrl::DeleteAllItems() {
   m_model->Clear();
+  if (isSortingEnabled()) header()->setSortIndicator(0, Qt::AscendingOrder);
   return true;
+}
+
+void QtListCtrl::SetRowFilter(const QString& text, std::vector<int> columns) {
+  m_filter = FoldForFilter(text);
+  if (columns != m_filterColumns) {
+    for (int r = 0; r < m_model->Size(); ++r) m_model->At(r).folded = QString();
+    m_filterColumns = std::move(columns);
+  }
+  m_model->ShowHeld();
+  ApplyFilter(0, m_model->Size() - 1);
+}
+
+bool QtListCtrl::IsRowFiltered(int item) const { return Valid(item) && m_model->At(item).hidden; }
+
+int QtListCtrl::ShownRowCount() const { return GetItemCount() - m_filteredOut; }
+
+void QtListCtrl::ApplyFilter(int first, int last) {
+  bool hidSelected = false;
+  for (int r = first; r <= last; ++r) {
+    ListModel::Row& row = m_model->At(r);
+    bool hide = false;
+    if (!m_filter.isEmpty()) {
+      if (row.folded.isNull()) {
+        QString joined;
+        for (int column : m_filterColumns) {
+          if (column >= 0 && column < static_cast<int>(row.cells.size())) {
+            joined += row.cells[static_cast<std::size_t>(column)];
+            joined += u'\n';
+          }
+        }
+        row.folded = FoldForFilter(joined);
+      }
+      hide = !row.folded.contains(m_filter);
+    }
+    if (row.hidden == hide) continue;
+    row.hidden = hide;
+    m_filteredOut += hide ? 1 : -1;
+    setRowHidden(r, {}, hide);
+    if (hide && !hidSelected && IsRowSelected(r)) hidSelected = true;
+  }
+  if (!hidSelected) return;
+  std::vector<int> keep;
+  for (int r = GetNextItem(-1, kNextSelected); r != -1; r = GetNextItem(r, kNextSelected)) {
+    if (!m_model->At(r).hidden) keep.push_back(r);
+  }
+  const QModelIndex current = selectionModel()->currentIndex();
+  SelectOnly(keep);
+  if (current.isValid() && m_model->At(current.row()).hidden) {
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+}
+
+void QtListCtrl::SetSortable(bool on) {
+  setSortingEnabled(on);
+  header()->setSectionsClickable(on);
+  if (on) header()->setSortIndicator(0, Qt::AscendingOrder);
+}
+
+void QtListCtrl::selectAll() {
+  if (m_filteredOut == 0) {
+    QTreeView::selectAll();
+    return;
+  }
+  // Ctrl+A over a filtered list takes the rows in view only.
+  std::vector<int> shown;
+  for (int r = 0; r < GetItemCount(); ++r) {
+    if (!m_model->At(r).hidden) shown.push_back(r);
+  }
+  SelectOnly(shown);
 }
 
 bool QtListCtrl::IsRowSelected(int item) const {

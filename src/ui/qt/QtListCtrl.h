@@ -21,6 +21,9 @@ namespace flopdex {
 
 class ListModel;
 
+// A text as the row filter compares it: case folded, accents dropped.
+QString FoldForFilter(const QString& text);
+
 class QtListCtrl final : public QTreeView, public CListCtrl {
   Q_OBJECT
 
@@ -64,6 +67,19 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void SetFocus() override;
   void SetRedraw(bool redraw) override;
 
+  // Shows only the rows whose cells in `columns` hold `text`, ignoring case and
+  // accents (an empty text shows every row). The rows stay in the list with
+  // their indexes and item data; hidden rows leave the selection, and rows
+  // added later are filtered as they come.
+  void SetRowFilter(const QString& text, std::vector<int> columns);
+  bool IsRowFiltered(int item) const;
+  // Rows the filter lets through.
+  int ShownRowCount() const;
+  // A click on a column header sorts the rows by that column (a second click
+  // reverses the order); emptying the list goes back to column 0, ascending.
+  void SetSortable(bool on);
+  void selectAll() override;
+
   // A picture of one row as it is drawn now; null when the row is not in view.
   QPixmap CreateDragImage(int item) const;
   // Centre of a row in this widget's coordinates (for tests and scripts).
@@ -95,6 +111,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void FitNameColumns();
 
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
+  // Hides or shows the rows first..last as the filter says.
+  void ApplyFilter(int first, int last);
   bool IsRowSelected(int item) const;
   void SelectRow(int item, bool select);
 
@@ -107,6 +125,9 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   std::vector<int> m_setWidths;
   std::vector<int> m_nameWidths;
   bool m_fitting = false;
+  QString m_filter;  // folded; empty: no filter
+  std::vector<int> m_filterColumns;
+  int m_filteredOut = 0;
   int m_insertMark = kInsertMarkNone;
   int m_pressRow = -1;
   bool m_dragging = false;
