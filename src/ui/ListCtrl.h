@@ -74,6 +74,23 @@ class CListCtrl {
   virtual void SetInsertMark(int item) { (void)item; }
   virtual int GetInsertMark() const { return kInsertMarkNone; }
 
+  // A mark on a row, with a text that tells what it means (a tooltip): the
+  // file is in use already (the row is drawn dimmed, with a check mark), or it
+  // is not an image to add at all (drawn dimmed and in italics). Lists without
+  // a display keep the mark only.
+  enum class RowMark { None, InUse, NotAnImage };
+  virtual void SetRowMark(int item, RowMark mark, const std::u16string& tip) {
+    (void)item, (void)mark, (void)tip;
+  }
+  virtual RowMark GetRowMark(int item) const {
+    (void)item;
+    return RowMark::None;
+  }
+  virtual std::u16string GetRowMarkTip(int item) const {
+    (void)item;
+    return {};
+  }
+
   // View.
   virtual bool EnsureVisible(int item, bool partialOk) = 0;
   // Row at a point in the list's client coordinates, or -1.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <deque>
 #include <fstream>
+#include <map>
 
 #include "../ui/QtTestApp.h"
 #include "FatImage.h"
@@ -819,6 +821,178 @@ TEST_F(WindowTest, EveryEditByKeyAndItsUndoAndRedo) {
   EXPECT_TRUE(dialog->Commands().undo->isEnabled());  // a save keeps the history
   const Bytes saved = ReadFileBytes(root / "SELECTOR.ADF");
   EXPECT_EQ(test::SelectorEntry(saved, 0).name, "Keep (Disk 1).adf");
+}
+
+// The rows the ADF list shows, by file name.
+std::vector<std::string> ShownNames(const QtListCtrl& list) {
+  std::vector<std::string> names;
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    if (!list.IsRowFiltered(r)) names.push_back(WideToUtf8(list.GetItemText(r, kAdfNameColumn)));
+  }
+  return names;
+}
+
+TEST_F(WindowTest, TheFilterNarrowsTheAdfListAndDragAndKeysWorkOnItsRows) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  QLineEdit& filter = dialog->FilterEdit();
+  EXPECT_EQ(filter.placeholderText(), QStringLiteral("Filter"));
+  EXPECT_EQ(filter.accessibleName(), QStringLiteral("Filter"));
+  const std::vector<std::string> all = ShownNames(adfList);
+  ASSERT_EQ(all.size(), 5u);
+
+  // Ctrl+F from a list focuses the field; typing narrows by name or by path,
+  // ignoring case and accents. A selected row that the filter hides leaves
+  // the selection.
+  Click(RowPoint(adfList, 2));
+  slotList.setFocus();
+  QTest::keyClick(&slotList, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(dialog->focusWidget(), &filter);
+  struct Case {
+    QString typed;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {QStringLiteral("kEEp"), {"Keep (Disk 1).adf", "Keep (Disk 2).adf"}},
+      {QStringLiteral("games\\"), {"Keep (Disk 1).adf", "Keep (Disk 2).adf"}},
+      {QStringLiteral("qui\u00e9t h"), {"Quiet Harbour.adf"}},
+      {QStringLiteral(".ADF"), all},
+      {QStringLiteral("no such disk"), {}},
+  };
+  for (const Case& c : cases) {
+    filter.clear();
+    filter.insert(c.typed);  // as typed (key events carry Latin-1 only in the test library)
+    EXPECT_EQ(ShownNames(adfList), c.shown) << c.typed.toStdString();
+    EXPECT_EQ(adfList.ShownRowCount(), static_cast<int>(c.shown.size()));
+    EXPECT_EQ(adfList.GetItemCount(), 5);  // the rows stay, hidden
+  }
+  filter.clear();
+  QTest::keyClicks(&filter, QStringLiteral("keep"));
+  EXPECT_TRUE(Selected(adfList).empty());
+
+  // A drag from the filtered rows: the second one shown is row 1, and its
+  // file lands in the slot list with its item data.
+  Click(RowPoint(adfList, 1));
+  ASSERT_EQ(Selected(adfList), (std::vector<int>{1}));
+  Drag(RowPoint(adfList, 1), RowPoint(slotList, 0));
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "s1.adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(slotList.GetItemData(0), image.FirstCluster("GAMES/Keep (Disk 2).adf"));
+
+  // Ctrl+A takes the rows in view only; Enter adds them after the selected slot.
+  filter.clear();
+  QTest::keyClicks(&filter, QStringLiteral("sky"));
+  ASSERT_EQ(ShownNames(adfList), (std::vector<std::string>{"SKY.ADF"}));
+  Click(RowPoint(slotList, 3));
+  adfList.setFocus();
+  QTest::keyClick(&adfList, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::processEvents();  // the commands follow the selection
+  EXPECT_EQ(Selected(adfList), (std::vector<int>{3}));
+  QTest::keyClick(&adfList, Qt::Key_Return);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "s1.adf", "s2.adf", "s3.adf", "SKY.ADF"}));
+  EXPECT_EQ(slotList.GetItemData(4), image.FirstCluster("SKY.ADF"));
+  EXPECT_EQ(Column(slotList, 2).back(), "4000");
+
+  // Escape in the field empties it and keeps the window; in the empty field
+  // it is the window's Escape, which asks about the unsaved edits (Cancel).
+  filter.setFocus();
+  QTest::keyClick(&filter, Qt::Key_Escape);
+  EXPECT_TRUE(filter.text().isEmpty());
+  EXPECT_EQ(ShownNames(adfList), all);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(boxes.seen.empty());
+  QTest::keyClick(&filter, Qt::Key_Escape);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kUnsavedQuestion)}));
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(WindowTest, AColumnHeaderSortsTheAdfListAndIndexRestoresTheScanOrder) {
+  MakeDrive();
+  Open();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto clickHeader = [&](int column) {
+    QHeaderView* header = adfList.header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+  };
+  auto dataByName = [&] {
+    std::map<std::string, std::uint32_t> data;
+    for (int r = 0; r < adfList.GetItemCount(); ++r) data[WideToUtf8(adfList.GetItemText(r, 1))] = adfList.GetItemData(r);
+    return data;
+  };
+  const auto scan = Column(adfList, 1);
+  const auto scanIndexes = Column(adfList, 0);
+  const auto data = dataByName();
+  Click(RowPoint(adfList, 3));
+  const std::string selected = scan[3];
+
+  clickHeader(kAdfNameColumn);
+  EXPECT_EQ(Column(adfList, 1), (std::vector<std::string>{"Ghost Town.adf", "Keep (Disk 1).adf", "Keep (Disk 2).adf",
+                                                         "Quiet Harbour.adf", "SKY.ADF"}));
+  EXPECT_EQ(dataByName(), data);  // item data and cells move with their rows
+  ASSERT_EQ(Selected(adfList).size(), 1u);
+  EXPECT_EQ(Column(adfList, 1)[static_cast<std::size_t>(Selected(adfList)[0])], selected);
+  clickHeader(kAdfNameColumn);
+  EXPECT_EQ(Column(adfList, 1).front(), "SKY.ADF");
+
+  // A filter keeps hiding the same files across a sort.
+  dialog->FilterEdit().setText(QStringLiteral("keep"));
+  clickHeader(kAdfIndexColumn);
+  EXPECT_EQ(Column(adfList, 1), scan);
+  EXPECT_EQ(Column(adfList, 0), scanIndexes);
+  EXPECT_EQ(ShownNames(adfList), (std::vector<std::string>{"Keep (Disk 1).adf", "Keep (Disk 2).adf"}));
+}
+
+TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
+  MakeDrive();
+  image.AddFiles("", {{"SELECTOR.ADF", "selector"}});
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto rowOf = [&](const std::string& name) {
+    for (int r = 0; r < adfList.GetItemCount(); ++r) {
+      if (WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)) == name) return r;
+    }
+    ADD_FAILURE() << name;
+    return -1;
+  };
+  auto marks = [&] {
+    std::map<std::string, std::string> seen;
+    for (int r = 0; r < adfList.GetItemCount(); ++r) {
+      if (adfList.GetRowMark(r) == CListCtrl::RowMark::None) continue;
+      seen[WideToUtf8(adfList.GetItemText(r, kAdfNameColumn))] = WideToUtf8(adfList.GetRowMarkTip(r));
+    }
+    return seen;
+  };
+  const std::string slotFileTip = WideToUtf8(kSlotFileTip);
+  EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
+  const int selector = rowOf("SELECTOR.ADF");
+  EXPECT_EQ(adfList.GetRowMark(selector), CListCtrl::RowMark::NotAnImage);
+  EXPECT_EQ(adfList.model()->index(selector, 0).data(Qt::ToolTipRole).toString().toStdString(), slotFileTip);
+
+  // SKY.ADF added twice (slots 4 and 2), then the steps undone one by one.
+  const int sky = rowOf("SKY.ADF");
+  Click(RowPoint(adfList, sky));
+  adfList.setFocus();
+  QTest::keyClick(&adfList, Qt::Key_Return);
+  EXPECT_EQ(marks()["SKY.ADF"], "In the slot list: slot 4");
+  EXPECT_EQ(adfList.GetRowMark(sky), CListCtrl::RowMark::InUse);
+  Drag(RowPoint(adfList, sky), RowPoint(slotList, 1));
+  EXPECT_EQ(marks()["SKY.ADF"], "In the slot list: slots 2, 5");
+  EXPECT_FALSE(adfList.model()->index(sky, 0).data(Qt::DecorationRole).isNull());  // the check mark
+  QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(marks()["SKY.ADF"], "In the slot list: slot 4");
+  QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
+  QTest::keyClick(&adfList, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(marks()["SKY.ADF"], "In the slot list: slot 4");
+  // Removing the slot clears the mark.
+  Click(RowPoint(slotList, 3));
+  slotList.setFocus();
+  QTest::keyClick(&slotList, Qt::Key_Delete);
+  EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
 }
 
 TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {

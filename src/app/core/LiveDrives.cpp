@@ -74,6 +74,7 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   if (!m_fillAdfList) return;
   m_services.drives.ForgetRawOpenError();
   m_fillAdfList(letter, m_controls.adfList);
+  UpdateAdfMarks();
   const int error = m_services.drives.LastRawOpenError();
   if (error == EACCES || error == EPERM || error == ECANCELED) {
     m_bAdfRefused = true;

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/DriveEntries.h"
@@ -381,7 +382,42 @@ void SlotListEditor::Record(const char16_t* name, const SlotListState& before) {
 }
 
 void SlotListEditor::HistoryChanged() {
+  UpdateAdfMarks();
   if (m_onHistory) m_onHistory();
+}
+
+void SlotListEditor::UpdateAdfMarks() {
+  CListCtrl& adfs = m_controls.adfList;
+  CListCtrl& slots = m_controls.slotList;
+  std::unordered_map<std::uint32_t, std::vector<int>> slotsOf;
+  if (m_tableState == TableState::Loaded) {
+    for (int r = 0; r < slots.GetItemCount(); ++r) {
+      const std::uint32_t cluster = slots.GetItemData(r);
+      if (cluster != 0) slotsOf[cluster].push_back(r + 1);
+    }
+  }
+  for (int a = 0; a < adfs.GetItemCount(); ++a) {
+    std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
+    if (folder.starts_with(u"ROOT\\")) folder.erase(0, 5);
+    std::u16string name = adfs.GetItemText(a, kAdfNameColumn);
+    for (char16_t& c : name) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    if (folder.empty() && name == u"SELECTOR.ADF") {
+      adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, kSlotFileTip);
+      continue;
+    }
+    const auto found = slotsOf.find(adfs.GetItemData(a));
+    if (found == slotsOf.end()) {
+      adfs.SetRowMark(a, CListCtrl::RowMark::None, {});
+      continue;
+    }
+    std::u16string numbers;
+    for (int slot : found->second) {
+      if (!numbers.empty()) numbers += u", ";
+      numbers += Widen(std::to_string(slot));
+    }
+    adfs.SetRowMark(a, CListCtrl::RowMark::InUse,
+                    FormatMessage1(found->second.size() == 1 ? kInSlotTip : kInSlotsTip, numbers));
+  }
 }
 
 template <typename Change>

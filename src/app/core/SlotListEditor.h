@@ -61,6 +61,10 @@ inline constexpr char16_t kRemoveCancelled[] =
     u"Failed to remove flash drive!\n\nYou cancelled the authorisation, so the removal was not tried again.";
 inline constexpr char16_t kRemoveNotAuthorized[] =
     u"Failed to remove flash drive!\n\nThe system did not authorise the removal, so it was not tried again.";
+// The marks of the ADF list.
+inline constexpr char16_t kInSlotTip[] = u"In the slot list: slot %s";
+inline constexpr char16_t kInSlotsTip[] = u"In the slot list: slots %s";
+inline constexpr char16_t kSlotFileTip[] = u"The slot file itself (the selector disk), not an image to add";
 // The data exchange's own messages.
 inline constexpr char16_t kParseIntError[] = u"Please enter an integer.";
 inline constexpr char16_t kRangeFormat[] = u"Enter an integer between %1 and %2.";
@@ -235,6 +239,9 @@ class SlotListEditor {
   void ApplyEdit(const char16_t* name, Change change);
   void Record(const char16_t* name, const SlotListState& before);
   void HistoryChanged();
+  // Marks the ADF rows whose file is a slot already (by first cluster), and
+  // the slot file itself.
+  void UpdateAdfMarks();
   void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -69,6 +70,8 @@ class ListModel final : public QAbstractTableModel {
     std::uint32_t data = 0;
     bool dropHilited = false;
     bool hidden = false;       // by the filter
+    CListCtrl::RowMark mark = CListCtrl::RowMark::None;
+    QString markTip;
     QString folded;            // the filtered cells, folded (null: not made yet)
   };
 
@@ -81,9 +84,21 @@ class ListModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::ToolTipRole && row.mark != CListCtrl::RowMark::None) return row.markTip;
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
       const auto c = static_cast<std::size_t>(index.column());
       return c < row.cells.size() ? row.cells[c] : QString();
+    }
+    if (row.mark != CListCtrl::RowMark::None) {
+      if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+      if (role == Qt::FontRole && row.mark == CListCtrl::RowMark::NotAnImage) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+      }
+      if (role == Qt::DecorationRole && index.column() == 0 && row.mark == CListCtrl::RowMark::InUse) {
+        return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+      }
     }
     if (role == kDropRole) return row.dropHilited;
     return {};
@@ -227,6 +242,13 @@ class ListModel final : public QAbstractTableModel {
     for (const QModelIndex& index : from) to.append(this->index(newRow[static_cast<std::size_t>(index.row())], index.column()));
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  }
+  void SetMark(int item, CListCtrl::RowMark mark, const QString& tip) {
+    Row& row = At(item);
+    if (row.mark == mark && row.markTip == tip) return;
+    row.mark = mark;
+    row.markTip = tip;
+    if (item < m_shown && columnCount() > 0) emit dataChanged(index(item, 0), index(item, columnCount() - 1));
   }
   Row& At(int item) { return m_rows[static_cast<std::size_t>(item)]; }
   const Row& At(int item) const { return m_rows[static_cast<std::size_t>(item)]; }
@@ -656,6 +678,16 @@ int QtListCtrl::HitTest(ListPoint point) const {
 }
 
 void QtListCtrl::RedrawItems(int, int) { viewport()->update(); }
+
+void QtListCtrl::SetRowMark(int item, RowMark mark, const std::u16string& tip) {
+  if (Valid(item)) m_model->SetMark(item, mark, mark == RowMark::None ? QString() : ToQt(tip));
+}
+
+CListCtrl::RowMark QtListCtrl::GetRowMark(int item) const { return Valid(item) ? m_model->At(item).mark : RowMark::None; }
+
+std::u16string QtListCtrl::GetRowMarkTip(int item) const {
+  return Valid(item) ? m_model->At(item).markTip.toStdU16String() : std::u16string();
+}
 
 void QtListCtrl::SetInsertMark(int item) {
   if (item < kInsertMarkWholeList || item > GetItemCount()) item = kInsertMarkNone;

@@ -55,6 +55,10 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   int GetNextItem(int start, unsigned flags) const override;
   void SelectOnly(const std::vector<int>& rows) override;
 
+  void SetRowMark(int item, RowMark mark, const std::u16string& tip) override;
+  RowMark GetRowMark(int item) const override;
+  std::u16string GetRowMarkTip(int item) const override;
+
   void SetInsertMark(int item) override;
   int GetInsertMark() const override { return m_insertMark; }
   // Where the insertion line is drawn, in viewport coordinates (null when none).
