@@ -11,7 +11,11 @@
 //         row, dropped after the last one), with the repaint; the drop's
 //         step of the undo history is made as part of it;
 //   undo  taking that move back (Ctrl+Z), with the repaint;
-//   key   Alt+Down on the same 500 selected rows, with the repaint.
+//   key   Alt+Down on the same 500 selected rows, with the repaint;
+//   filter each keystroke typed into the ADF list's filter field (a folder's
+//         name typed and taken back key by key), with the repaint;
+//   sort  a click on the ADF list's Filename, Filepath and Index headers
+//         (each a sort of the whole list), with the repaint.
 // Each figure is the median of RUNS runs (default 9). Prints a Markdown table
 // and CHECK lines for the benchmark driver.
 
@@ -22,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdio>
@@ -184,22 +189,53 @@ int main(int argc, char** argv) {
     }
     const bool rowsKept = slotList.GetItemCount() == slotRows && messages.All().empty();
 
+    std::vector<double> keystrokes;
+    std::vector<double> sorts;
+    QLineEdit& filter = dialog.FilterEdit();
+    const QString typed = QStringLiteral("set 12-03 d");
+    int shownAtEnd = 0;
+    for (int i = 0; i < runs; ++i) {
+      filter.setFocus();
+      for (QChar c : typed) keystrokes.push_back(Timed([&] { QTest::keyClick(&filter, c.toLatin1()); }));
+      shownAtEnd = adfList.ShownRowCount();
+      for (qsizetype k = 0; k < typed.size(); ++k) {
+        keystrokes.push_back(Timed([&] { QTest::keyClick(&filter, Qt::Key_Backspace); }));
+      }
+      for (int column : {flopdex::kAdfNameColumn, flopdex::kAdfPathColumn, flopdex::kAdfIndexColumn}) {
+        sorts.push_back(Timed([&] { adfList.sortByColumn(column, Qt::AscendingOrder); }));
+      }
+    }
+    const bool filterRight = adfList.ShownRowCount() == adfRows && shownAtEnd > 0 && shownAtEnd < adfRows;
+
     const double load = Median(loads);
     const double scan = Median(scans);
     const double move = Median(moves);
     const double undo = Median(undos);
     const double key = Median(keys);
+    const double keystroke = Median(keystrokes);
+    const double slowestKeystroke = *std::max_element(keystrokes.begin(), keystrokes.end());
+    const double sort = Median(sorts);
+    const double slowestSort = *std::max_element(sorts.begin(), sorts.end());
     std::printf("| window figure | median ms | rows |\n|---|---:|---:|\n");
     std::printf("| LoadSelectedDrive (slot list, then the ADF list) | %.1f | %d + %d |\n", load, slotRows, adfRows);
     std::printf("| flopdex-cli scan of the same volume (a process) | %.1f | %d |\n", scan, adfRows);
     std::printf("| move of 500 rows within the slot list | %.1f | %d |\n", move, slotRows);
     std::printf("| undo of that move | %.1f | %d |\n", undo, slotRows);
     std::printf("| Alt+Down on 500 selected rows | %.1f | %d |\n", key, slotRows);
+    std::printf("| filter keystroke (slowest %.1f ms) | %.1f | %d |\n", slowestKeystroke, keystroke, adfRows);
+    std::printf("| sort by a column header (slowest %.1f ms) | %.1f | %d |\n", slowestSort, sort, adfRows);
     std::printf("\n");
     std::printf("CHECK window load <= 1.5 x scan: %s (load/scan = %.2f)\n", load <= 1.5 * scan ? "PASS" : "FAIL",
                 load / scan);
     std::printf("CHECK 500-row move < 100 ms: %s (%.1f ms)\n", move < 100 ? "PASS" : "FAIL", move);
     std::printf("CHECK undo of the 500-row move < 100 ms: %s (%.1f ms)\n", undo < 100 ? "PASS" : "FAIL", undo);
+    std::printf("CHECK every filter keystroke < 30 ms: %s (slowest %.1f ms)\n", slowestKeystroke < 30 ? "PASS" : "FAIL",
+                slowestKeystroke);
+    std::printf("CHECK every sort < 100 ms: %s (slowest %.1f ms)\n", slowestSort < 100 ? "PASS" : "FAIL", slowestSort);
+    if (!filterRight) {
+      std::printf("CHECK filter rows: FAIL (%d of %d shown at the end)\n", adfList.ShownRowCount(), adfRows);
+      status = 1;
+    }
     if (slotRows != kSlots || !rowsKept) {
       std::printf("CHECK window rows: FAIL (%d slot rows, %zu message boxes)\n", slotList.GetItemCount(),
                   messages.All().size());

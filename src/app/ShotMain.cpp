@@ -14,6 +14,7 @@
 // OUTDIR/about.png. Each picture's size is printed beside its path.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QTimer>
 #include <QWindow>
@@ -89,6 +90,15 @@ int main(int argc, char* argv[]) {
     QTest::qWait(50);
   }
   ok = Save(dialog, outDir + QStringLiteral("/main-edited.png")) && ok;
+
+  // The ADF list filtered by a folder's name, with the marks of the files in
+  // the slot list; then the whole list again.
+  dialog.FilterEdit().setFocus();
+  dialog.FilterEdit().setText(QStringLiteral("keep"));
+  QTest::qWait(50);
+  ok = Save(dialog, outDir + QStringLiteral("/main-filtered.png")) && ok;
+  dialog.FilterEdit().clear();
+  QTest::qWait(50);
 
   // Larger: the lists and the name columns take the room.
   const QSize normal = dialog.size();
