@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "app/FlopdexDlg.h"
+#include "common/Translate.h"
 #include "ui/qt/QtListCtrl.h"
 
 namespace flopdex {
@@ -102,8 +103,10 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.undo->setEnabled(history.CanUndo());
   m_actions.redo->setEnabled(history.CanRedo());
   // "&Undo Move", "&Redo Remove": the menu names the step.
-  m_actions.undo->setText(history.CanUndo() ? tr("&Undo %1").arg(QString::fromStdU16String(history.UndoName())) : tr("&Undo"));
-  m_actions.redo->setText(history.CanRedo() ? tr("&Redo %1").arg(QString::fromStdU16String(history.RedoName())) : tr("&Redo"));
+  // The step's name is one of the core's texts.
+  auto step = [](const std::u16string& name) { return QString::fromStdU16String(Tr(name)); };
+  m_actions.undo->setText(history.CanUndo() ? tr("&Undo %1").arg(step(history.UndoName())) : tr("&Undo"));
+  m_actions.redo->setText(history.CanRedo() ? tr("&Redo %1").arg(step(history.RedoName())) : tr("&Redo"));
 }
 
 }  // namespace flopdex

@@ -11,7 +11,8 @@
 // insertion line), OUTDIR/main-edited.png (after that drop),
 // OUTDIR/main-enlarged.png (the window made larger), OUTDIR/main-second-entry.png
 // (the second "Flash Drive:" entry loaded, when there is one) and
-// OUTDIR/about.png. Each picture's size is printed beside its path.
+// OUTDIR/about.png, in the language of the system locale (LANGUAGE=de: German).
+// Each picture's size is printed beside its path.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/ScriptedDrag.h"
+#include "app/Translations.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -46,6 +48,8 @@ bool Save(QWidget& widget, const QString& path) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // The window in the system locale's language, as the program shows it.
+  InstallTranslations(app);
   if (argc < 5 || (argc - 2) % 3 != 0) {
     std::fprintf(stderr, "usage: flopdex-shot OUTDIR LETTER ROOT IMAGE [LETTER ROOT IMAGE ...]\n");
     return 2;

@@ -11,6 +11,7 @@
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/SystemPlatform.h"
+#include "app/Translations.h"
 #include "app/core/AdfFill.h"
 
 namespace {
@@ -75,6 +76,8 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setDesktopFileName(QStringLiteral("io.github.flopdex.Flopdex"));
+  // The window in the user's language; the command line above stays English.
+  flopdex::InstallTranslations(app);
   {
     Options options;
     const bool parsed = options.parser.parse(QApplication::arguments());

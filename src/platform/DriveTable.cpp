@@ -8,6 +8,7 @@
 #include "common/FileStatus.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "common/Translate.h"
 
 namespace flopdex {
 namespace {
@@ -157,7 +158,7 @@ std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16stri
   int error = 0;
   const auto file = path ? QueryFileStatus(*path, error) : std::nullopt;
   if (info == nullptr || !file || !file->regular) {
-    why = "The slot file cannot be found.";
+    why = WideToUtf8(Tr(FLOPDEX_TR("Flopdex", "The slot file cannot be found.")));
     return std::nullopt;
   }
   VolumeIdentity id;
@@ -169,7 +170,8 @@ std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16stri
     case SourceKind::LoopDevice:
       // The file's folder is mounted from this very device.
       if (!volume || !volume->blockDevice || volume->deviceNumber != file->device) {
-        why = "The slot file does not lie on the device " + info->source + ".";
+        why = FormatText(WideToUtf8(Tr(FLOPDEX_TR("Flopdex", "The slot file does not lie on the device %1."))),
+                         {info->source});
         return std::nullopt;
       }
       id.volumeDevice = volume->deviceNumber;
@@ -179,7 +181,8 @@ std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16stri
       const std::string source = m_mountSource ? m_mountSource(info->root) : std::string();
       const auto mounted = source.empty() ? std::nullopt : QueryFileStatus(PathFromUtf8(source), error);
       if (!mounted || !volume || mounted->device != volume->device || mounted->inode != volume->inode) {
-        why = "The folder " + PathToUtf8(info->root) + " is not mounted from the image " + info->source + ".";
+        why = FormatText(WideToUtf8(Tr(FLOPDEX_TR("Flopdex", "The folder %1 is not mounted from the image %2."))),
+                         {PathToUtf8(info->root), info->source});
         return std::nullopt;
       }
       id.volumeDevice = volume->device;

@@ -125,7 +125,7 @@ std::unique_ptr<IFile> SlotTable<Layout>::OpenOnDrive(OpenMode mode) const {
 template <typename Layout>
 bool SlotTable<Layout>::Fail(std::u16string_view text) const {
   const int error = errno;
-  m_env.messages.ShowOk(WithReason(text, error));
+  m_env.messages.ShowOk(WithReason(Tr(text), error));
   return false;
 }
 
@@ -161,7 +161,7 @@ template <typename Layout>
 bool SlotTable<Layout>::FillList(CListCtrl& list) {
   if (!ReadFromDrive()) {
     list.InsertItem(0, u"0");
-    list.SetItemText(0, 1, Layout::kListError);
+    list.SetItemText(0, 1, Tr(Layout::kListError));
     return false;
   }
   list.SetRedraw(false);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Translate.h"
 #include "platform/DriveTable.h"
 #include "slotfiles/FileOps.h"
 #include "ui/ListCtrl.h"
@@ -84,11 +85,11 @@ struct HxcLayout {
   static constexpr std::int64_t kRecordsOffset = 1152;
   static constexpr std::size_t kRecordsPerSlot = 2;
   static constexpr char16_t kFileName[] = u"HXCSDFE.CFG";
-  static constexpr char16_t kOpenFailed[] = u"Could not open HXCSDFE.CFG";
-  static constexpr char16_t kHeaderReadFailed[] = u"Did not read cfg info";
-  static constexpr char16_t kListError[] = u"Error retrieving HxCsdfe.CFG data!";
-  static constexpr char16_t kOpenForWriteFailed[] = u"Could not open HXCSDFE.CFG for writing!";
-  static constexpr char16_t kHeaderWriteFailed[] = u"Did not write cfg info";
+  static constexpr char16_t kOpenFailed[] = FLOPDEX_TR("Flopdex", "Could not open HXCSDFE.CFG");
+  static constexpr char16_t kHeaderReadFailed[] = FLOPDEX_TR("Flopdex", "Did not read cfg info");
+  static constexpr char16_t kListError[] = FLOPDEX_TR("Flopdex", "Error retrieving HxCsdfe.CFG data!");
+  static constexpr char16_t kOpenForWriteFailed[] = FLOPDEX_TR("Flopdex", "Could not open HXCSDFE.CFG for writing!");
+  static constexpr char16_t kHeaderWriteFailed[] = FLOPDEX_TR("Flopdex", "Did not write cfg info");
 
   static unsigned SlotCount(const Header& h) { return h.m_slotCount; }
   static unsigned LastUsed(const Header& h) { return h.m_lastUsed; }
@@ -111,11 +112,11 @@ struct SelectorLayout {
   static constexpr std::int64_t kRecordsOffset = 170112;
   static constexpr std::size_t kRecordsPerSlot = 1;
   static constexpr char16_t kFileName[] = u"SELECTOR.ADF";
-  static constexpr char16_t kOpenFailed[] = u"Could not open SELECTOR.ADF";
-  static constexpr char16_t kHeaderReadFailed[] = u"Did not read adf info";
-  static constexpr char16_t kListError[] = u"Error retrieving Select.ADF data!";
-  static constexpr char16_t kOpenForWriteFailed[] = u"Could not open SELECTOR.ADF for writing!";
-  static constexpr char16_t kHeaderWriteFailed[] = u"Did not write adf info";
+  static constexpr char16_t kOpenFailed[] = FLOPDEX_TR("Flopdex", "Could not open SELECTOR.ADF");
+  static constexpr char16_t kHeaderReadFailed[] = FLOPDEX_TR("Flopdex", "Did not read adf info");
+  static constexpr char16_t kListError[] = FLOPDEX_TR("Flopdex", "Error retrieving Select.ADF data!");
+  static constexpr char16_t kOpenForWriteFailed[] = FLOPDEX_TR("Flopdex", "Could not open SELECTOR.ADF for writing!");
+  static constexpr char16_t kHeaderWriteFailed[] = FLOPDEX_TR("Flopdex", "Did not write adf info");
 
   static unsigned SlotCount(const Header& h) { return GetLe16(h.m_slotCount); }
   static unsigned LastUsed(const Header& h) { return GetLe16(h.m_lastUsed); }
@@ -129,9 +130,9 @@ struct SelectorLayout {
 };
 
 // Messages shared by both files.
-inline constexpr char16_t kWrongFilePos[] = u"wrong file pos";
-inline constexpr char16_t kRecordReadFailed[] = u"Did not read ADFEntry file";
-inline constexpr char16_t kRecordWriteFailed[] = u"Failure: ADFEntry not written correctly!";
+inline constexpr char16_t kWrongFilePos[] = FLOPDEX_TR("Flopdex", "wrong file pos");
+inline constexpr char16_t kRecordReadFailed[] = FLOPDEX_TR("Flopdex", "Did not read ADFEntry file");
+inline constexpr char16_t kRecordWriteFailed[] = FLOPDEX_TR("Flopdex", "Failure: ADFEntry not written correctly!");
 
 template <typename Layout>
 class SlotTable {

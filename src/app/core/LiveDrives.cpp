@@ -12,7 +12,7 @@ namespace flopdex {
 void SlotListEditor::OnDrivesChanged() { FollowDrives(true); }
 
 std::u16string SlotListEditor::EmptyListHint() const {
-  return m_controls.drive.GetCount() == 0 ? std::u16string(kNoDriveHint) : std::u16string();
+  return m_controls.drive.GetCount() == 0 ? Tr(kNoDriveHint) : std::u16string();
 }
 
 void SlotListEditor::EntriesChanged() {
@@ -43,7 +43,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
   if (plan.loadedGone) {
     ForgetLoadedDrive();
     EntriesChanged();
-    if (tell) m_messages.ShowOk(FormatMessage1(editsLost ? kDriveGoneUnsaved : kDriveGone, goneText));
+    if (tell) m_messages.ShowOk(FormatMessage1(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), goneText));
   }
   // Nothing on screen: the first new entry loads.
   if (m_nLoadedDrive < 0 && !plan.insertions.empty()) {
@@ -78,7 +78,7 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   const int error = m_services.drives.LastRawOpenError();
   if (error == EACCES || error == EPERM || error == ECANCELED) {
     m_bAdfRefused = true;
-    m_messages.ShowOk(error == ECANCELED ? kRawCancelled : kRawRefused);
+    m_messages.ShowOk(Tr(error == ECANCELED ? kRawCancelled : kRawRefused));
   }
 }
 

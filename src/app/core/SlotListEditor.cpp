@@ -28,7 +28,9 @@ struct ColumnDef {
   bool names = false;
 };
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
-constexpr ColumnDef kAdfColumns[] = {{u"Index", kAuto}, {u"Filename", 150, true}, {u"Filepath", kAuto, true}};
+constexpr ColumnDef kAdfColumns[] = {{FLOPDEX_TR("Flopdex", "Index"), kAuto},
+                                     {FLOPDEX_TR("Flopdex", "Filename"), 150, true},
+                                     {FLOPDEX_TR("Flopdex", "Filepath"), kAuto, true}};
 
 // "%d" as the dialog's data exchange reads it: blanks, an optional sign, at
 // least one digit, blanks; the value must fit the target's range.
@@ -70,17 +72,11 @@ bool IsPlainName(std::u16string_view name) {
 }  // namespace
 
 std::u16string FormatMessage1(std::u16string_view format, std::u16string_view value) {
-  std::u16string text(format);
-  const auto at = text.find(u"%s");
-  if (at != std::u16string::npos) text.replace(at, 2, value);
-  return text;
+  return FormatText(format, {value});
 }
 
 std::u16string FormatRangeMessage(int min, int max) {
-  std::u16string text(kRangeFormat);
-  text.replace(text.find(u"%1"), 2, FormatInt32(min));
-  text.replace(text.find(u"%2"), 2, FormatInt32(max));
-  return text;
+  return FormatText(Tr(kRangeFormat), {FormatInt32(min), FormatInt32(max)});
 }
 
 SlotListEditor::SlotListEditor(DialogControls controls, DialogServices& services, IMessageBox& messages,
@@ -102,7 +98,7 @@ void SlotListEditor::InitLists() {
   InsertSlotColumns(m_controls.slotList, kModeSelector);
   int column = 0;
   for (const ColumnDef& def : kAdfColumns) {
-    m_controls.adfList.InsertColumn(column, def.heading, def.width);
+    m_controls.adfList.InsertColumn(column, Tr(def.heading), def.width);
     if (def.names) m_controls.adfList.SetNameColumn(column);
     ++column;
   }
@@ -172,9 +168,9 @@ void SlotListEditor::LoadSelectedDrive() {
     std::string why;
     m_loadedVolume = m_services.drives.Identify(driveLetter, fileName, why);
     if (!m_loadedVolume && m_services.drives.RootFileExists(driveLetter, fileName)) {
-      m_messages.ShowOk(std::u16string(kNotOneVolume) + u"\n\n" + Utf8ToWide(why));
+      m_messages.ShowOk(Tr(kNotOneVolume) + u"\n\n" + Utf8ToWide(why));
       slots.InsertItem(0, u"0");
-      slots.SetItemText(0, 1, listError);
+      slots.SetItemText(0, 1, Tr(listError));
       m_tableState = TableState::Failed;
       fillAdfs = false;
       return;
@@ -244,7 +240,7 @@ void SlotListEditor::OnLastUsedChanged() {
   before.lastUsed = m_nLastUsedIdx;
   m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
   UpdateModified();
-  Record(u"Last Used Entry", before);
+  Record(FLOPDEX_TR("Flopdex", "Last Used Entry"), before);
 }
 
 SlotListEditor::TableSnapshot SlotListEditor::Snapshot() const {
@@ -307,7 +303,7 @@ bool SlotListEditor::UpdateData(bool saveAndValidate) {
   // "ADFs Count:": an int, then checked against 0 ... 1000.
   if (!ParseExchangedInt(m_controls.adfCount.GetWindowText(), std::numeric_limits<std::int32_t>::min(),
                          std::numeric_limits<std::int32_t>::max(), value)) {
-    m_messages.ShowOk(kParseIntError);
+    m_messages.ShowOk(Tr(kParseIntError));
     return false;
   }
   m_nAdfCount = static_cast<int>(value);
@@ -318,7 +314,7 @@ bool SlotListEditor::UpdateData(bool saveAndValidate) {
   // "Cfg changes:": a signed 16-bit number.
   if (!ParseExchangedInt(m_controls.cfgChanges.GetWindowText(), std::numeric_limits<std::int16_t>::min(),
                          std::numeric_limits<std::int16_t>::max(), value)) {
-    m_messages.ShowOk(kParseIntError);
+    m_messages.ShowOk(Tr(kParseIntError));
     return false;
   }
   m_nCfgChanges = static_cast<std::int16_t>(value);
@@ -402,7 +398,7 @@ void SlotListEditor::UpdateAdfMarks() {
     std::u16string name = adfs.GetItemText(a, kAdfNameColumn);
     for (char16_t& c : name) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
     if (folder.empty() && name == u"SELECTOR.ADF") {
-      adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, kSlotFileTip);
+      adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, Tr(kSlotFileTip));
       continue;
     }
     const auto found = slotsOf.find(adfs.GetItemData(a));
@@ -416,7 +412,7 @@ void SlotListEditor::UpdateAdfMarks() {
       numbers += Widen(std::to_string(slot));
     }
     adfs.SetRowMark(a, CListCtrl::RowMark::InUse,
-                    FormatMessage1(found->second.size() == 1 ? kInSlotTip : kInSlotsTip, numbers));
+                    FormatMessage1(Tr(found->second.size() == 1 ? kInSlotTip : kInSlotsTip), numbers));
   }
 }
 
@@ -439,7 +435,9 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
 void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   CListCtrl* slots = &m_controls.slotList;
   CListCtrl* adfs = &m_controls.adfList;
-  const char16_t* name = dragList == adfs ? u"Add" : dropList == adfs ? u"Remove" : u"Move";
+  const char16_t* name = dragList == adfs   ? FLOPDEX_TR("Flopdex", "Add")
+                         : dropList == adfs ? FLOPDEX_TR("Flopdex", "Remove")
+                                            : FLOPDEX_TR("Flopdex", "Move");
   ApplyEdit(name, [&] {
     if (dragList == slots && dropList == slots) {
       MoveWithinSlotList(*slots, *dropList);
@@ -454,7 +452,7 @@ void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
 void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) {
   bool diskB = false;
   if (m_nMode == kModeHxc && adfList.GetSelectedCount() == 1 && m_nDropIndex >= 0) {
-    diskB = !m_messages.AskYesNo(kDiskBQuestion);
+    diskB = !m_messages.AskYesNo(Tr(kDiskBQuestion));
   }
   InsertAdfRows(adfList, slotList, diskB);
 }
@@ -476,7 +474,7 @@ void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool
       size = GetAdfFileSize(path);
     }
     if (size < 0) {
-      m_messages.ShowOk(FormatMessage1(kFileSizeError, DisplayWithMountedPath(path)));
+      m_messages.ShowOk(FormatMessage1(Tr(kFileSizeError), DisplayWithMountedPath(path)));
       continue;
     }
     const SlotDisk disk{name, cluster, size};
@@ -550,7 +548,7 @@ void SlotListEditor::AddSelectedAdfs(bool asDiskB) {
   }
   const bool diskB = asDiskB && CanAddAsDiskB();
   std::vector<int> added;
-  ApplyEdit(diskB ? u"Add as Disk B" : u"Add", [&] {
+  ApplyEdit(diskB ? FLOPDEX_TR("Flopdex", "Add as Disk B") : FLOPDEX_TR("Flopdex", "Add"), [&] {
     m_nDropIndex = diskB ? target : (target >= 0 ? target + 1 : -1);
     InsertAdfRows(adfs, slots, diskB);
     for (std::size_t r = 0; r < m_rowOrigins.size(); ++r) {
@@ -566,7 +564,7 @@ void SlotListEditor::AddSelectedAdfs(bool asDiskB) {
 
 void SlotListEditor::RemoveSelectedSlots() {
   if (m_controls.slotList.GetSelectedCount() == 0) return;
-  ApplyEdit(u"Remove", [&] { RemoveToAdfList(m_controls.slotList, m_controls.adfList); });
+  ApplyEdit(FLOPDEX_TR("Flopdex", "Remove"), [&] { RemoveToAdfList(m_controls.slotList, m_controls.adfList); });
 }
 
 void SlotListEditor::SwapRows(int a, int b) {
@@ -590,7 +588,7 @@ void SlotListEditor::MoveSelectedSlots(int step) {
   }
   if (selected.empty() || (step != -1 && step != 1)) return;
   std::vector<int> moved;  // where the selected slots are afterwards
-  ApplyEdit(step < 0 ? u"Move Up" : u"Move Down", [&] {
+  ApplyEdit(step < 0 ? FLOPDEX_TR("Flopdex", "Move Up") : FLOPDEX_TR("Flopdex", "Move Down"), [&] {
     const int rows = slots.GetItemCount();
     if (step < 0) {
       int free = 0;  // the first row a slot may move to
@@ -668,12 +666,12 @@ bool SlotListEditor::OnSave() {
   // After a failed load the list holds the error row, not a table: writing it
   // would overwrite the slot file with it.
   if (m_tableState == TableState::Failed) {
-    m_messages.ShowOk(kNothingLoaded);
+    m_messages.ShowOk(Tr(kNothingLoaded));
     return false;
   }
   if (!CapacityAllowsSave()) return false;
   if (m_nMode != kModeSelector && m_nMode != kModeHxc) return true;
-  if (!m_messages.AskYesNo(m_nMode == kModeSelector ? kSaveSelectorQuestion : kSaveHxcQuestion)) return false;
+  if (!m_messages.AskYesNo(Tr(m_nMode == kModeSelector ? kSaveSelectorQuestion : kSaveHxcQuestion))) return false;
   SaveTable();
   return false;
 }
@@ -681,11 +679,11 @@ bool SlotListEditor::OnSave() {
 bool SlotListEditor::CapacityAllowsSave() {
   const int rows = m_controls.slotList.GetItemCount();
   if (m_nMode == kModeSelector && rows > SlotCapacity(kModeSelector)) {
-    m_messages.ShowOk(kSelectorFull);
+    m_messages.ShowOk(Tr(kSelectorFull));
     return false;
   }
   if (m_nMode == kModeHxc && rows > SlotCapacity(kModeHxc)) {
-    m_messages.ShowOk(kHxcFull);
+    m_messages.ShowOk(Tr(kHxcFull));
     return false;
   }
   return true;
@@ -693,7 +691,7 @@ bool SlotListEditor::CapacityAllowsSave() {
 
 bool SlotListEditor::MayDropEdits() {
   if (!m_bModified) return true;
-  switch (m_messages.AskSaveDiscardCancel(kUnsavedQuestion)) {
+  switch (m_messages.AskSaveDiscardCancel(Tr(kUnsavedQuestion))) {
     case SaveChoice::Save:
       return CapacityAllowsSave() && SaveTable();
     case SaveChoice::Discard:
@@ -715,18 +713,18 @@ bool SlotListEditor::SaveTable() {
   const auto now = m_services.drives.Identify(letter.empty() ? u'\0' : letter[0],
                                               m_nMode == kModeSelector ? SelectorLayout::kFileName : HxcLayout::kFileName, why);
   if (!m_loadedVolume || !now || *now != *m_loadedVolume) {
-    m_messages.ShowOk(kDriveChanged);
-    m_messages.ShowOk(kSaveFailed);
+    m_messages.ShowOk(Tr(kDriveChanged));
+    m_messages.ShowOk(Tr(kSaveFailed));
     return false;
   }
 
   const SlotFileEnv env{m_services.drives, m_messages, Files()};
   if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
                      m_controls.lastUsed.GetCurSel())) {
-    m_messages.ShowOk(kSaveFailed);
+    m_messages.ShowOk(Tr(kSaveFailed));
     return false;
   }
-  m_messages.ShowInfo(kSaved);
+  m_messages.ShowInfo(Tr(kSaved));
   MarkClean();
   return true;
 }
@@ -756,16 +754,16 @@ void SlotListEditor::OnSafeRemoval() {
     case RemovalResult::Removed:
       // The removed drive leaves the box at once; the user knows it went.
       FollowDrives(false);
-      m_messages.ShowInfo(kRemoved);
+      m_messages.ShowInfo(Tr(kRemoved));
       break;
     case RemovalResult::Cancelled:
-      m_messages.ShowOk(kRemoveCancelled);
+      m_messages.ShowOk(Tr(kRemoveCancelled));
       break;
     case RemovalResult::NotAuthorized:
-      m_messages.ShowOk(kRemoveNotAuthorized);
+      m_messages.ShowOk(Tr(kRemoveNotAuthorized));
       break;
     case RemovalResult::Refused:
-      m_messages.ShowOk(kRemoveFailed);
+      m_messages.ShowOk(Tr(kRemoveFailed));
       break;
   }
 }

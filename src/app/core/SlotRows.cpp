@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Numbers.h"
+#include "common/Translate.h"
 
 namespace flopdex {
 namespace {
@@ -15,15 +16,22 @@ struct ColumnDef {
   bool names = false;
 };
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
-constexpr ColumnDef kSelectorColumns[] = {{u"Idx", kAuto}, {u"ADF File", 250, true}, {u"FileSize", kAuto}};
-constexpr ColumnDef kHxcColumns[] = {{u"Idx", kAuto},    {u"ADF File Disk A", 150, true}, {u"FSize A", kAuto},
-                                     {u"ADF File Disk B", 150, true}, {u"FSize B", kAuto}, {u"ClustB", kAuto},
-                                     {u"DescA", kAuto},  {u"DescB", kAuto}};
+constexpr ColumnDef kSelectorColumns[] = {{FLOPDEX_TR("Flopdex", "Idx"), kAuto},
+                                          {FLOPDEX_TR("Flopdex", "ADF File"), 250, true},
+                                          {FLOPDEX_TR("Flopdex", "FileSize"), kAuto}};
+constexpr ColumnDef kHxcColumns[] = {{FLOPDEX_TR("Flopdex", "Idx"), kAuto},
+                                     {FLOPDEX_TR("Flopdex", "ADF File Disk A"), 150, true},
+                                     {FLOPDEX_TR("Flopdex", "FSize A"), kAuto},
+                                     {FLOPDEX_TR("Flopdex", "ADF File Disk B"), 150, true},
+                                     {FLOPDEX_TR("Flopdex", "FSize B"), kAuto},
+                                     {FLOPDEX_TR("Flopdex", "ClustB"), kAuto},
+                                     {FLOPDEX_TR("Flopdex", "DescA"), kAuto},
+                                     {FLOPDEX_TR("Flopdex", "DescB"), kAuto}};
 
 void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs) {
   int column = 0;
   for (const ColumnDef& def : defs) {
-    list.InsertColumn(column, def.heading, def.width);
+    list.InsertColumn(column, Tr(def.heading), def.width);
     if (def.names) list.SetNameColumn(column);
     ++column;
   }

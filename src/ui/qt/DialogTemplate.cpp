@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,11 +19,18 @@ QString ToQt(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A template's text in the user's language: the templates are English and
+// mark their texts for the translation files in the context "DialogTemplate".
+QString Translated(std::u16string_view text) {
+  if (text.empty()) return QString();
+  return QCoreApplication::translate("DialogTemplate", ToQt(text).toUtf8().constData());
+}
+
 QWidget* MakeControl(QDialog& dialog, const ControlTemplate& def) {
   switch (def.kind) {
     case ControlKind::DefPushButton:
     case ControlKind::PushButton: {
-      auto* button = new QPushButton(ToQt(def.text), &dialog);
+      auto* button = new QPushButton(Translated(def.text), &dialog);
       button->setDefault(def.kind == ControlKind::DefPushButton);
       return button;
     }
@@ -39,7 +47,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& def) {
     case ControlKind::ComboBox:
       return new QtComboBox((def.styles & style::kSorted) != 0, &dialog);
     case ControlKind::Label: {
-      auto* label = new QLabel(ToQt(def.text), &dialog);
+      auto* label = new QLabel(Translated(def.text), &dialog);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return label;
@@ -72,7 +80,7 @@ QWidget* BuiltDialog::Find(int id) const {
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
                         const std::function<void(const BuiltDialog&)>& arrange) {
   BuiltDialog built;
-  dialog.setWindowTitle(ToQt(tpl.caption));
+  dialog.setWindowTitle(Translated(tpl.caption));
   dialog.setFont(DialogFont(tpl.fontFace, tpl.pointSize));
   built.m_base = BaseUnitsOf(dialog.font());
   built.m_templateSize = DluToPixels(QRect(0, 0, tpl.cx, tpl.cy), built.m_base).size();

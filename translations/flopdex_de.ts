@@ -1,0 +1,402 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>DialogTemplate</name>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>ADFs Cou&amp;nt:</source>
+        <translation>A&amp;nzahl ADFs:</translation>
+    </message>
+    <message>
+        <source>Cfg c&amp;hanges:</source>
+        <translation>Cfg-Än&amp;derungen:</translation>
+    </message>
+    <message>
+        <source>&amp;Last used ADF idx:</source>
+        <translation>&amp;Zuletzt benutzter ADF-Idx:</translation>
+    </message>
+    <message>
+        <source>&amp;Flash Drive:</source>
+        <translation>&amp;Flash-Laufwerk:</translation>
+    </message>
+    <message>
+        <source>Safe &amp;Removal</source>
+        <translation>Sicher &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>Cop&amp;y2Clipboard</source>
+        <translation>In Zwischenablage &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>Flopdex, Version 0.2</source>
+        <translation>Flopdex, Version 0.2</translation>
+    </message>
+    <message>
+        <source>Free software under the MIT License.</source>
+        <translation>Freie Software unter der MIT-Lizenz.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Report problems on the issue tracker.</source>
+        <translation>Fehler bitte im Issue-Tracker melden.</translation>
+    </message>
+    <message>
+        <source>Editor for Gotek  and HxC drives for Amiga</source>
+        <translation>Editor für Gotek- und HxC-Laufwerke für den Amiga</translation>
+    </message>
+    <message>
+        <source>Will edit the file SELECTOR.ADF or HXCSDFE.CFG</source>
+        <translation>Bearbeitet die Datei SELECTOR.ADF oder HXCSDFE.CFG</translation>
+    </message>
+    <message>
+        <source>About Flopdex</source>
+        <translation>Über Flopdex</translation>
+    </message>
+</context>
+<context>
+    <name>Flopdex</name>
+    <message>
+        <source>Could not open HXCSDFE.CFG</source>
+        <translation>HXCSDFE.CFG konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Did not read cfg info</source>
+        <translation>Cfg-Info nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Error retrieving HxCsdfe.CFG data!</source>
+        <translation>Fehler beim Lesen der HxCsdfe.CFG-Daten!</translation>
+    </message>
+    <message>
+        <source>Could not open HXCSDFE.CFG for writing!</source>
+        <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
+    </message>
+    <message>
+        <source>Did not write cfg info</source>
+        <translation>Cfg-Info nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>Could not open SELECTOR.ADF</source>
+        <translation>SELECTOR.ADF konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Did not read adf info</source>
+        <translation>ADF-Info nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Error retrieving Select.ADF data!</source>
+        <translation>Fehler beim Lesen der Select.ADF-Daten!</translation>
+    </message>
+    <message>
+        <source>Could not open SELECTOR.ADF for writing!</source>
+        <translation>SELECTOR.ADF konnte nicht zum Schreiben geöffnet werden!</translation>
+    </message>
+    <message>
+        <source>Did not write adf info</source>
+        <translation>ADF-Info nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>wrong file pos</source>
+        <translation>falsche Dateiposition</translation>
+    </message>
+    <message>
+        <source>Did not read ADFEntry file</source>
+        <translation>ADF-Eintrag nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Failure: ADFEntry not written correctly!</source>
+        <translation>Fehler: ADF-Eintrag nicht korrekt geschrieben!</translation>
+    </message>
+    <message>
+        <source>The slot file cannot be found.</source>
+        <translation>Die Slot-Datei ist nicht zu finden.</translation>
+    </message>
+    <message>
+        <source>The slot file does not lie on the device %1.</source>
+        <translation>Die Slot-Datei liegt nicht auf dem Gerät %1.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is not mounted from the image %2.</source>
+        <translation>Der Ordner %1 ist nicht aus dem Abbild %2 eingehängt.</translation>
+    </message>
+    <message>
+        <source>Idx</source>
+        <translation>Idx</translation>
+    </message>
+    <message>
+        <source>ADF File</source>
+        <translation>ADF-Datei</translation>
+    </message>
+    <message>
+        <source>FileSize</source>
+        <translation>Dateigröße</translation>
+    </message>
+    <message>
+        <source>ADF File Disk A</source>
+        <translation>ADF-Datei Disk A</translation>
+    </message>
+    <message>
+        <source>FSize A</source>
+        <translation>Größe A</translation>
+    </message>
+    <message>
+        <source>ADF File Disk B</source>
+        <translation>ADF-Datei Disk B</translation>
+    </message>
+    <message>
+        <source>FSize B</source>
+        <translation>Größe B</translation>
+    </message>
+    <message>
+        <source>ClustB</source>
+        <translation>ClusterB</translation>
+    </message>
+    <message>
+        <source>DescA</source>
+        <translation>BeschrA</translation>
+    </message>
+    <message>
+        <source>DescB</source>
+        <translation>BeschrB</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Filepath</source>
+        <translation>Dateipfad</translation>
+    </message>
+    <message>
+        <source>Last Used Entry</source>
+        <translation>Zuletzt benutzter Eintrag</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>Verschieben</translation>
+    </message>
+    <message>
+        <source>Add as Disk B</source>
+        <translation>Als Disk B hinzufügen</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Do you want to add this as new Item Disk A or add as Disk B?
+Yes = New Item (Disk A), No = Disk B</source>
+        <translation>Soll dies als neuer Eintrag (Disk A) oder als Disk B hinzugefügt werden?
+Ja = neuer Eintrag (Disk A), Nein = Disk B</translation>
+    </message>
+    <message>
+        <source>Error retrieving filesize for file: %s
+Skipping file!</source>
+        <translation>Fehler beim Ermitteln der Dateigröße von: %s
+Die Datei wird übersprungen!</translation>
+    </message>
+    <message>
+        <source>Sorry! The Selector.ADF can hold only 999 ADF-Files. Please remove some of your ADF files from the left list.</source>
+        <translation>Leider kann die Selector.ADF nur 999 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus der linken Liste.</translation>
+    </message>
+    <message>
+        <source>Sorry! The HxCsdfe.CFG can hold only 254 ADF-Files. Please remove some of your ADF files from the left list.</source>
+        <translation>Leider kann die HxCsdfe.CFG nur 254 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus der linken Liste.</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to save the changes to the file SELECTOR.ADF on your flash drive?</source>
+        <translation>Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to save the changes to the file HxCsdfe.CFG on your flash drive?</source>
+        <translation>Sollen die Änderungen wirklich in der Datei HxCsdfe.CFG auf Ihrem Flash-Laufwerk gespeichert werden?</translation>
+    </message>
+    <message>
+        <source>Changes saved to flash drive.</source>
+        <translation>Die Änderungen wurden auf dem Flash-Laufwerk gespeichert.</translation>
+    </message>
+    <message>
+        <source>Error saving changes to flash drive.</source>
+        <translation>Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.</translation>
+    </message>
+    <message>
+        <source>You can remove now your flash drive!</source>
+        <translation>Sie können Ihr Flash-Laufwerk jetzt abziehen!</translation>
+    </message>
+    <message>
+        <source>Failed to remove flash drive!</source>
+        <translation>Das Flash-Laufwerk konnte nicht entfernt werden!</translation>
+    </message>
+    <message>
+        <source>Nothing was saved: the slot file of this drive could not be read.</source>
+        <translation>Nichts wurde gespeichert: Die Slot-Datei dieses Laufwerks konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The slot list has changes that are not saved.
+Save them to the flash drive before going on?</source>
+        <translation>Die Slot-Liste hat Änderungen, die nicht gespeichert sind.
+Vor dem Fortfahren auf dem Flash-Laufwerk speichern?</translation>
+    </message>
+    <message>
+        <source>The flash drive was removed or changed since it was loaded.</source>
+        <translation>Das Flash-Laufwerk wurde seit dem Laden entfernt oder gewechselt.</translation>
+    </message>
+    <message>
+        <source>The slot file and the raw volume of this drive could not be shown to be the same volume, so it was not loaded.</source>
+        <translation>Es ließ sich nicht zeigen, dass die Slot-Datei und das Rohvolume dieses Laufwerks dasselbe Volume sind, daher wurde es nicht geladen.</translation>
+    </message>
+    <message>
+        <source>The flash drive %s was removed, so its lists were emptied.</source>
+        <translation>Das Flash-Laufwerk %s wurde entfernt, daher wurden seine Listen geleert.</translation>
+    </message>
+    <message>
+        <source>The flash drive %s was removed before its changes were saved. The changes could not be saved, and its lists were emptied.</source>
+        <translation>Das Flash-Laufwerk %s wurde entfernt, bevor seine Änderungen gespeichert waren. Die Änderungen konnten nicht gespeichert werden, und seine Listen wurden geleert.</translation>
+    </message>
+    <message>
+        <source>Plug in the emulator&apos;s USB stick. Its slot file (SELECTOR.ADF or HXCSDFE.CFG) must be in the top folder.</source>
+        <translation>Stecken Sie den USB-Stick des Emulators ein. Seine Slot-Datei (SELECTOR.ADF oder HXCSDFE.CFG) muss im obersten Ordner liegen.</translation>
+    </message>
+    <message>
+        <source>Reading the stick&apos;s raw volume was refused, so the ADF list is empty.
+To try again, choose this entry in &quot;Flash Drive:&quot; again.</source>
+        <translation>Das Lesen des Rohvolumes des Sticks wurde verweigert, daher ist die ADF-Liste leer.
+Um es erneut zu versuchen, wählen Sie diesen Eintrag unter „Flash-Laufwerk:“ noch einmal.</translation>
+    </message>
+    <message>
+        <source>You cancelled the authorisation to read the stick&apos;s raw volume, so the ADF list is empty.
+To try again, choose this entry in &quot;Flash Drive:&quot; again.</source>
+        <translation>Sie haben die Berechtigung zum Lesen des Rohvolumes des Sticks abgebrochen, daher ist die ADF-Liste leer.
+Um es erneut zu versuchen, wählen Sie diesen Eintrag unter „Flash-Laufwerk:“ noch einmal.</translation>
+    </message>
+    <message>
+        <source>Failed to remove flash drive!
+
+You cancelled the authorisation, so the removal was not tried again.</source>
+        <translation>Das Flash-Laufwerk konnte nicht entfernt werden!
+
+Sie haben die Berechtigung abgebrochen, daher wurde das Entfernen nicht erneut versucht.</translation>
+    </message>
+    <message>
+        <source>Failed to remove flash drive!
+
+The system did not authorise the removal, so it was not tried again.</source>
+        <translation>Das Flash-Laufwerk konnte nicht entfernt werden!
+
+Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht.</translation>
+    </message>
+    <message>
+        <source>In the slot list: slot %s</source>
+        <translation>In der Slot-Liste: Slot %s</translation>
+    </message>
+    <message>
+        <source>In the slot list: slots %s</source>
+        <translation>In der Slot-Liste: Slots %s</translation>
+    </message>
+    <message>
+        <source>The slot file itself (the selector disk), not an image to add</source>
+        <translation>Die Slot-Datei selbst (die Auswahldiskette), kein Abbild zum Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Please enter an integer.</source>
+        <translation>Bitte geben Sie eine ganze Zahl ein.</translation>
+    </message>
+    <message>
+        <source>Enter an integer between %1 and %2.</source>
+        <translation>Geben Sie eine ganze Zahl zwischen %1 und %2 ein.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Slot list</source>
+        <translation>Slot-Liste</translation>
+    </message>
+    <message>
+        <source>ADF images</source>
+        <translation>ADF-Abbilder</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+</context>
+<context>
+    <name>flopdex::CFlopdexDlg</name>
+    <message>
+        <source>&amp;Add to Slot List</source>
+        <translation>Zur Slot-Liste &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add as &amp;Disk B</source>
+        <translation>Als &amp;Disk B hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove from Slot List</source>
+        <translation>Aus der Slot-Liste &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>Move &amp;Up</source>
+        <translation>Nach &amp;oben</translation>
+    </message>
+    <message>
+        <source>Move &amp;Down</source>
+        <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Filter</source>
+        <translation>&amp;Filter</translation>
+    </message>
+    <message>
+        <source>&amp;Undo %1</source>
+        <translation>&amp;Rückgängig: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Redo %1</source>
+        <translation>&amp;Wiederholen: %1</translation>
+    </message>
+</context>
+</TS>
