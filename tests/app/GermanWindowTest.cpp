@@ -1,0 +1,358 @@
+// The real main window in German: run with LANGUAGE=de and LANG=de_DE.UTF-8
+// (the CTest entry GermanWindowTest.AllTests), the program's translation and
+// Qt's own are loaded as the program loads them. Every control, the about
+// box, the column headings, the commands, the marks and every message box the
+// fixtures can bring up show their German texts, with Qt's German buttons.
+
+#include <QMenu>
+#include <QTranslator>
+#include <memory>
+
+#include "WindowRig.h"
+#include "common/Translate.h"
+#include "slotfiles/SlotFile.h"
+
+namespace flopdex {
+namespace {
+
+std::vector<std::string> Headings(const CListCtrl& list) {
+  std::vector<std::string> headings;
+  for (int c = 0; c < list.GetColumnCount(); ++c) headings.push_back(WideToUtf8(list.GetColumnHeading(c)));
+  return headings;
+}
+
+class GermanWindowTest : public WindowTest {
+ public:
+  void SetUp() override { ASSERT_TRUE(TranslationLoaded()) << "no German translation for this locale"; }
+
+  // Selects the ADF list's row of this name and adds it by Enter.
+  void AddByEnter(const std::string& name) {
+    QtListCtrl& adfList = dialog->AdfList();
+    for (int r = 0; r < adfList.GetItemCount(); ++r) {
+      if (WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)) != name) continue;
+      Click(RowPoint(adfList, r));
+      adfList.setFocus();
+      QTest::keyClick(&adfList, Qt::Key_Return);
+      return;
+    }
+    ADD_FAILURE() << name;
+  }
+};
+
+TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
+  MakeDrive();
+  Open();
+  // Buttons by id, labels by their template text.
+  const std::pair<int, std::string> buttons[] = {
+      {IDOK, "&Speichern"},
+      {IDCANCEL, "S&chließen"},
+      {IDC_BUTTON_SAFE_REMOVAL, "Sicher &entfernen"},
+      {IDC_BUTTON_CLIPBOARD, "In Zwischenablage &kopieren"},
+      {IDC_BUTTON_ABOUT, "Ü&ber"},
+  };
+  for (const auto& [id, text] : buttons) {
+    auto* button = qobject_cast<QPushButton*>(dialog->Control(id));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_EQ(button->text().toStdString(), text) << id;
+  }
+  const std::pair<std::u16string_view, std::string> labels[] = {
+      {u"ADFs Cou&nt:", "A&nzahl ADFs:"},
+      {u"Cfg c&hanges:", "Cfg-Än&derungen:"},
+      {u"&Last used ADF idx:", "&Zuletzt benutzter ADF-Idx:"},
+      {u"&Flash Drive:", "&Flash-Laufwerk:"},
+  };
+  for (const auto& [english, german] : labels) {
+    auto* label = qobject_cast<QLabel*>(dialog->Built().FindText(english));
+    ASSERT_NE(label, nullptr) << german;
+    EXPECT_EQ(label->text().toStdString(), german);
+    // The field the label names is called by it for screen readers.
+    ASSERT_NE(label->buddy(), nullptr);
+    EXPECT_EQ(label->buddy()->accessibleName(), label->text().remove(u'&').remove(u':'));
+  }
+  EXPECT_EQ(dialog->SlotList().accessibleName().toStdString(), "Slot-Liste");
+  EXPECT_EQ(dialog->AdfList().accessibleName().toStdString(), "ADF-Abbilder");
+  // The program's name stays.
+  EXPECT_EQ(dialog->windowHandle()->title().toStdString(), "Flopdex v0.2");
+
+  // "Filter" is German too: the placeholder and the name must come from the
+  // translation, which has the text.
+  QLineEdit& filter = dialog->FilterEdit();
+  EXPECT_EQ(filter.placeholderText().toStdString(), "Filter");
+  EXPECT_EQ(filter.accessibleName().toStdString(), "Filter");
+  QTranslator german;
+  ASSERT_TRUE(german.load(QStringLiteral(":/i18n/flopdex_de.qm")));
+  for (const auto& [context, text] : {std::pair{"QObject", "Filter"}, std::pair{"flopdex::CFlopdexDlg", "&Filter"},
+                                      std::pair{"Flopdex", "Index"}, std::pair{"DialogTemplate", "OK"}}) {
+    EXPECT_FALSE(german.translate(context, text).isEmpty()) << context << " " << text;
+  }
+  // The line edit's own menu is Qt's, in German.
+  const std::unique_ptr<QMenu> menu(filter.createStandardContextMenu());
+  QStringList entries;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) entries << action->text().section(u'\t', 0, 0);
+  }
+  EXPECT_TRUE(entries.contains(QStringLiteral("Einf&ügen"))) << entries.join(u'|').toStdString();
+  EXPECT_TRUE(entries.contains(QStringLiteral("Alles auswählen"))) << entries.join(u'|').toStdString();
+
+  // Column headings in both modes, the ADF list's, and the empty-list hint.
+  EXPECT_EQ(Headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF-Datei", "Dateigröße"}));
+  EXPECT_EQ(Headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Dateiname", "Dateipfad"}));
+  dialog->DriveCombo().setFocus();
+  QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+  ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  EXPECT_EQ(Headings(dialog->SlotList()),
+            (std::vector<std::string>{"Idx", "ADF-Datei Disk A", "Größe A", "ADF-Datei Disk B", "Größe B", "ClusterB",
+                                      "BeschrA", "BeschrB"}));
+
+  // The commands, and undo and redo naming the step.
+  const CFlopdexDlg::Actions& commands = dialog->Commands();
+  const std::pair<QAction*, std::string> actions[] = {
+      {commands.add, "Zur Slot-Liste &hinzufügen"}, {commands.addAsDiskB, "Als &Disk B hinzufügen"},
+      {commands.remove, "Aus der Slot-Liste &entfernen"}, {commands.moveUp, "Nach &oben"},
+      {commands.moveDown, "Nach &unten"}, {commands.undo, "&Rückgängig"},
+      {commands.redo, "&Wiederholen"}, {commands.save, "&Speichern"},
+      {commands.find, "&Filter"},
+  };
+  for (const auto& [action, text] : actions) EXPECT_EQ(action->text().toStdString(), text);
+  AddByEnter("SKY.ADF");
+  EXPECT_EQ(commands.undo->text().toStdString(), "&Rückgängig: Hinzufügen");
+  Click(RowPoint(dialog->SlotList(), 2));
+  dialog->SlotList().setFocus();
+  QTest::keyClick(&dialog->SlotList(), Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(commands.undo->text().toStdString(), "&Rückgängig: Nach oben");
+  QTest::keyClick(&dialog->SlotList(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(commands.redo->text().toStdString(), "&Wiederholen: Nach oben");
+
+  // The about box.
+  CAboutDlg about(dialog.get());
+  EXPECT_EQ(about.windowTitle().toStdString(), "Über Flopdex");
+  const std::pair<std::u16string_view, std::string> aboutLabels[] = {
+      {u"Flopdex, Version 0.2", "Flopdex, Version 0.2"},
+      {u"Free software under the MIT License.", "Freie Software unter der MIT-Lizenz."},
+      {u"Report problems on the issue tracker.", "Fehler bitte im Issue-Tracker melden."},
+      {u"Editor for Gotek  and HxC drives for Amiga", "Editor für Gotek- und HxC-Laufwerke für den Amiga"},
+      {u"Will edit the file SELECTOR.ADF or HXCSDFE.CFG", "Bearbeitet die Datei SELECTOR.ADF oder HXCSDFE.CFG"},
+  };
+  for (const auto& [english, german] : aboutLabels) {
+    auto* label = qobject_cast<QLabel*>(about.Built().FindText(english));
+    ASSERT_NE(label, nullptr) << german;
+    EXPECT_EQ(label->text().toStdString(), german);
+  }
+  auto* ok = about.Built().As<QPushButton>(IDOK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text().toStdString(), "OK");
+}
+
+TEST_F(GermanWindowTest, TheMarksTooltipsAreGerman) {
+  MakeDrive();
+  image.AddFiles("", {{"SELECTOR.ADF", "selector"}});
+  Open();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto tips = [&] {
+    std::map<std::string, std::string> seen;
+    for (int r = 0; r < adfList.GetItemCount(); ++r) {
+      if (adfList.GetRowMark(r) == CListCtrl::RowMark::None) continue;
+      seen[WideToUtf8(adfList.GetItemText(r, kAdfNameColumn))] =
+          adfList.model()->index(r, 0).data(Qt::ToolTipRole).toString().toStdString();
+    }
+    return seen;
+  };
+  const std::string slotFileTip = "Die Slot-Datei selbst (die Auswahldiskette), kein Abbild zum Hinzufügen";
+  EXPECT_EQ(tips(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
+  AddByEnter("SKY.ADF");
+  EXPECT_EQ(tips()["SKY.ADF"], "In der Slot-Liste: Slot 4");
+  AddByEnter("SKY.ADF");
+  EXPECT_EQ(tips()["SKY.ADF"], "In der Slot-Liste: Slots 4, 5");
+}
+
+// Every message box the window shows, each brought up on its real path, each
+// case on a drive and window of its own (a rig, which answers the boxes).
+TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
+  ASSERT_TRUE(WindowTest::TranslationLoaded()) << "no German translation for this locale";
+  const std::vector<std::string> okButton = {"OK"};
+  const std::vector<std::string> yesNo = {"&Ja", "&Nein"};
+  const std::vector<std::string> saveDiscardCancel = {"Speichern", "Verwerfen", "Abbrechen"};
+  struct Case {
+    const char* name;
+    // Makes the drive (the window is not open yet).
+    std::function<void(GermanWindowTest&)> prepare;
+    // Opens the window and does what brings the boxes up; queued answers first.
+    std::function<void(GermanWindowTest&)> act;
+    std::vector<std::string> texts;  // the boxes, in order
+    std::vector<std::vector<std::string>> buttons;
+  };
+  auto openAnd = [](std::function<void(GermanWindowTest&)> then) {
+    return [then](GermanWindowTest& t) {
+      t.Open();
+      then(t);
+    };
+  };
+  auto save = [](GermanWindowTest& t) { QTest::mouseClick(t.dialog->Control(IDOK), Qt::LeftButton); };
+  auto hxc = [](GermanWindowTest& t) {
+    t.dialog->DriveCombo().setFocus();
+    QTest::keyClick(&t.dialog->DriveCombo(), Qt::Key_Down);
+  };
+  auto plain = [](GermanWindowTest& t) { t.MakeDrive(); };
+  auto eject = [](RemovalResult result) {
+    return [result](GermanWindowTest& t) {
+      t.MakeDrive();
+      t.services.ejectDrive = [result](char) { return result; };
+    };
+  };
+  auto removal = [](GermanWindowTest& t) {
+    QTest::mouseClick(t.dialog->Control(IDC_BUTTON_SAFE_REMOVAL), Qt::LeftButton);
+  };
+  std::string entry;  // the "Flash Drive:" entry of a drive that goes
+  const Case cases[] = {
+      {"save asked and answered No", plain,
+       openAnd([&](GermanWindowTest& t) {
+         t.AddByEnter("SKY.ADF");
+         t.boxes.Queue(QMessageBox::No);
+         save(t);
+       }),
+       {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?"},
+       {yesNo}},
+      {"save answered Yes", plain,
+       openAnd([&](GermanWindowTest& t) {
+         t.AddByEnter("SKY.ADF");
+         save(t);
+       }),
+       {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
+        "Die Änderungen wurden auf dem Flash-Laufwerk gespeichert."},
+       {yesNo, okButton}},
+      {"Disk B question and the HXCSDFE.CFG save question", plain,
+       openAnd([&](GermanWindowTest& t) {
+         hxc(t);
+         t.Click(t.RowPoint(t.dialog->AdfList(), 1));
+         t.boxes.Queue(QMessageBox::No);
+         t.boxes.Queue(QMessageBox::No);
+         t.Drag(t.RowPoint(t.dialog->AdfList(), 1), t.RowPoint(t.dialog->SlotList(), 1));
+         save(t);
+       }),
+       {"Soll dies als neuer Eintrag (Disk A) oder als Disk B hinzugefügt werden?\nJa = neuer Eintrag (Disk A), Nein = "
+        "Disk B",
+        "Sollen die Änderungen wirklich in der Datei HxCsdfe.CFG auf Ihrem Flash-Laufwerk gespeichert werden?"},
+       {yesNo, yesNo}},
+      {"unsaved edits on Close", plain,
+       openAnd([&](GermanWindowTest& t) {
+         t.AddByEnter("SKY.ADF");
+         QTest::mouseClick(t.dialog->Control(IDCANCEL), Qt::LeftButton);
+       }),
+       {"Die Slot-Liste hat Änderungen, die nicht gespeichert sind.\nVor dem Fortfahren auf dem Flash-Laufwerk "
+        "speichern?"},
+       {saveDiscardCancel}},
+      {"a dropped file without a size", plain,
+       openAnd([&](GermanWindowTest& t) {
+         QtListCtrl& adfList = t.dialog->AdfList();
+         t.Click(t.RowPoint(adfList, 4));
+         t.Drag(t.RowPoint(adfList, 4), t.BelowRows(t.dialog->SlotList()));
+       }),
+       {"Fehler beim Ermitteln der Dateigröße von: E:\\Ghost Town.adf ({root}/Ghost Town.adf)\nDie Datei wird "
+        "übersprungen!"},
+       {okButton}},
+      {"safe removal done", eject(RemovalResult::Removed), openAnd(removal),
+       {"Sie können Ihr Flash-Laufwerk jetzt abziehen!"}, {okButton}},
+      {"safe removal refused", eject(RemovalResult::Refused), openAnd(removal),
+       {"Das Flash-Laufwerk konnte nicht entfernt werden!"}, {okButton}},
+      {"safe removal not authorised", eject(RemovalResult::NotAuthorized), openAnd(removal),
+       {"Das Flash-Laufwerk konnte nicht entfernt werden!\n\nDas System hat das Entfernen nicht erlaubt, daher wurde "
+        "es nicht erneut versucht."},
+       {okButton}},
+      {"safe removal cancelled", eject(RemovalResult::Cancelled), openAnd(removal),
+       {"Das Flash-Laufwerk konnte nicht entfernt werden!\n\nSie haben die Berechtigung abgebrochen, daher wurde das "
+        "Entfernen nicht erneut versucht."},
+       {okButton}},
+      {"an unreadable slot file, then Save",
+       [](GermanWindowTest& t) {
+         t.MakeDrive();
+         std::filesystem::resize_file(t.root / "SELECTOR.ADF", 100);  // ends before the table's header
+       },
+       openAnd([&](GermanWindowTest& t) {
+         EXPECT_EQ(WideToUtf8(t.dialog->SlotList().GetItemText(0, 1)), "Fehler beim Lesen der Select.ADF-Daten!");
+         save(t);
+       }),
+       {"ADF-Info nicht gelesen",
+        "Nichts wurde gespeichert: Die Slot-Datei dieses Laufwerks konnte nicht gelesen werden."},
+       {okButton, okButton}},
+      {"a slot file that is not on the drive's device",
+       [](GermanWindowTest& t) {
+         t.MakeDrive();
+         DriveInfo info = *t.drives.Find(u'E');
+         info.kind = SourceKind::BlockDevice;  // the image is a plain file, no device
+         t.drives.Remove(u'E');
+         t.drives.Add(u'E', info);
+       },
+       openAnd([](GermanWindowTest&) {}),
+       {"Es ließ sich nicht zeigen, dass die Slot-Datei und das Rohvolume dieses Laufwerks dasselbe Volume sind, daher "
+        "wurde es nicht geladen.\n\nDie Slot-Datei liegt nicht auf dem Gerät {image}."},
+       {okButton}},
+      {"a full SELECTOR.ADF",
+       [](GermanWindowTest& t) {
+         t.MakeDrive();
+         std::vector<Disk> entries;
+         for (int k = 0; k < 999; ++k) entries.push_back({"s" + std::to_string(k) + ".adf", 11, 111});
+         WriteFileBytes(t.root / "SELECTOR.ADF", test::SelectorImage(entries, 2, 5));
+       },
+       openAnd([&](GermanWindowTest& t) {
+         t.AddByEnter("SKY.ADF");
+         save(t);
+       }),
+       {"Leider kann die Selector.ADF nur 999 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
+        "der linken Liste."},
+       {okButton}},
+      {"a full HXCSDFE.CFG",
+       [](GermanWindowTest& t) {
+         t.MakeDrive();
+         std::vector<test::Slot> table(254);
+         for (int k = 0; k < 254; ++k) table[static_cast<std::size_t>(k)].a = {"A" + std::to_string(k) + ".ADF", 41, 411};
+         WriteFileBytes(t.root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
+       },
+       openAnd([&](GermanWindowTest& t) {
+         hxc(t);
+         t.AddByEnter("SKY.ADF");
+         save(t);
+       }),
+       {"Leider kann die HxCsdfe.CFG nur 254 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
+        "der linken Liste."},
+       {okButton}},
+      {"the loaded drive gone", plain,
+       openAnd([&entry](GermanWindowTest& t) {
+         entry = WideToUtf8(t.dialog->DriveCombo().GetLBText(0));
+         t.drives.Remove(u'E');
+         t.dialog->OnDrivesChanged();
+       }),
+       {"Das Flash-Laufwerk {entry} wurde entfernt, daher wurden seine Listen geleert."},
+       {okButton}},
+  };
+  struct Rig final : GermanWindowTest {
+    void TestBody() override {}
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.services.ejectDrive = [](char) { return RemovalResult::Removed; };
+    c.prepare(rig);
+    c.act(rig);
+    std::vector<std::string> texts;
+    std::vector<std::vector<std::string>> buttonTexts;
+    for (const BoxAnswerer::Seen& s : rig.boxes.seen) {
+      EXPECT_TRUE(s.isMessageBox);
+      EXPECT_EQ(s.title.toStdString(), "Flopdex");
+      texts.push_back(s.text.toStdString());
+      buttonTexts.push_back(s.buttonTexts);
+    }
+    // The values the texts name: the drive's folders and image, and its entry.
+    std::vector<std::string> expected = c.texts;
+    for (std::string& text : expected) {
+      for (const auto& [key, value] : {std::pair<std::string, std::string>{"{root}", rig.root.string()},
+                                       {"{image}", rig.image.Path().string()}, {"{entry}", entry}}) {
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
+      }
+    }
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(buttonTexts, c.buttons);
+  }
+}
+
+}  // namespace
+}  // namespace flopdex
