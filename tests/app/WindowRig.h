@@ -39,6 +39,7 @@
 #include "app/Translations.h"
 #include "app/core/AdfFill.h"
 #include "common/Text.h"
+#include "common/Translate.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"

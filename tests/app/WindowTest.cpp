@@ -914,6 +914,33 @@ TEST_F(WindowTest, ScreenReadersGetNamesRowsCellsButtonsAndTheMenus) {
   EXPECT_TRUE(items.contains(QStringLiteral("Move Down"))) << items.join(u',').toStdString();
 }
 
+// Under the C locale no translation is found: the window, the core's texts
+// and Qt's standard buttons stay English, character for character.
+TEST_F(WindowTest, UnderTheCLocaleEveryTextStaysEnglish) {
+  EXPECT_FALSE(TranslationLoaded());
+  MakeDrive();
+  Open();
+  EXPECT_EQ(qobject_cast<QPushButton*>(dialog->Control(IDC_BUTTON_CLIPBOARD))->text(), QStringLiteral("Cop&y2Clipboard"));
+  EXPECT_EQ(qobject_cast<QLabel*>(dialog->Built().FindText(u"&Last used ADF idx:"))->text(),
+            QStringLiteral("&Last used ADF idx:"));
+  EXPECT_EQ(dialog->FilterEdit().placeholderText(), QStringLiteral("Filter"));
+  EXPECT_EQ(dialog->AdfList().GetColumnHeading(kAdfNameColumn), u"Filename");
+  EXPECT_EQ(dialog->SlotList().GetColumnHeading(1), u"ADF File");
+  EXPECT_EQ(Tr(kUnsavedQuestion), kUnsavedQuestion);
+  // An edit names its step in the undo command; Save asks with Qt's English buttons.
+  Click(RowPoint(dialog->AdfList(), 2));
+  dialog->AdfList().setFocus();
+  QTest::keyClick(&dialog->AdfList(), Qt::Key_Return);
+  EXPECT_EQ(dialog->Commands().undo->text(), QStringLiteral("&Undo Add"));
+  boxes.Queue(QMessageBox::No);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton);
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[0].text.toStdString(), WideToUtf8(kSaveSelectorQuestion));
+  EXPECT_EQ(boxes.seen[0].buttonTexts, (std::vector<std::string>{"&Yes", "&No"}));
+  EXPECT_EQ(boxes.seen[1].buttonTexts, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+}
+
 TEST(AboutBoxTest, FollowsTemplate100) {
   CAboutDlg about;
   const auto& controls = about.Built().Controls();
