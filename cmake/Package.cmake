@@ -46,8 +46,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # UDisks2 opens block devices the user may not open (after asking polkit) and
-# powers sticks off; fusermount unmounts FUSE-mounted images.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2")
+# powers sticks off; fusermount unmounts FUSE-mounted images. Qt's own
+# translations give the window's standard buttons and menus the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fuse3")
 # The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the rest.
 set(CPACK_PACKAGE_DESCRIPTION

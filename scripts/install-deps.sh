@@ -2,7 +2,10 @@
 # Installs the Debian packages Flopdex needs, per purpose:
 #
 #   scripts/install-deps.sh run    building and running the editor (scripts/run):
-#                                  the compiler and CMake, Qt, and the tools of the
+#                                  the compiler and CMake, Qt, Qt's translation
+#                                  tools (lupdate, lrelease and their CMake
+#                                  package) and Qt's own translations (the
+#                                  window in German), and the tools of the
 #                                  demo drive
 #   scripts/install-deps.sh test   the above, and what the tests need on top
 #                                  (scripts/test): GoogleTest, clang and libFuzzer,
@@ -18,6 +21,7 @@ purpose=${1:-test}
 RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   dosfstools mtools fusefat fuse3 python3
 )
 TEST_PACKAGES=(
