@@ -690,6 +690,65 @@ TEST_F(WindowTest, TheFilterNarrowsTheAdfListAndDragAndKeysWorkOnItsRows) {
   EXPECT_TRUE(dialog->isVisible());
 }
 
+// A slot dragged back onto the filtered ADF list: its file's row is selected
+// only where the filter shows it; a hidden row is neither selected nor current.
+TEST_F(WindowTest, ASlotDraggedBackOntoTheFilteredListSelectsNoHiddenRow) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto rowOf = [&](const std::string& name) {
+    for (int r = 0; r < adfList.GetItemCount(); ++r) {
+      if (WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)) == name) return r;
+    }
+    ADD_FAILURE() << name;
+    return -1;
+  };
+  auto selectedNames = [&] {
+    std::vector<std::string> names;
+    for (int r = adfList.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = adfList.GetNextItem(r, CListCtrl::kNextSelected)) {
+      names.push_back(WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)));
+    }
+    return names;
+  };
+  // Two files added to the slot list (slots 4 and 5), then the filter shows the Keep disks only.
+  for (const char* name : {"Quiet Harbour.adf", "Keep (Disk 1).adf"}) {
+    Click(RowPoint(adfList, rowOf(name)));
+    adfList.setFocus();
+    QTest::keyClick(&adfList, Qt::Key_Return);
+  }
+  ASSERT_EQ(slotList.GetItemCount(), 5);
+  QTest::keyClicks(&dialog->FilterEdit(), "keep");
+  ASSERT_TRUE(adfList.IsRowFiltered(rowOf("Quiet Harbour.adf")));
+
+  struct Case {
+    const char* what;
+    std::vector<int> slotRows;             // selected and dragged onto the ADF list
+    std::vector<std::string> selected;     // then selected in the ADF list
+  };
+  const Case cases[] = {
+      {"a hidden file's slot", {3}, {}},
+      {"a hidden and a shown file's slot", {3, 4}, {"Keep (Disk 1).adf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    adfList.SetItemState(-1, 0, CListCtrl::kStateSelected);
+    slotList.SetItemState(-1, 0, CListCtrl::kStateSelected);
+    for (int slot : c.slotRows) slotList.SetItemState(slot, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    Drag(RowPoint(slotList, c.slotRows.front()), RowPoint(adfList, 0));
+    EXPECT_EQ(slotList.GetItemCount(), 5 - static_cast<int>(c.slotRows.size()));
+    EXPECT_EQ(selectedNames(), c.selected);
+    const QModelIndex current = adfList.selectionModel()->currentIndex();
+    EXPECT_TRUE(!current.isValid() || !adfList.IsRowFiltered(current.row()));
+    // Clearing the filter shows every row with no hidden selection come to light.
+    dialog->FilterEdit().clear();
+    EXPECT_EQ(selectedNames(), c.selected);
+    QTest::keyClicks(&dialog->FilterEdit(), "keep");
+    QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(slotList.GetItemCount(), 5);
+  }
+}
+
 TEST_F(WindowTest, AColumnHeaderSortsTheAdfListAndIndexRestoresTheScanOrder) {
   MakeDrive();
   Open();

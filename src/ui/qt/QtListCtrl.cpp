@@ -557,6 +557,9 @@ bool QtListCtrl::IsRowSelected(int item) const {
 
 void QtListCtrl::SelectRow(int item, bool select) {
   if (GetColumnCount() == 0) return;
+  // A row the filter hides is never selected: what is selected is what the
+  // user sees (an edit that selects its rows by name may name hidden ones).
+  if (select && m_model->At(item).hidden) return;
   const auto flags = (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
   selectionModel()->select(m_model->index(item, 0), flags);
 }
@@ -584,7 +587,7 @@ bool QtListCtrl::SetItemState(int item, unsigned state, unsigned mask) {
     for (int r = first; r <= last; ++r) {
       const QModelIndex index = m_model->index(r, 0);
       if ((state & kStateFocused) != 0) {
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (!m_model->At(r).hidden) selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
       } else if (selectionModel()->currentIndex().row() == r) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
       }
