@@ -17,11 +17,11 @@
     </message>
     <message>
         <source>Cfg c&amp;hanges:</source>
-        <translation>Cfg-Än&amp;derungen:</translation>
+        <translation>Än&amp;derungen:</translation>
     </message>
     <message>
         <source>&amp;Last used ADF idx:</source>
-        <translation>&amp;Zuletzt benutzter ADF-Idx:</translation>
+        <translation>&amp;Zuletzt genutzt:</translation>
     </message>
     <message>
         <source>&amp;Flash Drive:</source>
@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>Cop&amp;y2Clipboard</source>
-        <translation>In Zwischenablage &amp;kopieren</translation>
+        <translation>Liste &amp;kopieren</translation>
     </message>
     <message>
         <source>&amp;About</source>

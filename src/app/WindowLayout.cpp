@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "resources/Templates.h"
 
@@ -97,7 +98,8 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
                             {IDOK, 1, 6},                    {IDCANCEL, 1, 7}};
   for (const Button& b : buttons) {
     auto& button = Need<QPushButton>(built, b.id);
-    button.setMinimumWidth(built.TemplateWidth(&button));
+    // The template's width, or the text's where a translation is longer.
+    button.setMinimumWidth(std::max(built.TemplateWidth(&button), button.sizeHint().width()));
     bottom->addWidget(&button, b.row, b.column);
   }
   // A gap between the drive's controls and the buttons of the whole table.
@@ -127,7 +129,7 @@ void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(1, 1);
   auto& ok = Need<QPushButton>(built, IDOK);
-  ok.setMinimumWidth(built.TemplateWidth(&ok));
+  ok.setMinimumWidth(std::max(built.TemplateWidth(&ok), ok.sizeHint().width()));
   grid->addWidget(&ok, row + 1, 1, Qt::AlignRight);
 }
 

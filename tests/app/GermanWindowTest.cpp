@@ -47,7 +47,7 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
       {IDOK, "&Speichern"},
       {IDCANCEL, "S&chließen"},
       {IDC_BUTTON_SAFE_REMOVAL, "Sicher &entfernen"},
-      {IDC_BUTTON_CLIPBOARD, "In Zwischenablage &kopieren"},
+      {IDC_BUTTON_CLIPBOARD, "Liste &kopieren"},
       {IDC_BUTTON_ABOUT, "Ü&ber"},
   };
   for (const auto& [id, text] : buttons) {
@@ -57,8 +57,8 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
   }
   const std::pair<std::u16string_view, std::string> labels[] = {
       {u"ADFs Cou&nt:", "A&nzahl ADFs:"},
-      {u"Cfg c&hanges:", "Cfg-Än&derungen:"},
-      {u"&Last used ADF idx:", "&Zuletzt benutzter ADF-Idx:"},
+      {u"Cfg c&hanges:", "Än&derungen:"},
+      {u"&Last used ADF idx:", "&Zuletzt genutzt:"},
       {u"&Flash Drive:", "&Flash-Laufwerk:"},
   };
   for (const auto& [english, german] : labels) {
@@ -141,6 +141,24 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
   auto* ok = about.Built().As<QPushButton>(IDOK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->text().toStdString(), "OK");
+}
+
+// The longer German texts fit: the window opens inside the screen's free area
+// (also at scale factor 2 on a 1600x1000 screen: the CTest entry
+// GermanWindowScale2Test), every control and the about box show their whole texts.
+TEST_F(GermanWindowTest, OpensWithinTheScreensFreeAreaWithEveryTextWhole) {
+  MakeDrive();
+  Open();
+  const QRect free = dialog->screen()->availableGeometry();
+  EXPECT_LE(dialog->width(), free.width());
+  EXPECT_LE(dialog->height(), free.height());
+  ExpectEveryControlVisible(*dialog, "opened");
+  CAboutDlg about(dialog.get());
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  for (const BuiltDialog::Control& c : about.Built().Controls()) {
+    EXPECT_GE(c.widget->width(), c.widget->sizeHint().width()) << &c - about.Built().Controls().data();
+  }
 }
 
 TEST_F(GermanWindowTest, TheMarksTooltipsAreGerman) {

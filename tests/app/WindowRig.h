@@ -244,5 +244,26 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<CFlopdexDlg> dialog;
 };
 
+// Every control of template 102 is shown whole: inside the window, no smaller
+// than it needs for its text, and overlapping no other control.
+inline void ExpectEveryControlVisible(const CFlopdexDlg& dialog, const std::string& when) {
+  const auto& controls = dialog.Built().Controls();
+  std::vector<QRect> rects;
+  for (const auto& c : controls) {
+    QWidget* w = c.widget;
+    const QRect r(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(w->isVisible()) << when << " " << c.def->id;
+    EXPECT_TRUE(dialog.rect().contains(r)) << when << " control " << &c - controls.data();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << when << " control " << &c - controls.data();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << when << " control " << &c - controls.data();
+    // Buttons and labels show their whole text, in any language.
+    if (qobject_cast<QPushButton*>(w) != nullptr || qobject_cast<QLabel*>(w) != nullptr) {
+      EXPECT_GE(w->width(), w->sizeHint().width()) << when << " control " << &c - controls.data();
+    }
+    for (const QRect& other : rects) EXPECT_FALSE(r.intersects(other)) << when << " control " << &c - controls.data();
+    rects.push_back(r);
+  }
+}
+
 }  // namespace
 }  // namespace flopdex
