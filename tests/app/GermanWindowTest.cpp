@@ -6,8 +6,10 @@
 
 #include <QMenu>
 #include <QTranslator>
+#include <cerrno>
 #include <memory>
 
+#include "FaultyFileSystem.h"
 #include "WindowRig.h"
 #include "common/Translate.h"
 #include "slotfiles/SlotFile.h"
@@ -217,6 +219,28 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
       t.services.ejectDrive = [result](char) { return result; };
     };
   };
+  // File calls of the slot files that fail (the rest reach the real files).
+  std::vector<std::unique_ptr<test::FaultyFileSystem>> faultyFiles;
+  auto faults = [&faultyFiles](test::FaultPlan plan) {
+    return [&faultyFiles, plan](GermanWindowTest& t) {
+      t.MakeDrive();
+      faultyFiles.push_back(std::make_unique<test::FaultyFileSystem>(plan));
+      t.services.files = faultyFiles.back().get();
+    };
+  };
+  auto addAndSave = [](GermanWindowTest& t) {
+    t.AddByEnter("SKY.ADF");
+    QTest::mouseClick(t.dialog->Control(IDOK), Qt::LeftButton);
+  };
+  auto refuseRaw = [](int error) {
+    return [error](GermanWindowTest& t) {
+      t.MakeDrive();
+      t.drives.SetRawOpener([error](const std::string&, int& e) -> std::unique_ptr<IByteSource> {
+        e = error;
+        return nullptr;
+      });
+    };
+  };
   auto removal = [](GermanWindowTest& t) {
     QTest::mouseClick(t.dialog->Control(IDC_BUTTON_SAFE_REMOVAL), Qt::LeftButton);
   };
@@ -333,6 +357,54 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        {"Leider kann die HxCsdfe.CFG nur 254 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
         "der linken Liste."},
        {okButton}},
+      {"the raw volume refused", refuseRaw(EACCES), openAnd([](GermanWindowTest&) {}),
+       {"Das Lesen des Rohvolumes des Sticks wurde verweigert, daher ist die ADF-Liste leer.\nUm es erneut zu "
+        "versuchen, wählen Sie diesen Eintrag unter „Flash-Laufwerk:“ noch einmal."},
+       {okButton}},
+      {"the raw volume's authorisation cancelled", refuseRaw(ECANCELED), openAnd([](GermanWindowTest&) {}),
+       {"Sie haben die Berechtigung zum Lesen des Rohvolumes des Sticks abgebrochen, daher ist die ADF-Liste leer.\n"
+        "Um es erneut zu versuchen, wählen Sie diesen Eintrag unter „Flash-Laufwerk:“ noch einmal."},
+       {okButton}},
+      {"the slot file replaced before Save", plain,
+       openAnd([&](GermanWindowTest& t) {
+         t.AddByEnter("SKY.ADF");
+         // Another file at the path (a new inode): the table is not written there.
+         const std::filesystem::path file = t.root / "SELECTOR.ADF";
+         std::filesystem::copy_file(file, t.root / "copy");
+         std::filesystem::remove(file);
+         std::filesystem::rename(t.root / "copy", file);
+         save(t);
+       }),
+       {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
+        "Das Flash-Laufwerk wurde seit dem Laden entfernt oder gewechselt.",
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
+       {yesNo, okButton, okButton}},
+      {"the loaded drive gone with unsaved edits", plain,
+       openAnd([&entry](GermanWindowTest& t) {
+         t.AddByEnter("SKY.ADF");
+         entry = WideToUtf8(t.dialog->DriveCombo().GetLBText(0));
+         t.drives.Remove(u'E');
+         t.dialog->OnDrivesChanged();
+       }),
+       {"Das Flash-Laufwerk {entry} wurde entfernt, bevor seine Änderungen gespeichert waren. Die Änderungen konnten "
+        "nicht gespeichert werden, und seine Listen wurden geleert."},
+       {okButton}},
+      {"the slot file cannot be opened", faults({.failOpen = true}), openAnd([](GermanWindowTest&) {}),
+       {"SELECTOR.ADF konnte nicht geöffnet werden"}, {okButton}},
+      {"a short record read", faults({.failRead = 2}), openAnd([](GermanWindowTest&) {}),
+       {"ADF-Eintrag nicht gelesen"}, {okButton}},
+      {"a short header write at Save", faults({.failWrite = 1}), openAnd(addAndSave),
+       {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
+        "ADF-Info nicht geschrieben", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
+       {yesNo, okButton, okButton}},
+      {"a short record write at Save", faults({.failWrite = 2}), openAnd(addAndSave),
+       {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
+        "Fehler: ADF-Eintrag nicht korrekt geschrieben!", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
+       {yesNo, okButton, okButton}},
+      {"a failed positioning at Save", faults({.failSeek = 3}), openAnd(addAndSave),
+       {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
+        "falsche Dateiposition", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
+       {yesNo, okButton, okButton}},
       {"the loaded drive gone", plain,
        openAnd([&entry](GermanWindowTest& t) {
          entry = WideToUtf8(t.dialog->DriveCombo().GetLBText(0));
