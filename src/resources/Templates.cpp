@@ -33,8 +33,12 @@ constexpr ControlTemplate kMainControls[] = {
     {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "&Last used ADF idx:"), 114, 296, 61, 8, 0},
     {IDC_COMBO_DRIVE, ControlKind::ComboBox, u"", 291, 309, 88, 30, kVScroll | kTabStop},
     {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "&Flash Drive:"), 293, 295, 39, 8, 0},
-    {IDC_BUTTON_SAFE_REMOVAL, ControlKind::PushButton, FLOPDEX_TR("DialogTemplate", "Safe &Removal"), 379, 308, 50, 14, kTabStop},
-    {IDC_BUTTON_CLIPBOARD, ControlKind::PushButton, FLOPDEX_TR("DialogTemplate", "Cop&y2Clipboard"), 437, 294, 62, 14, kTabStop},
+    {IDC_BUTTON_SAFE_REMOVAL, ControlKind::PushButton,
+     FLOPDEX_TR("DialogTemplate", "Safe &Removal"),
+     379, 308, 50, 14, kTabStop},
+    {IDC_BUTTON_CLIPBOARD, ControlKind::PushButton,
+     FLOPDEX_TR("DialogTemplate", "Cop&y2Clipboard"),
+     437, 294, 62, 14, kTabStop},
     {IDC_BUTTON_ABOUT, ControlKind::PushButton, FLOPDEX_TR("DialogTemplate", "&About"), 502, 294, 50, 14, kTabStop},
 };
 
@@ -47,15 +51,24 @@ constexpr DialogTemplate kMainDialog = {
 constexpr ControlTemplate kAboutControls[] = {
     {kIdStatic, ControlKind::Icon, u"", 14, 14, 20, 20, 0},
     {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "Flopdex, Version 0.2"), 42, 14, 114, 8, kNoPrefix},
-    {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "Free software under the MIT License."), 42, 26, 158, 8, 0},
+    {kIdStatic, ControlKind::Label,
+     FLOPDEX_TR("DialogTemplate", "Free software under the MIT License."),
+     42, 26, 158, 8, 0},
     {IDOK, ControlKind::DefPushButton, FLOPDEX_TR("DialogTemplate", "OK"), 162, 85, 50, 14, kTabStop},
-    {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "Report problems on the issue tracker."), 42, 39, 150, 8, 0},
-    {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "Editor for Gotek  and HxC drives for Amiga"), 41, 52, 153, 8, 0},
-    {kIdStatic, ControlKind::Label, FLOPDEX_TR("DialogTemplate", "Will edit the file SELECTOR.ADF or HXCSDFE.CFG"), 41, 66, 162, 8, 0},
+    {kIdStatic, ControlKind::Label,
+     FLOPDEX_TR("DialogTemplate", "Report problems on the issue tracker."),
+     42, 39, 150, 8, 0},
+    {kIdStatic, ControlKind::Label,
+     FLOPDEX_TR("DialogTemplate", "Editor for Gotek  and HxC drives for Amiga"),
+     41, 52, 153, 8, 0},
+    {kIdStatic, ControlKind::Label,
+     FLOPDEX_TR("DialogTemplate", "Will edit the file SELECTOR.ADF or HXCSDFE.CFG"),
+     41, 66, 162, 8, 0},
 };
 
 constexpr DialogTemplate kAboutDialog = {
-    IDD_ABOUTBOX, 219, 106, u"MS Shell Dlg", 8, FLOPDEX_TR("DialogTemplate", "About Flopdex"), style::kSystemMenu, kAboutControls,
+    IDD_ABOUTBOX, 219, 106, u"MS Shell Dlg", 8, FLOPDEX_TR("DialogTemplate", "About Flopdex"), style::kSystemMenu,
+    kAboutControls,
 };
 
 }  // namespace

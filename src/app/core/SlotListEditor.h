@@ -25,13 +25,18 @@ namespace flopdex {
 
 // Texts of the window.
 inline constexpr char16_t kDiskBQuestion[] =
-    FLOPDEX_TR("Flopdex", "Do you want to add this as new Item Disk A or add as Disk B?\nYes = New Item (Disk A), No = Disk B");
+    FLOPDEX_TR("Flopdex",
+               "Do you want to add this as new Item Disk A or add as Disk B?\nYes = New Item (Disk A), No = Disk B");
 inline constexpr char16_t kFileSizeError[] =
     FLOPDEX_TR("Flopdex", "Error retrieving filesize for file: %s\nSkipping file!");
 inline constexpr char16_t kSelectorFull[] =
-    FLOPDEX_TR("Flopdex", "Sorry! The Selector.ADF can hold only 999 ADF-Files. Please remove some of your ADF files from the left list.");
+    FLOPDEX_TR("Flopdex",
+               "Sorry! The Selector.ADF can hold only 999 ADF-Files. Please remove some of your ADF files from the "
+               "left list.");
 inline constexpr char16_t kHxcFull[] =
-    FLOPDEX_TR("Flopdex", "Sorry! The HxCsdfe.CFG can hold only 254 ADF-Files. Please remove some of your ADF files from the left list.");
+    FLOPDEX_TR("Flopdex",
+               "Sorry! The HxCsdfe.CFG can hold only 254 ADF-Files. Please remove some of your ADF files from the "
+               "left list.");
 inline constexpr char16_t kSaveSelectorQuestion[] =
     FLOPDEX_TR("Flopdex", "Are you sure you want to save the changes to the file SELECTOR.ADF on your flash drive?");
 inline constexpr char16_t kSaveHxcQuestion[] =
@@ -43,29 +48,41 @@ inline constexpr char16_t kRemoveFailed[] = FLOPDEX_TR("Flopdex", "Failed to rem
 inline constexpr char16_t kNothingLoaded[] =
     FLOPDEX_TR("Flopdex", "Nothing was saved: the slot file of this drive could not be read.");
 inline constexpr char16_t kUnsavedQuestion[] =
-    FLOPDEX_TR("Flopdex", "The slot list has changes that are not saved.\nSave them to the flash drive before going on?");
+    FLOPDEX_TR("Flopdex",
+               "The slot list has changes that are not saved.\nSave them to the flash drive before going on?");
 inline constexpr char16_t kDriveChanged[] =
     FLOPDEX_TR("Flopdex", "The flash drive was removed or changed since it was loaded.");
 inline constexpr char16_t kNotOneVolume[] =
-    FLOPDEX_TR("Flopdex", "The slot file and the raw volume of this drive could not be shown to be the same volume, so it was not loaded.");
+    FLOPDEX_TR("Flopdex",
+               "The slot file and the raw volume of this drive could not be shown to be the same volume, so it was "
+               "not loaded.");
 // Drives that come and go, and refused raw access.
 inline constexpr char16_t kDriveGone[] =
     FLOPDEX_TR("Flopdex", "The flash drive %s was removed, so its lists were emptied.");
 inline constexpr char16_t kDriveGoneUnsaved[] =
-    FLOPDEX_TR("Flopdex", "The flash drive %s was removed before its changes were saved. The changes could not be saved, and its lists "
-    "were emptied.");
+    FLOPDEX_TR("Flopdex",
+               "The flash drive %s was removed before its changes were saved. The changes could not be saved, and "
+               "its lists were emptied.");
 inline constexpr char16_t kNoDriveHint[] =
-    FLOPDEX_TR("Flopdex", "Plug in the emulator's USB stick. Its slot file (SELECTOR.ADF or HXCSDFE.CFG) must be in the top folder.");
+    FLOPDEX_TR("Flopdex",
+               "Plug in the emulator's USB stick. Its slot file (SELECTOR.ADF or HXCSDFE.CFG) must be in the top "
+               "folder.");
 inline constexpr char16_t kRawRefused[] =
-    FLOPDEX_TR("Flopdex", "Reading the stick's raw volume was refused, so the ADF list is empty.\nTo try again, choose this entry in "
-    "\"Flash Drive:\" again.");
+    FLOPDEX_TR("Flopdex",
+               "Reading the stick's raw volume was refused, so the ADF list is empty.\nTo try again, choose this "
+               "entry in \"Flash Drive:\" again.");
 inline constexpr char16_t kRawCancelled[] =
-    FLOPDEX_TR("Flopdex", "You cancelled the authorisation to read the stick's raw volume, so the ADF list is empty.\nTo try again, "
-    "choose this entry in \"Flash Drive:\" again.");
+    FLOPDEX_TR("Flopdex",
+               "You cancelled the authorisation to read the stick's raw volume, so the ADF list is empty.\nTo try "
+               "again, choose this entry in \"Flash Drive:\" again.");
 inline constexpr char16_t kRemoveCancelled[] =
-    FLOPDEX_TR("Flopdex", "Failed to remove flash drive!\n\nYou cancelled the authorisation, so the removal was not tried again.");
+    FLOPDEX_TR("Flopdex",
+               "Failed to remove flash drive!\n\nYou cancelled the authorisation, so the removal was not tried "
+               "again.");
 inline constexpr char16_t kRemoveNotAuthorized[] =
-    FLOPDEX_TR("Flopdex", "Failed to remove flash drive!\n\nThe system did not authorise the removal, so it was not tried again.");
+    FLOPDEX_TR("Flopdex",
+               "Failed to remove flash drive!\n\nThe system did not authorise the removal, so it was not tried "
+               "again.");
 // The marks of the ADF list.
 inline constexpr char16_t kInSlotTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slot %s");
 inline constexpr char16_t kInSlotsTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slots %s");
