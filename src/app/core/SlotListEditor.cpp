@@ -392,13 +392,15 @@ void SlotListEditor::UpdateAdfMarks() {
       if (cluster != 0) slotsOf[cluster].push_back(r + 1);
     }
   }
+  // The tooltips' texts, looked up once for all rows.
+  const std::u16string slotFileTip = Tr(kSlotFileTip), inSlotTip = Tr(kInSlotTip), inSlotsTip = Tr(kInSlotsTip);
   for (int a = 0; a < adfs.GetItemCount(); ++a) {
     std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
     if (folder.starts_with(u"ROOT\\")) folder.erase(0, 5);
     std::u16string name = adfs.GetItemText(a, kAdfNameColumn);
     for (char16_t& c : name) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
     if (folder.empty() && name == u"SELECTOR.ADF") {
-      adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, Tr(kSlotFileTip));
+      adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, slotFileTip);
       continue;
     }
     const auto found = slotsOf.find(adfs.GetItemData(a));
@@ -412,7 +414,7 @@ void SlotListEditor::UpdateAdfMarks() {
       numbers += Widen(std::to_string(slot));
     }
     adfs.SetRowMark(a, CListCtrl::RowMark::InUse,
-                    FormatMessage1(Tr(found->second.size() == 1 ? kInSlotTip : kInSlotsTip), numbers));
+                    FormatMessage1(found->second.size() == 1 ? inSlotTip : inSlotsTip, numbers));
   }
 }
 
