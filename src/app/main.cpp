@@ -76,8 +76,6 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setDesktopFileName(QStringLiteral("io.github.flopdex.Flopdex"));
-  // The window in the user's language; the command line above stays English.
-  flopdex::InstallTranslations(app);
   {
     Options options;
     const bool parsed = options.parser.parse(QApplication::arguments());
@@ -90,6 +88,8 @@ int main(int argc, char* argv[]) {
     }
     if (options.WantsHelpAll()) options.parser.process(app);  // prints and exits
   }
+  // The window in the user's language; the command line above stays English.
+  flopdex::InstallTranslations(app);
 
   // Drives: the FAT volumes of this system, followed while the window runs;
   // raw opens and "Safe Removal" as the system has them (SystemPlatform.h).
