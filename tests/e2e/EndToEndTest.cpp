@@ -1,6 +1,6 @@
 // End to end, with nothing faked but the system's disk manager: a FAT32 stick
 // image made by mkfs.fat and mtools is mounted with fusefat; the real window
-// (offscreen) finds it through the discovery of this system's mount table,
+// (offscreen), wired to the system as the program wires it, finds it through the discovery of this system's mount table,
 // loads the slot list from SELECTOR.ADF and the ADF list from the raw volume,
 // takes a drop, saves, and "Safe Removal" unmounts the stick. The saved file,
 // copied out with mtools, differs from the original exactly in the table.
@@ -25,6 +25,7 @@
 #include "app/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/ScriptedDrag.h"
+#include "app/SystemPlatform.h"
 #include "app/core/AdfFill.h"
 #include "app/core/DriveEntries.h"
 #include "common/Text.h"
@@ -118,14 +119,14 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   auto mount = std::make_unique<FuseMount>(image.Path(), dir / "stick");
   ASSERT_TRUE(mount->Mounted()) << mount->Error();
 
-  // The window as the program starts it.
+  // The window as the program starts it, on this system's platform.
+  const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
   DriveTable drives;
-  drives.SetRawOpener(MakeUDisksRawOpener());
-  DialogServices services{drives, [](DriveTable& table) { DiscoverDrives(table); },
-                          [&drives](char letter) { return EjectDriveOnLinux(letter, drives); }, nullptr};
+  DialogServices services = platform->Services(drives, SleepFor);
   RecordingMessageBox messages;
   CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
-  const DriveWatcher watcher([&dialog] { dialog.OnDrivesChanged(); });
+  platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
+                   [&dialog] { dialog.OnDrivesChanged(); });
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.DriveCombo().GetCount() > 0; }, 20000));
