@@ -151,10 +151,7 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
 TEST_F(GermanWindowTest, OpensWithinTheScreensFreeAreaWithEveryTextWhole) {
   MakeDrive();
   Open();
-  const QRect free = dialog->screen()->availableGeometry();
-  EXPECT_LE(dialog->width(), free.width());
-  EXPECT_LE(dialog->height(), free.height());
-  ExpectEveryControlVisible(*dialog, "opened");
+  ExpectOpenedWithinTheScreen(*dialog);
   CAboutDlg about(dialog.get());
   about.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));

@@ -265,5 +265,13 @@ inline void ExpectEveryControlVisible(const CFlopdexDlg& dialog, const std::stri
   }
 }
 
+// The window opened inside its screen's free area with every control whole.
+inline void ExpectOpenedWithinTheScreen(const CFlopdexDlg& dialog) {
+  const QRect free = dialog.screen()->availableGeometry();
+  EXPECT_LE(dialog.width(), free.width());
+  EXPECT_LE(dialog.height(), free.height());
+  ExpectEveryControlVisible(dialog, "opened");
+}
+
 }  // namespace
 }  // namespace flopdex

@@ -152,10 +152,7 @@ TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
 TEST_F(WindowTest, OpensWithinTheScreensFreeAreaWithEveryControlVisible) {
   MakeDrive();
   Open();
-  const QRect free = dialog->screen()->availableGeometry();
-  EXPECT_LE(dialog->width(), free.width());
-  EXPECT_LE(dialog->height(), free.height());
-  ExpectEveryControlVisible(*dialog, "opened");
+  ExpectOpenedWithinTheScreen(*dialog);
   // Long names are shortened in the middle, and the cell's tooltip has them whole.
   QtListCtrl& adfs = dialog->AdfList();
   EXPECT_EQ(adfs.textElideMode(), Qt::ElideMiddle);
@@ -681,11 +678,9 @@ TEST_F(WindowTest, ASlotDraggedBackOntoTheFilteredListSelectsNoHiddenRow) {
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
   auto rowOf = [&](const std::string& name) {
-    for (int r = 0; r < adfList.GetItemCount(); ++r) {
-      if (WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)) == name) return r;
-    }
-    ADD_FAILURE() << name;
-    return -1;
+    const int row = test::RowWithText(adfList, kAdfNameColumn, name);
+    EXPECT_NE(row, -1) << name;
+    return row;
   };
   auto selectedNames = [&] {
     std::vector<std::string> names;
@@ -777,11 +772,9 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
   auto rowOf = [&](const std::string& name) {
-    for (int r = 0; r < adfList.GetItemCount(); ++r) {
-      if (WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)) == name) return r;
-    }
-    ADD_FAILURE() << name;
-    return -1;
+    const int row = test::RowWithText(adfList, kAdfNameColumn, name);
+    EXPECT_NE(row, -1) << name;
+    return row;
   };
   auto marks = [&] {
     std::map<std::string, std::string> seen;

@@ -16,6 +16,14 @@ inline std::vector<std::string> Column(const CListCtrl& list, int column) {
   return cells;
 }
 
+// The first row whose cell in `column` is `text`; -1 when there is none.
+inline int RowWithText(const CListCtrl& list, int column, const std::string& text) {
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    if (WideToUtf8(list.GetItemText(r, column)) == text) return r;
+  }
+  return -1;
+}
+
 // The selected rows, in ascending order.
 inline std::vector<int> Selected(const CListCtrl& list) {
   std::vector<int> rows;
