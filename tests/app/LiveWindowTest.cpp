@@ -73,6 +73,27 @@ class LiveWindowTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }, 20000));
   }
 
+  // A stick whose raw volume is a FAT32 image with one .adf that the user may
+  // not open (EACCES), so that the window asks for it through UDisks2: the
+  // mock's block for it gets the members `behaviour` (e.g. `"open_delay": 2`).
+  std::unique_ptr<test::UDisksMock> StickBehindUDisks(const std::string& behaviour) {
+    if (!image) {
+      test::FatImage::Options options;
+      options.sizeBytes = 40ull << 20;
+      image = std::make_unique<test::FatImage>(dir / "stick.img", options);
+      image->AddFile("GAME.ADF", std::string(1000, 'g'));
+    }
+    const std::string path = image->Path().string();
+    auto udisks = std::make_unique<test::UDisksMock>(R"({"blocks": [{"name": "sdb1", "device": ")" + path +
+                                                     R"(", "image": ")" + path + R"(", )" + behaviour + "}]}");
+    drives.SetRawOpener(MakeUDisksRawOpener([](const std::string&, int& error) {
+      error = EACCES;
+      return std::unique_ptr<IByteSource>();
+    }));
+    mounted = {Stick("GOTEK", path)};
+    return udisks;
+  }
+
   std::vector<std::u16string> Entries() const {
     std::vector<std::u16string> texts;
     for (int i = 0; i < dialog->DriveCombo().GetCount(); ++i) texts.push_back(dialog->DriveCombo().GetLBText(i));
@@ -80,6 +101,7 @@ class LiveWindowTest : public testing::Test {
   }
 
   TempDir dir;
+  std::unique_ptr<test::FatImage> image;
   DriveTable drives;
   std::vector<DriveInfo> mounted;
   DialogServices services{drives, [this](DriveTable& table) { table.Update(mounted); }, {}, nullptr};
@@ -171,21 +193,9 @@ TEST_F(LiveWindowTest, LoadedStickPulledWithAndWithoutEdits) {
 }
 
 TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
-  // The raw volume is a FAT32 image with one .adf; the user may not open it,
-  // so it is asked for through UDisks2, which answers after two seconds.
-  test::FatImage::Options options;
-  options.sizeBytes = 40ull << 20;
-  test::FatImage image(dir / "stick.img", options);
-  image.AddFile("GAME.ADF", std::string(1000, 'g'));
-  const std::string json = R"({"blocks": [{"name": "sdb1", "device": ")" + image.Path().string() + R"(", "image": ")" +
-                           image.Path().string() + R"(", "open_delay": 2}]})";
-  test::UDisksMock udisks(json);
-  ASSERT_TRUE(udisks.Ready());
-  drives.SetRawOpener(MakeUDisksRawOpener([](const std::string&, int& error) {
-    error = EACCES;
-    return std::unique_ptr<IByteSource>();
-  }));
-  mounted = {Stick("GOTEK", image.Path().string())};
+  // UDisks2 answers the raw open after two seconds.
+  const auto udisks = StickBehindUDisks(R"("open_delay": 2)");
+  ASSERT_TRUE(udisks->Ready());
 
   dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives), &messages);
   const WaitHookGuard hook(*dialog);
@@ -222,15 +232,11 @@ TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
   }
   EXPECT_FALSE(dialog->Control(IDC_BUTTON_SAFE_REMOVAL)->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(udisks.Actions(), std::vector<std::string>{"sdb1 OpenDevice"});
+  EXPECT_EQ(udisks->Actions(), std::vector<std::string>{"sdb1 OpenDevice"});
   EXPECT_TRUE(messages.All().empty());
 }
 
 TEST_F(LiveWindowTest, RefusedRawOpenIsToldAndPickingTheEntryAgainRetries) {
-  test::FatImage::Options options;
-  options.sizeBytes = 40ull << 20;
-  test::FatImage image(dir / "stick.img", options);
-  image.AddFile("GAME.ADF", std::string(1000, 'g'));
   struct Case {
     const char* error;
     const char16_t* message;
@@ -238,16 +244,8 @@ TEST_F(LiveWindowTest, RefusedRawOpenIsToldAndPickingTheEntryAgainRetries) {
   for (const Case& c : {Case{"Cancelled", kRawCancelled}, Case{"NotAuthorizedDismissed", kRawCancelled},
                         Case{"NotAuthorized", kRawRefused}}) {
     SCOPED_TRACE(c.error);
-    const std::string json = R"({"blocks": [{"name": "sdb1", "device": ")" + image.Path().string() +
-                             R"(", "image": ")" + image.Path().string() + R"(", "open_error": ")" + c.error +
-                             R"(", "open_refusals": 1}]})";
-    test::UDisksMock udisks(json);
-    ASSERT_TRUE(udisks.Ready());
-    drives.SetRawOpener(MakeUDisksRawOpener([](const std::string&, int& error) {
-      error = EACCES;
-      return std::unique_ptr<IByteSource>();
-    }));
-    mounted = {Stick("GOTEK", image.Path().string())};
+    const auto udisks = StickBehindUDisks(R"("open_error": ")" + std::string(c.error) + R"(", "open_refusals": 1)");
+    ASSERT_TRUE(udisks->Ready());
     messages.Clear();
     Open();
     const WaitHookGuard hook(*dialog);
@@ -259,7 +257,7 @@ TEST_F(LiveWindowTest, RefusedRawOpenIsToldAndPickingTheEntryAgainRetries) {
     emit dialog->DriveCombo().activated(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->AdfList().GetItemCount() > 0; }, 20000));
     EXPECT_EQ(messages.All().size(), 1u);
-    EXPECT_EQ(udisks.Actions(), (std::vector<std::string>{"sdb1 OpenDevice", "sdb1 OpenDevice"}));
+    EXPECT_EQ(udisks->Actions(), (std::vector<std::string>{"sdb1 OpenDevice", "sdb1 OpenDevice"}));
     dialog.reset();
     drives = DriveTable();
   }
