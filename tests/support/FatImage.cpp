@@ -1,21 +1,10 @@
 #include "FatImage.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
-extern char** environ;
+#include "common/Paths.h"
 
 namespace flopdex::test {
 namespace {
@@ -39,88 +28,6 @@ const std::vector<std::string> kToolEnv = {"MTOOLS_SKIP_CHECK=1", "LANG=C.UTF-8"
 
 }  // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-  if (argv.empty()) throw std::invalid_argument("RunProgram: empty argument vector");
-
-  // Environment: the current one with the extra entries put in place.
-  std::map<std::string, std::string> env;
-  std::vector<std::string> order;
-  auto put = [&](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('='));
-    if (env.find(name) == env.end()) order.push_back(name);
-    env[name] = entry;
-  };
-  for (char** e = environ; e && *e; ++e) put(*e);
-  for (const auto& e : extraEnv) put(e);
-  std::vector<std::string> envStrings;
-  for (const auto& name : order) envStrings.push_back(env[name]);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (auto& s : args) argp.push_back(s.data());
-  argp.push_back(nullptr);
-
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
-    throw std::system_error(errno, std::generic_category(), "pipe");
-  }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (rc != 0) {
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
-  }
-
-  ProgramResult result;
-  std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
-  std::array<std::string*, 2> sinks{&result.out, &result.err};
-  int open = 2;
-  char buffer[65536];
-  while (open > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
 std::uint64_t FatGeometry::FatOffset(unsigned copy) const {
   return (std::uint64_t(reservedSectors) + std::uint64_t(copy) * sectorsPerFat) * bytesPerSector;
 }
@@ -143,7 +50,7 @@ FatImage::FatImage(std::filesystem::path path, const Options& options) : m_path(
   m_scratch += ".files";
   std::error_code ec;
   std::filesystem::remove(m_path, ec);
-  Run({"truncate", "-s", std::to_string(options.sizeBytes), m_path.string()});
+  Run({"truncate", "-s", std::to_string(options.sizeBytes), ToolPath(m_path)});
   std::vector<std::string> mkfs = {"mkfs.fat", "--invariant", "-F", std::to_string(options.fatBits),
                                    "-S", std::to_string(options.sectorSize), "-f", std::to_string(options.fatCount)};
   if (options.sectorsPerCluster != 0) {
@@ -154,7 +61,7 @@ FatImage::FatImage(std::filesystem::path path, const Options& options) : m_path(
     mkfs.push_back("-n");
     mkfs.push_back(options.label);
   }
-  mkfs.push_back(m_path.string());
+  mkfs.push_back(ToolPath(m_path));
   Run(mkfs);
 }
 
@@ -165,7 +72,7 @@ void FatImage::Run(const std::vector<std::string>& argv) const {
   }
 }
 
-std::vector<std::string> FatImage::Mtools(const std::string& tool) const { return {tool, "-i", m_path.string()}; }
+std::vector<std::string> FatImage::Mtools(const std::string& tool) const { return {tool, "-i", ToolPath(m_path)}; }
 
 std::string FatImage::DosPath(const std::string& path) const {
   std::string p = path;
@@ -190,12 +97,12 @@ void FatImage::AddFiles(const std::string& dosDir,
   argv.push_back("-D");
   argv.push_back("o");  // replace an existing file instead of asking
   for (const auto& [name, content] : nameAndContent) {
-    const auto host = m_scratch / name;
+    const auto host = m_scratch / PathFromUtf8(name);
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + host.string());
-    argv.push_back(host.string());
+    if (!out) throw std::runtime_error("cannot write " + PathToUtf8(host));
+    argv.push_back(ToolPath(host));
   }
   std::string target = DosPath(dosDir);
   if (target.back() != '/') target += '/';
@@ -216,7 +123,7 @@ void FatImage::CopyTree(const std::filesystem::path& hostDir, const std::string&
   argv.push_back("-s");
   argv.push_back("-D");
   argv.push_back("o");
-  for (const auto& entry : std::filesystem::directory_iterator(hostDir)) argv.push_back(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(hostDir)) argv.push_back(ToolPath(entry.path()));
   std::string target = DosPath(dosDir);
   if (target.back() != '/') target += '/';
   argv.push_back(target);

@@ -12,7 +12,7 @@
 //
 // Paths inside the image are written with '/' and without the leading "::/"
 // ("" or "/" is the root folder). Every tool runs without a shell, with
-// MTOOLS_SKIP_CHECK=1 and a UTF-8 locale, stdin from /dev/null. A tool that
+// MTOOLS_SKIP_CHECK=1 and a UTF-8 locale, stdin empty. A tool that
 // fails throws std::runtime_error with its command line and its error output
 // (GoogleTest reports it as a failure of the test that called it).
 
@@ -35,7 +35,16 @@ struct ProgramResult {
 // vector, no shell. `extraEnv` entries ("NAME=value") are added to (or replace
 // those of) the current environment. Throws only when the program cannot be
 // started.
+//
+// The programs are those of the Linux system, on Windows too: a Windows test
+// program runs under wine and starts them there (support/windows), so that
+// its fixtures come from the same tools. Paths among the arguments are given
+// as ToolPath(path).
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+
+// A path of this system as the tools name it: the path itself on POSIX
+// systems, the Unix path that wine maps a Windows path to on Windows.
+std::string ToolPath(const std::filesystem::path& path);
 
 // Boot-sector values of an image, as the tools wrote them.
 struct FatGeometry {

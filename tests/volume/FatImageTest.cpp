@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "FatImage.h"
 #include "TempDir.h"
 
@@ -65,6 +67,44 @@ TEST(FatImageTest, RunProgramSeparatesStreamsAndExitCode) {
   EXPECT_EQ(r.out, "out\n");
   EXPECT_EQ(r.err, "err\n");
   EXPECT_EQ(r.exitCode, 3);
+}
+
+TEST(FatImageTest, RunProgramPassesArgumentsAndEnvironmentUnchanged) {
+  // Blanks, quotes and backslashes in every position, empty and non-ASCII
+  // arguments: on Windows each goes through a command line and back.
+  const std::vector<std::string> arguments = {
+      "plain", "two words", "", "quote \" inside", "\"", "back\\slash\\", "ends in two\\\\", "\\\"",
+      "tab\there", "\u00dcber Spiel.adf", "'single'", "$HOME *"};
+  std::vector<std::string> argv = {"sh", "-c", "printf '%s|' \"$@\"; printf '%s' \"$FLOPDEX_PROBE\" >&2", "sh"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const ProgramResult r = RunProgram(argv, {"FLOPDEX_PROBE=set by the test=yes"});
+  std::string expected;
+  for (const auto& a : arguments) expected += a + "|";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "set by the test=yes");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(FatImageTest, RunProgramTakesMoreThanAPipeHoldsOnBothStreams) {
+  // Far more than a pipe holds on each stream, the error stream written first.
+  const ProgramResult r =
+      RunProgram({"sh", "-c", "head -c 1000000 /dev/zero | tr '\\0' e >&2; head -c 1000000 /dev/zero | tr '\\0' o"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::string(1000000, 'o'));
+  EXPECT_EQ(r.err, std::string(1000000, 'e'));
+}
+
+TEST(FatImageTest, MissingProgramCannotBeStarted) {
+  EXPECT_THROW(RunProgram({"flopdex-no-such-program"}), std::system_error);
+}
+
+TEST(FatImageTest, ToolsReadTheFilesThatToolPathNames) {
+  TempDir dir;
+  const auto file = dir.Path() / std::filesystem::path(u"\u00dcber Spiel.adf");
+  WriteFileBytes(file, {'a', 'd', 'f'});
+  const ProgramResult r = RunProgram({"cat", ToolPath(file)});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "adf");
 }
 
 }  // namespace
