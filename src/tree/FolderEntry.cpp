@@ -1,7 +1,6 @@
 #include "tree/FolderEntry.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/Diagnostics.h"
@@ -96,7 +95,7 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   CDriveDevice* device = CDriveDevice::GetInstance();
   if (device == nullptr) {
     DiagPrintf("Couldn't load the folder information for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
-               static_cast<unsigned>(ENODEV));
+               static_cast<unsigned>(SystemErrorCode(VolumeFault::NoDevice)));
     return;
   }
   const std::uint32_t start = GetStartCluster();

@@ -25,8 +25,8 @@ class IByteSource {
   virtual ~IByteSource() = default;
 
   // Reads exactly `length` bytes at `offset`. Anything but Ok sets `error` to
-  // the system's error code (on POSIX systems EIO for data that ends before
-  // `length` bytes).
+  // the system's error code (SystemErrorCode(VolumeFault::EndOfData) for data
+  // that ends before `length` bytes).
   virtual ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) = 0;
 
   // The device's logical sector size. No value with error 0: the source has no
@@ -50,6 +50,23 @@ class IByteSource {
     return true;
   }
 };
+
+// What the volume logic finds wrong by itself, without a failed system call.
+enum class VolumeFault {
+  EndOfData,        // the source ends before the data asked for
+  InvalidArgument,  // a cluster number outside the volume
+  NoSource,         // no source is open
+  NoDevice,         // no volume could be opened for the drive
+  NotFound,         // the drive has no source to open
+  BrokenChain,      // a cluster chain that runs into a free or bad cluster, or in a circle
+};
+
+// The system's error code for `fault`, so that every code the volume logic
+// reports reads as one of the system's own: errno values on POSIX systems
+// (EIO, EINVAL, EBADF, ENODEV, ENOENT, EIO), GetLastError values on Windows
+// (ERROR_HANDLE_EOF, ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE,
+// ERROR_NOT_READY, ERROR_FILE_NOT_FOUND, ERROR_FILE_CORRUPT).
+int SystemErrorCode(VolumeFault fault);
 
 // Opens a raw volume (a block device, a Windows volume path such as \\.\E:)
 // or a volume image file read-only, as this system reads it; `source` is UTF-8.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -98,7 +97,7 @@ const std::string& CDriveDevice::LastOpenFailure() { return State().lastOpenFail
 // --- opening ---------------------------------------------------------------
 
 CDriveDevice::CDriveDevice(const std::u16string& letter, const VolumeSource& source) : m_mountRoot(source.mountRoot) {
-  int error = ENOENT;
+  int error = SystemErrorCode(VolumeFault::NotFound);
   if (source.open) m_hVolume = source.open(error);
   if (!m_hVolume) {
     m_lastError = error;
@@ -276,7 +275,7 @@ bool CDriveDevice::ReadFAT() {
   const std::optional<std::uint64_t> sourceSize = m_hVolume->Size();
   if (sourceSize && (offset > *sourceSize || length > *sourceSize - offset)) {
     // The source ends inside the FAT: the read would come up short.
-    m_lastError = EIO;
+    m_lastError = SystemErrorCode(VolumeFault::EndOfData);
     DiagPrintf("Error reading from the device, Code: 0x%X\n", Hex(m_lastError));
   } else {
     // Fresh pages of the system's, zero already: the FAT is megabytes on a
@@ -301,7 +300,7 @@ bool CDriveDevice::ReadFAT() {
 // --- reads -----------------------------------------------------------------
 
 bool CDriveDevice::ReadSectors(void* buffer, std::size_t length, std::uint32_t sector) {
-  int error = EBADF;
+  int error = SystemErrorCode(VolumeFault::NoSource);
   ReadStatus status = ReadStatus::SeekFailed;
   if (m_hVolume) {
     const std::uint64_t offset = (std::uint64_t(Le16(m_bootSector, 14)) + sector) * m_sectorSize;
@@ -328,7 +327,7 @@ std::uint32_t CDriveDevice::ClusterToSector(std::uint32_t cluster) const {
 
 bool CDriveDevice::ReadCluster(void* buffer, std::size_t length, std::uint32_t cluster) {
   if (cluster < 2 || std::uint64_t(cluster) >= std::uint64_t(m_clusterCount) + 2) {
-    m_lastError = EINVAL;
+    m_lastError = SystemErrorCode(VolumeFault::InvalidArgument);
     DiagPrintf("Failed accesing sector number %d - SetPointer FAILED! 0x%X\n",
                static_cast<int>(ClusterToSector(cluster)), Hex(m_lastError));
     return false;
@@ -419,7 +418,7 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
   });
   if (failed) return false;
   if (end == ChainEnd::Free || end == ChainEnd::Broken) {
-    m_lastError = EIO;
+    m_lastError = SystemErrorCode(VolumeFault::BrokenChain);
     return false;
   }
   return flush();

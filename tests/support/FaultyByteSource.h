@@ -5,12 +5,11 @@
 // the test, which also reads back what happened (opens, live sources, reads).
 //
 //   auto plan = std::make_shared<ByteSourcePlan>();
-//   plan->failAt = geometry.ClusterOffset(c);            // reads covering this byte fail (EIO)
+//   plan->failAt = geometry.ClusterOffset(c);            // reads covering this byte fail (kReadFault)
 //   CFilesTable table(u"E", FaultyVolume(plan, img.Path().string()));
 //
 // Header-only; a test that uses it links flopdex_volume.
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "SystemErrors.h"
 #include "volume/ByteSource.h"
 #include "volume/DriveDevice.h"
 
@@ -27,12 +27,12 @@ namespace flopdex::test {
 struct ByteSourcePlan {
   // Opening: the first `failOpens` opens fail with `openError`.
   int failOpens = 0;
-  int openError = ENOENT;
+  int openError = kNotFound;
   // Reads whose range covers `failAt` fail with `failStatus` / `failError`.
   std::optional<std::uint64_t> failAt;
   ReadStatus failStatus = ReadStatus::ReadFailed;
-  int failError = EIO;
-  // Reads whose range covers `shortAt` deliver the bytes before it, then end (EIO).
+  int failError = kReadFault;
+  // Reads whose range covers `shortAt` deliver the bytes before it, then end (kEndOfData).
   std::optional<std::uint64_t> shortAt;
   // Geometry: a device sector size to report, or a query that fails.
   std::optional<std::uint32_t> sectorSize;
@@ -62,7 +62,7 @@ class FaultyByteSource final : public IByteSource {
     if (covers(m_plan->shortAt)) {
       const std::size_t part = static_cast<std::size_t>(*m_plan->shortAt - offset);
       if (part > 0 && m_inner->ReadAt(offset, buffer, part, error) != ReadStatus::Ok) return ReadStatus::ReadFailed;
-      error = EIO;
+      error = kEndOfData;
       return ReadStatus::ReadFailed;
     }
     return m_inner->ReadAt(offset, buffer, length, error);
@@ -104,7 +104,7 @@ inline VolumeSource FaultyVolume(std::shared_ptr<ByteSourcePlan> plan,
     }
     std::unique_ptr<IByteSource> inner = makeInner();
     if (!inner) {
-      error = ENOENT;
+      error = kNotFound;
       return nullptr;
     }
     ++plan->opens;

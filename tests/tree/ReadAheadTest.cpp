@@ -11,6 +11,7 @@
 
 #include "FatImage.h"
 #include "FaultyByteSource.h"
+#include "SystemErrors.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
 #include "common/Text.h"
@@ -139,9 +140,9 @@ TEST_F(ReadAheadTest, FailedWindowNamesTheClusterThatFailed) {
   const std::uint32_t sector = device->ClusterToSector(c);
   CDriveDevice::ReleaseInstance();
   const Case cases[] = {
-      {"read fails", ReadStatus::ReadFailed, EIO, "Error reading from the device, Code: 0x5\n"},
-      {"position cannot be reached", ReadStatus::SeekFailed, EOVERFLOW,
-       "Failed accesing sector number " + std::to_string(sector) + " - SetPointer FAILED! 0x4B\n"},
+      {"read fails", ReadStatus::ReadFailed, kReadFault, "Error reading from the device, Code: 0x" + Hex(kReadFault) + "\n"},
+      {"position cannot be reached", ReadStatus::SeekFailed, kSeekFault,
+       "Failed accesing sector number " + std::to_string(sector) + " - SetPointer FAILED! 0x" + Hex(kSeekFault) + "\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -154,8 +155,8 @@ TEST_F(ReadAheadTest, FailedWindowNamesTheClusterThatFailed) {
     EXPECT_EQ(Load(plan), (std::vector<std::string>{"A.ADF", "B.ADF", "D.ADF"}));
     const std::string& text = m_diag.Text();
     EXPECT_NE(text.find("Loading all folder's \"C\" Sub items..\n" + k.message +
-                        "Couldn't load the folder's content for \"C          \", Code: 0x" +
-                        (k.error == EIO ? "5" : "4B") + "\nLoading all folder's \"D\" Sub items..\n"),
+                        "Couldn't load the folder's content for \"C          \", Code: 0x" + Hex(k.error) +
+                        "\nLoading all folder's \"D\" Sub items..\n"),
               std::string::npos)
         << text;
     // The one failure is reported once, for C; the failed windows are not.

@@ -12,6 +12,7 @@
 #include "Numbered.h"
 #include "FaultyByteSource.h"
 #include "SampleStick.h"
+#include "SystemErrors.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
 #include "common/Text.h"
@@ -405,9 +406,9 @@ TEST_F(DamagedFolderTest, UnreadableFolderStaysEmpty) {
   }
   EXPECT_EQ(Names(list), (std::vector<std::string>{"A.ADF", "Z.ADF"}));
   EXPECT_TRUE(Printed("Loading all folder's \"BAD\" Sub items..\n"
-                      "Error reading from the device, Code: 0x5\n"
+                      "Error reading from the device, Code: 0x" + Hex(kReadFault) + "\n"
                       // the folder's eleven stored name bytes, spaces included
-                      "Couldn't load the folder's content for \"BAD        \", Code: 0x5\n"
+                      "Couldn't load the folder's content for \"BAD        \", Code: 0x" + Hex(kReadFault) + "\n"
                       "Loading all folder's \"Z\" Sub items..\n"))
       << Diagnostics();
   EXPECT_EQ(plan->liveSources, 0);  // the table released the device
@@ -551,7 +552,7 @@ TEST_F(TreeTest, FolderWithoutDeviceReportsItsStoredName) {
   root.LoadContents();
   EXPECT_EQ(Diagnostics(),
             "Error opening connection to drive [:]\n"
-            "Couldn't load the folder information for \"\", Code: 0x13\n");
+            "Couldn't load the folder information for \"\", Code: 0x" + Hex(kNoDevice) + "\n");
 }
 
 }  // namespace

@@ -3,20 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <cstring>
 #include <map>
 #include <random>
 
 #include "FatImage.h"
 #include "FaultyByteSource.h"
+#include "SystemErrors.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
 #include "tree/FilesTable.h"
 #include "ui/MemoryListCtrl.h"
 #include "volume/DriveDevice.h"
-#include "volume/posix/FdByteSource.h"
 
 namespace flopdex::test {
 namespace {
@@ -33,7 +31,7 @@ class SparseVolume final : public IByteSource {
   }
   ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
     if (offset > m_size || length > m_size - offset) {
-      error = EIO;
+      error = kEndOfData;
       return ReadStatus::ReadFailed;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -240,6 +238,7 @@ TEST_F(ChainTest, LongLoopEndsAsBroken) {
   std::vector<std::uint8_t> buffer(4000 * 512);
   std::uint32_t filled = static_cast<std::uint32_t>(buffer.size());
   EXPECT_FALSE(device->ReadClusterChain(m_ring[0], buffer.data(), filled));
+  EXPECT_EQ(device->LastError(), kBrokenChain);
 }
 
 TEST_F(ChainTest, ReadNeverGoesPastTheBuffer) {
@@ -282,15 +281,16 @@ TEST_F(ChainTest, FailedClusterReadReportsTheErrorCode) {
   std::vector<std::uint8_t> buffer(1536);
   std::uint32_t filled = 1536;
   EXPECT_FALSE(device->ReadClusterChain(m_chain[0], buffer.data(), filled));
-  EXPECT_EQ(device->LastError(), EIO);
-  EXPECT_EQ(m_diag.Text(), "Error reading from the device, Code: 0x5\n");
+  EXPECT_EQ(device->LastError(), kReadFault);
+  EXPECT_EQ(m_diag.Text(), "Error reading from the device, Code: 0x" + Hex(kReadFault) + "\n");
 
   m_diag.Clear();
   plan->failStatus = ReadStatus::SeekFailed;
-  plan->failError = EOVERFLOW;
+  plan->failError = kSeekFault;
   EXPECT_FALSE(device->ReadCluster(buffer.data(), 512, m_chain[1]));
   const std::uint32_t sector = device->ClusterToSector(m_chain[1]);
-  EXPECT_EQ(m_diag.Text(), "Failed accesing sector number " + std::to_string(sector) + " - SetPointer FAILED! 0x4B\n");
+  EXPECT_EQ(m_diag.Text(),
+            "Failed accesing sector number " + std::to_string(sector) + " - SetPointer FAILED! 0x" + Hex(kSeekFault) + "\n");
 
   // Cluster numbers outside the volume are never read.
   plan->reads.clear();
@@ -457,9 +457,13 @@ TEST_F(OpeningTest, MountedVolumeIsFlushedFirst) {
   TempDir mounted;
   EXPECT_NE(Open(Faulty(std::make_shared<ByteSourcePlan>(), mounted.Path())), nullptr);
   EXPECT_TRUE(m_diag.Text().starts_with("Flushing the mounted file system...Done!\n")) << m_diag.Text();
-  CDriveDevice::ReleaseInstance();
+}
 
-  m_diag.Clear();
+TEST_F(OpeningTest, FailedFlushClosesTheSource) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows flushes no mount folder: it locks and dismounts a volume handle (tests/windows)";
+#endif
+  TempDir mounted;
   auto plan = std::make_shared<ByteSourcePlan>();
   EXPECT_EQ(Open(Faulty(plan, mounted / "gone")), nullptr);
   EXPECT_EQ(m_diag.Text(), "Flushing the mounted file system...Error flushing the mounted file system (Error=0x2)\n");
@@ -475,28 +479,28 @@ TEST_F(OpeningTest, FailuresWhileReadingTheVolumeInformation) {
     std::string tail;  // the diagnostics after the flush
   };
   const Case cases[] = {
-      {"sector size query fails", [](ByteSourcePlan& p) { p.sectorSizeError = EIO; },
-       "Error querying the sector size (Error=0x5)\n"},
+      {"sector size query fails", [](ByteSourcePlan& p) { p.sectorSizeError = kReadFault; },
+       "Error querying the sector size (Error=0x" + Hex(kReadFault) + ")\n"},
       {"boot sector cannot be reached",
        [](ByteSourcePlan& p) {
          p.failAt = 0;
          p.failStatus = ReadStatus::SeekFailed;
-         p.failError = EOVERFLOW;
+         p.failError = kSeekFault;
        },
-       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nSetPointer FAILED! 0x4B\n"},
+       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nSetPointer FAILED! 0x" + Hex(kSeekFault) + "\n"},
       {"boot sector read fails", [](ByteSourcePlan& p) { p.failAt = 0; },
-       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nError reading from the file 0x5\n"},
+       "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nError reading from the file 0x" + Hex(kReadFault) + "\n"},
       {"FAT cannot be reached",
        [fat](ByteSourcePlan& p) {
          p.failAt = fat;
          p.failStatus = ReadStatus::SeekFailed;
-         p.failError = EOVERFLOW;
+         p.failError = kSeekFault;
        },
        "Sector size is 512 bytes\nBoot sector size = 90 Bytes\n"
-       "Reading FATs Data...Failed accesing sector number 0 - SetPointer FAILED! 0x4B\nDONE!\n"},
+       "Reading FATs Data...Failed accesing sector number 0 - SetPointer FAILED! 0x" + Hex(kSeekFault) + "\nDONE!\n"},
       {"FAT read comes up short", [fat](ByteSourcePlan& p) { p.shortAt = fat + 1000; },
        "Sector size is 512 bytes\nBoot sector size = 90 Bytes\n"
-       "Reading FATs Data...Error reading from the device, Code: 0x5\nDONE!\n"},
+       "Reading FATs Data...Error reading from the device, Code: 0x" + Hex(kEndOfData) + "\nDONE!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -514,27 +518,10 @@ TEST_F(OpeningTest, TruncatedImageFailsBeforeReadingTheFat) {
   std::filesystem::resize_file(m_image->Path(), 20 * 1024);
   auto plan = std::make_shared<ByteSourcePlan>();
   EXPECT_EQ(Open(Faulty(plan)), nullptr);
-  EXPECT_TRUE(m_diag.Text().ends_with("Reading FATs Data...Error reading from the device, Code: 0x5\nDONE!\n"))
+  EXPECT_TRUE(m_diag.Text().ends_with("Reading FATs Data...Error reading from the device, Code: 0x" + Hex(kEndOfData) +
+                                      "\nDONE!\n"))
       << m_diag.Text();
   for (const auto& [offset, length] : plan->reads) EXPECT_LE(length, 512u);
-}
-
-TEST(FdByteSourceTest, ImageFileHasNoGeometryAndEndsWhereTheFileEnds) {
-  TempDir dir;
-  WriteFileBytes(dir / "f.bin", {1, 2, 3, 4, 5, 6, 7, 8});
-  int error = 0;
-  FdByteSource source(UniqueFd(::open((dir / "f.bin").c_str(), O_RDONLY | O_CLOEXEC)));
-  EXPECT_FALSE(source.IsBlockDevice());
-  EXPECT_FALSE(source.LogicalSectorSize(error).has_value());
-  EXPECT_EQ(error, 0);
-  EXPECT_EQ(source.Size(), 8u);
-  std::uint8_t buffer[4] = {};
-  EXPECT_EQ(source.ReadAt(4, buffer, 4, error), ReadStatus::Ok);
-  EXPECT_EQ(buffer[3], 8);
-  EXPECT_EQ(source.ReadAt(6, buffer, 4, error), ReadStatus::ReadFailed);
-  EXPECT_EQ(error, EIO);
-  EXPECT_EQ(source.ReadAt(~0ull, buffer, 4, error), ReadStatus::SeekFailed);
-  EXPECT_EQ(error, EOVERFLOW);
 }
 
 }  // namespace

@@ -11,6 +11,24 @@
 
 namespace flopdex {
 
+int SystemErrorCode(VolumeFault fault) {
+  switch (fault) {
+    case VolumeFault::EndOfData:
+      return EIO;
+    case VolumeFault::InvalidArgument:
+      return EINVAL;
+    case VolumeFault::NoSource:
+      return EBADF;
+    case VolumeFault::NoDevice:
+      return ENODEV;
+    case VolumeFault::NotFound:
+      return ENOENT;
+    case VolumeFault::BrokenChain:
+      return EIO;
+  }
+  return EIO;
+}
+
 FdByteSource::FdByteSource(UniqueFd fd) : m_fd(std::move(fd)) {
   struct stat st {};
   if (m_fd && ::fstat(m_fd.Get(), &st) == 0) {
@@ -40,7 +58,7 @@ ReadStatus FdByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
       return ReadStatus::ReadFailed;
     }
     if (n == 0) {
-      error = EIO;  // the source ends before the data asked for
+      error = SystemErrorCode(VolumeFault::EndOfData);
       return ReadStatus::ReadFailed;
     }
     done += static_cast<std::size_t>(n);

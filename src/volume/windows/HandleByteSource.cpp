@@ -10,6 +10,24 @@
 
 namespace flopdex {
 
+int SystemErrorCode(VolumeFault fault) {
+  switch (fault) {
+    case VolumeFault::EndOfData:
+      return ERROR_HANDLE_EOF;
+    case VolumeFault::InvalidArgument:
+      return ERROR_INVALID_PARAMETER;
+    case VolumeFault::NoSource:
+      return ERROR_INVALID_HANDLE;
+    case VolumeFault::NoDevice:
+      return ERROR_NOT_READY;
+    case VolumeFault::NotFound:
+      return ERROR_FILE_NOT_FOUND;
+    case VolumeFault::BrokenChain:
+      return ERROR_FILE_CORRUPT;
+  }
+  return ERROR_READ_FAULT;
+}
+
 bool IsVolumePath(const std::u16string& source) {
   return source.size() == 6 && source.compare(0, 4, u"\\\\.\\") == 0 &&
          ((source[4] >= u'A' && source[4] <= u'Z') || (source[4] >= u'a' && source[4] <= u'z')) && source[5] == u':';
@@ -52,7 +70,7 @@ ReadStatus HandleByteSource::ReadExactly(std::uint64_t offset, void* buffer, std
       return error == ERROR_NEGATIVE_SEEK ? ReadStatus::SeekFailed : ReadStatus::ReadFailed;
     }
     if (got == 0) {
-      error = ERROR_HANDLE_EOF;  // the source ends before the data asked for
+      error = SystemErrorCode(VolumeFault::EndOfData);
       return ReadStatus::ReadFailed;
     }
     done += got;
