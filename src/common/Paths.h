@@ -16,4 +16,15 @@ inline std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::f
 inline std::filesystem::path PathFromWide(std::u16string_view wide) { return std::filesystem::path(std::u16string(wide)); }
 inline std::string PathToUtf8(const std::filesystem::path& path) { return WideToUtf8(path.u16string()); }
 
+// A path as text for the user: on Windows its own UTF-16; on POSIX systems
+// its bytes read as UTF-8, where bytes that are no UTF-8 become U+FFFD
+// instead of failing the conversion.
+inline std::u16string PathToWide(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.u16string();
+#else
+  return Utf8ToWide(path.string());
+#endif
+}
+
 }  // namespace flopdex

@@ -68,6 +68,18 @@ enum class VolumeFault {
 // ERROR_NOT_READY, ERROR_FILE_NOT_FOUND, ERROR_FILE_CORRUPT).
 int SystemErrorCode(VolumeFault fault);
 
+// What a failed opening of a raw volume means for the user.
+enum class OpenFailure {
+  Other,
+  Refused,    // the system (or its administrator) does not let this user read the volume
+  Cancelled,  // the user cancelled the system's request for permission
+};
+
+// POSIX systems: EACCES and EPERM refuse, ECANCELED cancels. Windows:
+// ERROR_ACCESS_DENIED and ERROR_PRIVILEGE_NOT_HELD refuse, ERROR_CANCELLED
+// cancels.
+OpenFailure ClassifyOpenError(int error);
+
 // Opens a raw volume (a block device, a Windows volume path such as \\.\E:)
 // or a volume image file read-only, as this system reads it; `source` is UTF-8.
 // Null, with the system's error code in `error`, on failure.

@@ -2,18 +2,18 @@
 // "Flash Drive:" entries leave and come (as tables), what happens to the
 // loaded drive, Safe Removal taking its entry, and refused raw access.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <deque>
 #include <map>
 
 #include "EditorRig.h"
 #include "SlotFileBytes.h"
+#include "SystemErrors.h"
 #include "TempDir.h"
 #include "app/core/DriveEntries.h"
 #include "app/core/SlotListEditor.h"
+#include "common/Paths.h"
 #include "common/Text.h"
 
 namespace flopdex {
@@ -95,7 +95,7 @@ TEST(DriveEntryText, StartsWithTheRootAndNamesTheStick) {
        true, u"E:\\SELECTOR.ADF \u2014 GOTEK (/media/u/GOTEK)"},
       {"no label", {"/mnt/stick", "/dev/sdb1", SourceKind::BlockDevice, DriveType::Removable, "d", ""}, true,
        u"E:\\SELECTOR.ADF \u2014 /mnt/stick"},
-      {"label outside ASCII", {"/media/u/D\xC3\x9CSK", "/x.img", SourceKind::FuseImage, DriveType::Removable, "d",
+      {"label outside ASCII", {PathFromUtf8("/media/u/D\xC3\x9CSK"), "/x.img", SourceKind::FuseImage, DriveType::Removable, "d",
                                "D\xC3\x9CSK"},
        true, u"E:\\SELECTOR.ADF \u2014 D\u00DCSK (/media/u/D\u00DCSK)"},
       {"registered without a description", {"/tmp/x", "", SourceKind::None, DriveType::Removable, "", "L"}, true,
@@ -275,15 +275,16 @@ TEST_F(LiveDrivesTest, RefusedRemovalSaysWhyAndKeepsTheDrive) {
 }
 
 // The ADF list reads the raw volume through the table's opener; the opener
-// answers from a queue of errno values (0: a descriptor of /dev/null).
+// answers from a queue of the system's error codes (0: an empty file opened).
 class RawRefusalTest : public LiveDrivesTest {
  protected:
   RawRefusalTest() {
+    test::WriteFileBytes(dir / "empty.img", {});
     drives.SetRawOpener([this](const std::string&, int& error) -> std::unique_ptr<IByteSource> {
       error = answers.empty() ? 0 : answers.front();
       if (!answers.empty()) answers.pop_front();
       if (error != 0) return nullptr;
-      return OpenByteSource("/dev/null", error);
+      return OpenByteSource(PathToUtf8(dir / "empty.img"), error);
     });
   }
   std::deque<int> answers;
@@ -304,10 +305,10 @@ TEST_F(RawRefusalTest, RefusalLeavesTheAdfListEmptyAndPickingTheEntryAgainRetrie
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"refused", EACCES, {U8(kRawRefused)}},
-      {"not permitted", EPERM, {U8(kRawRefused)}},
-      {"cancelled by the user", ECANCELED, {U8(kRawCancelled)}},
-      {"another failure is not a refusal", EIO, {}},
+      {"refused", test::kAccessDenied, {U8(kRawRefused)}},
+      {"not permitted", test::kNotPermitted, {U8(kRawRefused)}},
+      {"cancelled by the user", test::kCancelled, {U8(kRawCancelled)}},
+      {"another failure is not a refusal", test::kReadFault, {}},
   };
   Plug(u'E', "GOTEK");
   rawEditor.InitLists();

@@ -8,7 +8,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <winerror.h>  // the codes alone, without the API (and its GetWindowText macro)
 #else
 #include <cerrno>
 #endif
@@ -22,6 +22,9 @@ inline constexpr int kEndOfData = ERROR_HANDLE_EOF;       // the source ends bef
 inline constexpr int kNotFound = ERROR_FILE_NOT_FOUND;    // nothing to open
 inline constexpr int kNoDevice = ERROR_NOT_READY;         // no volume open for the drive
 inline constexpr int kBrokenChain = ERROR_FILE_CORRUPT;   // a cluster chain that does not end
+inline constexpr int kAccessDenied = ERROR_ACCESS_DENIED;  // raw access refused
+inline constexpr int kNotPermitted = ERROR_PRIVILEGE_NOT_HELD;
+inline constexpr int kCancelled = ERROR_CANCELLED;        // the user cancelled the request for permission
 #else
 inline constexpr int kReadFault = EIO;
 inline constexpr int kSeekFault = EOVERFLOW;
@@ -29,6 +32,9 @@ inline constexpr int kEndOfData = EIO;
 inline constexpr int kNotFound = ENOENT;
 inline constexpr int kNoDevice = ENODEV;
 inline constexpr int kBrokenChain = EIO;
+inline constexpr int kAccessDenied = EACCES;
+inline constexpr int kNotPermitted = EPERM;
+inline constexpr int kCancelled = ECANCELED;
 #endif
 
 // The code as the diagnostics print it: upper-case hex digits, no prefix.

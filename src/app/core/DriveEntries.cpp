@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Paths.h"
 #include "common/Text.h"
 
 namespace flopdex {
@@ -9,7 +10,7 @@ namespace flopdex {
 std::u16string DriveEntryText(char16_t letter, std::u16string_view fileName, const DriveInfo* info) {
   std::u16string text = std::u16string(1, letter) + u":\\" + std::u16string(fileName);
   if (info == nullptr || info->description.empty() || info->root.empty()) return text;
-  const std::u16string folder = Utf8ToWide(info->root.string());
+  const std::u16string folder = PathToWide(info->root);
   if (info->label.empty()) return text + u" \u2014 " + folder;
   return text + u" \u2014 " + Utf8ToWide(info->label) + u" (" + folder + u")";
 }

@@ -1,11 +1,11 @@
 // The window's logic for drives that come and go while it runs, and for raw
 // access that the user or the system refused.
 
-#include <cerrno>
-
 #include "app/core/DriveEntries.h"
 #include "app/core/SlotListEditor.h"
+#include "common/Paths.h"
 #include "common/Text.h"
+#include "volume/ByteSource.h"
 
 namespace flopdex {
 
@@ -76,16 +76,17 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   m_fillAdfList(letter, m_controls.adfList);
   UpdateAdfMarks();
   const int error = m_services.drives.LastRawOpenError();
-  if (error == EACCES || error == EPERM || error == ECANCELED) {
+  const OpenFailure failure = ClassifyOpenError(error);
+  if (failure != OpenFailure::Other) {
     m_bAdfRefused = true;
-    m_messages.ShowOk(Tr(error == ECANCELED ? kRawCancelled : kRawRefused));
+    m_messages.ShowOk(Tr(failure == OpenFailure::Cancelled ? kRawCancelled : kRawRefused));
   }
 }
 
 std::u16string SlotListEditor::DisplayWithMountedPath(const AdfFilePath& path) const {
   const DriveInfo* info = path.driveRoot.empty() ? nullptr : m_services.drives.Find(path.driveRoot[0]);
   if (info == nullptr || info->root.empty()) return path.Display();
-  std::u16string mounted = Utf8ToWide(info->root.string());
+  std::u16string mounted = PathToWide(info->root);
   if (mounted.empty() || mounted.back() != u'/') mounted += u'/';
   for (const char16_t c : path.folder) mounted += c == u'\\' ? u'/' : c;
   return path.Display() + u" (" + mounted + path.fileName + u")";

@@ -29,6 +29,12 @@ int SystemErrorCode(VolumeFault fault) {
   return EIO;
 }
 
+OpenFailure ClassifyOpenError(int error) {
+  if (error == EACCES || error == EPERM) return OpenFailure::Refused;
+  if (error == ECANCELED) return OpenFailure::Cancelled;
+  return OpenFailure::Other;
+}
+
 FdByteSource::FdByteSource(UniqueFd fd) : m_fd(std::move(fd)) {
   struct stat st {};
   if (m_fd && ::fstat(m_fd.Get(), &st) == 0) {

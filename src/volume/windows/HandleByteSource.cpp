@@ -28,6 +28,12 @@ int SystemErrorCode(VolumeFault fault) {
   return ERROR_READ_FAULT;
 }
 
+OpenFailure ClassifyOpenError(int error) {
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD) return OpenFailure::Refused;
+  if (error == ERROR_CANCELLED) return OpenFailure::Cancelled;
+  return OpenFailure::Other;
+}
+
 bool IsVolumePath(const std::u16string& source) {
   return source.size() == 6 && source.compare(0, 4, u"\\\\.\\") == 0 &&
          ((source[4] >= u'A' && source[4] <= u'Z') || (source[4] >= u'a' && source[4] <= u'z')) && source[5] == u':';
