@@ -138,10 +138,11 @@ std::u16string EnvironmentBlock(const std::vector<std::string>& extraEnv) {
 }
 
 // The shell's part: $1, $2 and $3 name the output, error and status files;
-// the program and its arguments follow. The status is the exit status, or
-// "missing" when there is no such program.
+// the program and its arguments follow, looked up in the Unix PATH and then in
+// the system's own folders (mkfs.fat lies in /usr/sbin). The status is the
+// exit status, or "missing" when there is no such program.
 const char kShellScript[] =
-    "out=$1; err=$2; status=$3; shift 3; "
+    "out=$1; err=$2; status=$3; shift 3; PATH=\"${PATH:+$PATH:}/usr/sbin:/usr/bin:/sbin:/bin\"; "
     "if command -v \"$1\" >/dev/null 2>&1; then \"$@\" </dev/null >\"$out\" 2>\"$err\"; echo $? >\"$status\"; "
     "else echo missing >\"$status\"; fi; "
     "mv \"$status\" \"$status.done\"";
