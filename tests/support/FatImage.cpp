@@ -4,8 +4,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/Paths.h"
-
 namespace flopdex::test {
 namespace {
 
@@ -16,6 +14,14 @@ std::string Quoted(const std::vector<std::string>& argv) {
     text += '\'' + a + '\'';
   }
   return text;
+}
+
+// UTF-8 names as paths, read as UTF-8 on every system (an 8-bit path on
+// Windows would be read in the ANSI code page), and back.
+std::filesystem::path Utf8Path(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+std::string Utf8Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t offset, int width) {
@@ -97,11 +103,11 @@ void FatImage::AddFiles(const std::string& dosDir,
   argv.push_back("-D");
   argv.push_back("o");  // replace an existing file instead of asking
   for (const auto& [name, content] : nameAndContent) {
-    const auto host = m_scratch / PathFromUtf8(name);
+    const auto host = m_scratch / Utf8Path(name);
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + PathToUtf8(host));
+    if (!out) throw std::runtime_error("cannot write " + Utf8Text(host));
     argv.push_back(ToolPath(host));
   }
   std::string target = DosPath(dosDir);
