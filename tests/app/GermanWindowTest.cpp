@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "FaultyFileSystem.h"
+#include "Numbered.h"
 #include "WindowRig.h"
 #include "common/Translate.h"
 #include "slotfiles/SlotFile.h"
@@ -329,7 +330,7 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        [](GermanWindowTest& t) {
          t.MakeDrive();
          std::vector<Disk> entries;
-         for (int k = 0; k < 999; ++k) entries.push_back({"s" + std::to_string(k) + ".adf", 11, 111});
+         for (int k = 0; k < 999; ++k) entries.push_back({test::Numbered("s", k, ".adf"), 11, 111});
          WriteFileBytes(t.root / "SELECTOR.ADF", test::SelectorImage(entries, 2, 5));
        },
        openAnd([&](GermanWindowTest& t) {
@@ -343,7 +344,7 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        [](GermanWindowTest& t) {
          t.MakeDrive();
          std::vector<test::Slot> table(254);
-         for (int k = 0; k < 254; ++k) table[static_cast<std::size_t>(k)].a = {"A" + std::to_string(k) + ".ADF", 41, 411};
+         for (int k = 0; k < 254; ++k) table[static_cast<std::size_t>(k)].a = {test::Numbered("A", k, ".ADF"), 41, 411};
          WriteFileBytes(t.root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
        },
        openAnd([&](GermanWindowTest& t) {
