@@ -394,12 +394,21 @@ void SlotListEditor::UpdateAdfMarks() {
   }
   // The tooltips' texts, looked up once for all rows.
   const std::u16string slotFileTip = Tr(kSlotFileTip), inSlotTip = Tr(kInSlotTip), inSlotsTip = Tr(kInSlotsTip);
+  // The slot file itself: SELECTOR.ADF (any case) in the root folder. The
+  // name is checked first: it rules out nearly every row without its path.
+  constexpr std::u16string_view kSlotFile = u"SELECTOR.ADF";
+  auto isSlotFile = [&](int row) {
+    const std::u16string name = adfs.GetItemText(row, kAdfNameColumn);
+    if (name.size() != kSlotFile.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char16_t c = name[i];
+      if ((c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c) != kSlotFile[i]) return false;
+    }
+    const std::u16string folder = adfs.GetItemText(row, kAdfPathColumn);
+    return folder.empty() || folder == u"ROOT\\";
+  };
   for (int a = 0; a < adfs.GetItemCount(); ++a) {
-    std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
-    if (folder.starts_with(u"ROOT\\")) folder.erase(0, 5);
-    std::u16string name = adfs.GetItemText(a, kAdfNameColumn);
-    for (char16_t& c : name) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-    if (folder.empty() && name == u"SELECTOR.ADF") {
+    if (isSlotFile(a)) {
       adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, slotFileTip);
       continue;
     }
