@@ -27,19 +27,6 @@ std::vector<std::string> Headings(const CListCtrl& list) {
 class GermanWindowTest : public WindowTest {
  public:
   void SetUp() override { ASSERT_TRUE(TranslationLoaded()) << "no German translation for this locale"; }
-
-  // Selects the ADF list's row of this name and adds it by Enter.
-  void AddByEnter(const std::string& name) {
-    QtListCtrl& adfList = dialog->AdfList();
-    for (int r = 0; r < adfList.GetItemCount(); ++r) {
-      if (WideToUtf8(adfList.GetItemText(r, kAdfNameColumn)) != name) continue;
-      Click(RowPoint(adfList, r));
-      adfList.setFocus();
-      QTest::keyClick(&adfList, Qt::Key_Return);
-      return;
-    }
-    ADD_FAILURE() << name;
-  }
 };
 
 TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {

@@ -209,6 +209,19 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }));
   }
   QWindow* Window() const { return dialog->windowHandle(); }
+  // The ADF list's row of the file with this name.
+  int AdfRow(const std::string& name) const {
+    const int row = test::RowWithText(dialog->AdfList(), kAdfNameColumn, name);
+    EXPECT_NE(row, -1) << name;
+    return row;
+  }
+  // Selects the ADF list's row of this name with the mouse and adds it by Enter.
+  void AddByEnter(const std::string& name) {
+    QtListCtrl& adfList = dialog->AdfList();
+    Click(RowPoint(adfList, AdfRow(name)));
+    adfList.setFocus();
+    QTest::keyClick(&adfList, Qt::Key_Return);
+  }
   QPoint RowPoint(QtListCtrl& list, int row) const { return list.mapTo(dialog.get(), list.RowCenter(row)); }
   QPoint BelowRows(QtListCtrl& list) const {
     return list.mapTo(dialog.get(), QPoint(list.width() / 2, list.height() - 12));

@@ -677,11 +677,6 @@ TEST_F(WindowTest, ASlotDraggedBackOntoTheFilteredListSelectsNoHiddenRow) {
   Open();
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
-  auto rowOf = [&](const std::string& name) {
-    const int row = test::RowWithText(adfList, kAdfNameColumn, name);
-    EXPECT_NE(row, -1) << name;
-    return row;
-  };
   auto selectedNames = [&] {
     std::vector<std::string> names;
     for (int r = adfList.GetNextItem(-1, CListCtrl::kNextSelected); r != -1; r = adfList.GetNextItem(r, CListCtrl::kNextSelected)) {
@@ -690,14 +685,10 @@ TEST_F(WindowTest, ASlotDraggedBackOntoTheFilteredListSelectsNoHiddenRow) {
     return names;
   };
   // Two files added to the slot list (slots 4 and 5), then the filter shows the Keep disks only.
-  for (const char* name : {"Quiet Harbour.adf", "Keep (Disk 1).adf"}) {
-    Click(RowPoint(adfList, rowOf(name)));
-    adfList.setFocus();
-    QTest::keyClick(&adfList, Qt::Key_Return);
-  }
+  for (const char* name : {"Quiet Harbour.adf", "Keep (Disk 1).adf"}) AddByEnter(name);
   ASSERT_EQ(slotList.GetItemCount(), 5);
   QTest::keyClicks(&dialog->FilterEdit(), "keep");
-  ASSERT_TRUE(adfList.IsRowFiltered(rowOf("Quiet Harbour.adf")));
+  ASSERT_TRUE(adfList.IsRowFiltered(AdfRow("Quiet Harbour.adf")));
 
   struct Case {
     const char* what;
@@ -771,11 +762,6 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   Open();
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
-  auto rowOf = [&](const std::string& name) {
-    const int row = test::RowWithText(adfList, kAdfNameColumn, name);
-    EXPECT_NE(row, -1) << name;
-    return row;
-  };
   auto marks = [&] {
     std::map<std::string, std::string> seen;
     for (int r = 0; r < adfList.GetItemCount(); ++r) {
@@ -786,15 +772,13 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   };
   const std::string slotFileTip = WideToUtf8(kSlotFileTip);
   EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
-  const int selector = rowOf("SELECTOR.ADF");
+  const int selector = AdfRow("SELECTOR.ADF");
   EXPECT_EQ(adfList.GetRowMark(selector), CListCtrl::RowMark::NotAnImage);
   EXPECT_EQ(adfList.model()->index(selector, 0).data(Qt::ToolTipRole).toString().toStdString(), slotFileTip);
 
   // SKY.ADF added twice (slots 4 and 2), then the steps undone one by one.
-  const int sky = rowOf("SKY.ADF");
-  Click(RowPoint(adfList, sky));
-  adfList.setFocus();
-  QTest::keyClick(&adfList, Qt::Key_Return);
+  const int sky = AdfRow("SKY.ADF");
+  AddByEnter("SKY.ADF");
   EXPECT_EQ(marks()["SKY.ADF"], "In the slot list: slot 4");
   EXPECT_EQ(adfList.GetRowMark(sky), CListCtrl::RowMark::InUse);
   Drag(RowPoint(adfList, sky), RowPoint(slotList, 1));
