@@ -210,7 +210,7 @@ TEST_F(LiveDrivesTest, LoadedDriveGoneEmptiesTheListsAndTellsOnce) {
 
     Unplug(u'E');
     editor.OnDrivesChanged();
-    EXPECT_EQ(Texts(messages), std::vector<std::string>{U8(FormatMessage1(c.message, gone))});
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{U8(FormatText(c.message, {gone}))});
     EXPECT_EQ(drive.Texts(), std::vector<std::u16string>{Entry(u'F')});
     EXPECT_EQ(drive.GetCurSel(), CComboBox::kError);  // the other drive is not loaded in its place
     EXPECT_EQ(slots.GetItemCount(), 0);

@@ -153,7 +153,7 @@ TEST_F(LiveWindowTest, EntriesFollowTheDiskManagersSignals) {
   EXPECT_EQ(dialog->SlotList().GetItemCount(), 0);
   EXPECT_EQ(dialog->DriveCombo().GetCurSel(), -1);
   QTest::qWait(2 * DriveWatcher::kSettleMs);
-  ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{FormatMessage1(kDriveGone, firstEntry)});
+  ASSERT_EQ(messages.Texts(), std::vector<std::u16string>{FormatText(kDriveGone, {firstEntry})});
 }
 
 TEST_F(LiveWindowTest, LoadedStickPulledWithAndWithoutEdits) {
@@ -183,7 +183,7 @@ TEST_F(LiveWindowTest, LoadedStickPulledWithAndWithoutEdits) {
     mounted.clear();
     ASSERT_TRUE(udisks.RemoveObjects({"sdb1", "stick"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->DriveCombo().GetCount() == 0; }, 10000));
-    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{FormatMessage1(c.message, entry)});
+    EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{FormatText(c.message, {entry})});
     EXPECT_EQ(dialog->SlotList().GetItemCount(), 0);
     EXPECT_EQ(dialog->AdfList().GetItemCount(), 0);
     EXPECT_FALSE(dialog->isWindowModified());

@@ -43,7 +43,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
   if (plan.loadedGone) {
     ForgetLoadedDrive();
     EntriesChanged();
-    if (tell) m_messages.ShowOk(FormatMessage1(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), goneText));
+    if (tell) m_messages.ShowOk(FormatText(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), {goneText}));
   }
   // Nothing on screen: the first new entry loads.
   if (m_nLoadedDrive < 0 && !plan.insertions.empty()) {

@@ -71,10 +71,6 @@ bool IsPlainName(std::u16string_view name) {
 
 }  // namespace
 
-std::u16string FormatMessage1(std::u16string_view format, std::u16string_view value) {
-  return FormatText(format, {value});
-}
-
 std::u16string FormatRangeMessage(int min, int max) {
   return FormatText(Tr(kRangeFormat), {FormatInt32(min), FormatInt32(max)});
 }
@@ -423,7 +419,7 @@ void SlotListEditor::UpdateAdfMarks() {
       numbers += Widen(std::to_string(slot));
     }
     adfs.SetRowMark(a, CListCtrl::RowMark::InUse,
-                    FormatMessage1(found->second.size() == 1 ? inSlotTip : inSlotsTip, numbers));
+                    FormatText(found->second.size() == 1 ? inSlotTip : inSlotsTip, {numbers}));
   }
 }
 
@@ -485,7 +481,7 @@ void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool
       size = GetAdfFileSize(path);
     }
     if (size < 0) {
-      m_messages.ShowOk(FormatMessage1(Tr(kFileSizeError), DisplayWithMountedPath(path)));
+      m_messages.ShowOk(FormatText(Tr(kFileSizeError), {DisplayWithMountedPath(path)}));
       continue;
     }
     const SlotDisk disk{name, cluster, size};

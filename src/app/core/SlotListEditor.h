@@ -308,8 +308,6 @@ class SlotListEditor {
   std::function<void()> m_onEntriesChanged;
 };
 
-// The first "%s" of a message replaced by `value`.
-std::u16string FormatMessage1(std::u16string_view format, std::u16string_view value);
 // "Enter an integer between %1 and %2." with the two bounds.
 std::u16string FormatRangeMessage(int min, int max);
 
