@@ -80,6 +80,12 @@ bool HeadlessWeston::Start(std::string& why) {
   // The headless compositor has no seat; Qt's Wayland text input fails
   // without one, the compose input context needs none.
   ::setenv("QT_IM_MODULE", "compose", 1);
+  // A headless compositor shares no GPU buffers, and the window tests draw
+  // nothing that needs them: Qt's Wayland client is kept to shared-memory
+  // buffers. Its EGL buffer integration would otherwise load Mesa's EGL,
+  // which keeps an allocation past exit that LeakSanitizer reports as a
+  // leak on machines with a render node.
+  ::setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
   return true;
 }
 
