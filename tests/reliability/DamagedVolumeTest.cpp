@@ -126,7 +126,7 @@ std::string SharedData(std::size_t folders) {
   }
   return text;
 }
-std::string NotFat32(const std::string& why) { return "The volume is not FAT32: " + why + "\n"; }
+std::string Cannot(const std::string& why) { return "The volume cannot be read: " + why + "\n"; }
 
 const std::vector<std::string> kRowsA = {"ROOT\\A\\A.ADF", "ROOT\\A\\" + kLongest};
 const std::vector<std::string> kRowsBad = {"ROOT\\BAD\\SUB\\LOW\\LOW.ADF", "ROOT\\BAD\\SUB\\SUB.ADF",
@@ -223,7 +223,8 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
   const std::string badBroken =
       kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD") + Loading("Z");
   const std::vector<std::string> withoutBad = Join({kRowsA, kRowsZ, kRowsRoot});
-  auto refused = [](const std::string& why) { return kOpened + NotFat32(why) + kNotReady; };
+  // A refused volume says why, and nothing after it.
+  auto refused = [](const std::string& why) { return kOpened + Cannot(why); };
   auto data = [](std::size_t n) { return std::vector<std::string>(n, "ROOT\\BAD\\F.ADF"); };
 
   const Row rows[] = {
@@ -231,32 +232,37 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
 
       // --- boot sector fields out of range ---
       {"bytes per sector 256", [](FatImage& i, const Where&) { i.WriteLe16(11, 256); }, noRows,
-       "Sector size is 256 bytes\n" +
-           NotFat32("the sector size is 256 bytes, not a power of two from 512 to 4096") + kNotReady},
+       "Sector size is 256 bytes\nBoot sector size = 90 Bytes\n" +
+           Cannot("the bytes per sector (offset 11) is 256, not a power of two from 512 to 4096")},
       {"bytes per sector 65535", [](FatImage& i, const Where&) { i.WriteLe16(11, 0xFFFF); }, noRows,
-       "Sector size is 65535 bytes\n" +
-           NotFat32("the sector size is 65535 bytes, not a power of two from 512 to 4096") + kNotReady},
+       "Sector size is 65535 bytes\nBoot sector size = 90 Bytes\n" +
+           Cannot("the bytes per sector (offset 11) is 65535, not a power of two from 512 to 4096")},
       {"bytes per sector 4096 on a volume laid out in 512-byte sectors",
        [](FatImage& i, const Where&) { i.WriteLe16(11, 4096); }, noRows,
        "Sector size is 4096 bytes\nBoot sector size = 90 Bytes\n" + kFat +
            Corrupted("ROOT")},
       {"sectors per cluster 255", [](FatImage& i, const Where&) { i.WriteByte(13, 255); }, noRows,
-       refused("sectors per cluster (offset 13) is 255, not a power of two from 1 to 128")},
+       refused("the sectors per cluster (offset 13) is 255, not a power of two from 1 to 128")},
       {"sectors per cluster 128, too few clusters", [](FatImage& i, const Where&) { i.WriteByte(13, 128); },
-       noRows, refused("1007 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)")},
+       noRows,
+       refused("the 16-bit FAT size (offset 22) is 0, but 1007 clusters make a FAT12 volume, which keeps its FAT "
+               "size there")},
       {"reserved sectors 65535", [](FatImage& i, const Where&) { i.WriteLe16(14, 0xFFFF); }, noRows,
-       refused("63519 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)")},
+       refused("the 16-bit FAT size (offset 22) is 0, but 63519 clusters make a FAT16 volume, which keeps its FAT "
+               "size there")},
       {"255 FATs", [](FatImage& i, const Where&) { i.WriteByte(16, 255); }, noRows,
        refused("the number of FATs (offset 16) is 255, not 1 or 2")},
       {"16-bit FAT size set", [](FatImage& i, const Where&) { i.WriteLe16(22, 1); }, noRows,
-       refused("the 16-bit FAT size (offset 22) is 1, as on FAT12 and FAT16")},
+       refused("the root entry count (offset 17) is 0, but FAT12 and FAT16 (a 16-bit FAT size at offset 22) need a "
+               "root region")},
       {"FAT size 0xFFFFFFFF", [](FatImage& i, const Where&) { i.WriteLe32(36, 0xFFFFFFFF); }, noRows,
-       refused("the FATs end at sector 8589934622, past the volume's 131072 sectors")},
+       refused("the FATs end at sector 8589934622, past the volume's 131072 sectors (offset 32)")},
       {"no sectors at all", [](FatImage& i, const Where&) { i.WriteLe32(32, 0); }, noRows,
-       refused("the FATs end at sector 2050, past the volume's 0 sectors")},
+       refused("the 16-bit sector count (offset 19) and the 32-bit sector count (offset 32) are both 0")},
       {"16-bit sector count wins over the 32-bit one",
        [](FatImage& i, const Where&) { i.WriteLe16(19, 0xFFFF); }, noRows,
-       refused("63485 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)")},
+       refused("the 16-bit FAT size (offset 22) is 0, but 63485 clusters make a FAT16 volume, which keeps its FAT "
+               "size there")},
       {"0xFFFFFFFF sectors", [](FatImage& i, const Where&) { i.WriteLe32(32, 0xFFFFFFFF); }, noRows,
        refused("4294965245 clusters are more than FAT32 can number")},
       {"a volume far larger than the device: its FAT is never read",
