@@ -64,6 +64,10 @@ FatImage::FatImage(std::filesystem::path path, const Options& options) : m_path(
     mkfs.push_back("-s");
     mkfs.push_back(std::to_string(options.sectorsPerCluster));
   }
+  if (options.rootEntries != 0) {
+    mkfs.push_back("-r");
+    mkfs.push_back(std::to_string(options.rootEntries));
+  }
   if (!options.label.empty()) {
     mkfs.push_back("-n");
     mkfs.push_back(options.label);

@@ -80,6 +80,7 @@ class FatImage {
     unsigned sectorsPerCluster = 1;         // mkfs.fat -s; 0 lets mkfs.fat choose
     unsigned fatCount = 2;                  // mkfs.fat -f
     std::string label;                      // mkfs.fat -n when not empty
+    unsigned rootEntries = 0;               // mkfs.fat -r (FAT12/16) when not 0
   };
 
   // Creates (or replaces) the image file and formats it.
