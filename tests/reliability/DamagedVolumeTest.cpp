@@ -72,11 +72,13 @@ class DamagedVolumeTest : public ::testing::Test {
     std::string diagnostics;
   };
 
-  static Result Load() {
+  static Result Load() { return LoadImage(*s_image); }
+
+  static Result LoadImage(const FatImage& image) {
     CaptureSink sink;
     ScopedDiagnosticSink guard(sink);
     DriveTable drives;
-    drives.Add(u'E', DriveInfo{{}, s_image->Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
+    drives.Add(u'E', DriveInfo{{}, image.Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
     MemoryListCtrl list;
     {
       CFilesTable table(u"E", drives);
@@ -417,6 +419,118 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
     const Result result = Load();
     EXPECT_EQ(result.rows, row.rows);
     EXPECT_EQ(result.diagnostics, row.diagnostics);
+  }
+}
+
+// --- FAT12 and FAT16 -------------------------------------------------------------------
+
+// A small stick of each type: A/A.ADF, BAD/BAD.ADF, BAD/SUB/SUB.ADF, ROOT.ADF;
+// its boot sector and FAT damaged one way per row.
+TEST_F(DamagedVolumeTest, Fat12AndFat16RowsEachNameTheirField) {
+  struct Type {
+    unsigned bits;
+    std::uint64_t size;
+    std::uint32_t endMark, badMark;
+  };
+  for (const Type& t : {Type{12, 8ull << 20, 0xFF8, 0xFF7}, Type{16, 64ull << 20, 0xFFF8, 0xFFF7}}) {
+    SCOPED_TRACE("FAT" + std::to_string(t.bits));
+    FatImage::Options options;
+    options.fatBits = t.bits;
+    options.sizeBytes = t.size;
+    options.sectorsPerCluster = 4;
+    FatImage img(s_dir->Path() / ("fat" + std::to_string(t.bits) + ".img"), options);
+    img.MakeDirs({"A", "BAD", "BAD/SUB"});
+    img.AddFiles("A", {{"A.ADF", "a"}});
+    img.AddFiles("BAD", {{"BAD.ADF", "b"}});
+    img.AddFiles("BAD/SUB", {{"SUB.ADF", "s"}});
+    img.AddFiles("", {{"ROOT.ADF", "r"}});
+    const FatGeometry g = img.Geometry();
+    ASSERT_EQ(g.fatBits, t.bits);
+    const std::vector<std::uint8_t> pristine = img.ReadBytes(0, g.ClusterOffset(img.FirstCluster("ROOT.ADF") + 1));
+    const std::uint32_t bad = img.FirstCluster("BAD");
+    const std::uint64_t badRecord = img.FindRecordByName("", "BAD        ");
+    const std::uint32_t clusters = g.ClusterCount();
+    const std::uint64_t dataStart = std::uint64_t(g.reservedSectors) + g.fatCount * g.sectorsPerFat + g.RootSectors();
+    const std::string type = "FAT" + std::to_string(t.bits);
+    const bool total16 = g.totalSectors < 0x10000;
+
+    const std::vector<std::string> all = {"ROOT\\A\\A.ADF", "ROOT\\BAD\\SUB\\SUB.ADF", "ROOT\\BAD\\BAD.ADF",
+                                          "ROOT\\ROOT.ADF"};
+    const std::vector<std::string> withoutBad = {"ROOT\\A\\A.ADF", "ROOT\\ROOT.ADF"};
+    const std::vector<std::string> noRows;
+    const std::string clean = kOpened + kFat + Loading("A") + Loading("BAD") + Loading("SUB");
+    const std::string badBroken = kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD");
+    auto refused = [](const std::string& why) { return kOpened + Cannot(why); };
+    const std::uint32_t fourMillion = 0x400000;
+    const Row rows[] = {
+        {"as written", [](FatImage&, const Where&) {}, all, clean},
+        // --- boot sector ---
+        {"three FATs", [](FatImage& i, const Where&) { i.WriteByte(16, 3); }, noRows,
+         refused("the number of FATs (offset 16) is 3, not 1 or 2")},
+        {"no root entries", [](FatImage& i, const Where&) { i.WriteLe16(17, 0); }, noRows,
+         refused("the root entry count (offset 17) is 0, but FAT12 and FAT16 (a 16-bit FAT size at offset 22) need a "
+                 "root region")},
+        {"16-bit FAT size 0 (offset 36 holds the drive number there)",
+         [](FatImage& i, const Where&) { i.WriteLe16(22, 0); }, noRows,
+         refused("the root entry count (offset 17) is 512, not 0 as on FAT32 (the 16-bit FAT size at offset 22 is "
+                 "0)")},
+        {"the FATs and the root region past the sector count",
+         [total16](FatImage& i, const Where&) {
+           if (total16) {
+             i.WriteLe16(19, 30);
+           } else {
+             i.WriteLe32(32, 30);
+           }
+         },
+         noRows,
+         refused("the FATs and the root region end at sector " + std::to_string(dataStart) +
+                 ", past the volume's 30 sectors (offset " + (total16 ? "19" : "32") + ")")},
+        {"a sector count that makes it FAT32",
+         [fourMillion](FatImage& i, const Where&) {
+           i.WriteLe16(19, 0);
+           i.WriteLe32(32, fourMillion);
+         },
+         noRows,
+         refused("the 16-bit FAT size (offset 22) is " + std::to_string(g.sectorsPerFat) + ", but " +
+                 std::to_string((fourMillion - dataStart) / 4) +
+                 " clusters make a FAT32 volume, which keeps it at offset 36")},
+        {"a FAT too small for the clusters", [](FatImage& i, const Where&) { i.WriteLe16(22, 1); }, noRows,
+         [&]() {
+           const std::uint64_t start = g.reservedSectors + g.fatCount + g.RootSectors();
+           const std::uint64_t n = (g.totalSectors - start) / 4;
+           const unsigned bits = n < 4085 ? 12 : 16;
+           const std::uint64_t bytes = bits == 12 ? ((n + 2) * 3 + 1) / 2 : (n + 2) * 2;
+           return refused("the 16-bit FAT size (offset 22) is 1 sectors, fewer than the " + std::to_string(bytes) +
+                          " bytes that the entries of " + std::to_string(n) + " clusters take on FAT" +
+                          std::to_string(bits));
+         }()},
+        // --- FAT entries (FAT12: packed two in three bytes) ---
+        {"BAD's entry free", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, 0); }, withoutBad, badBroken},
+        {"BAD's entry 1", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, 1); }, withoutBad, badBroken},
+        {"BAD's entry the bad mark", [bad, t](FatImage& i, const Where&) { i.SetFatEntry(bad, t.badMark); },
+         withoutBad, badBroken},
+        {"BAD's entry past the last cluster",
+         [bad, clusters](FatImage& i, const Where&) { i.SetFatEntry(bad, clusters + 2); }, withoutBad, badBroken},
+        {"BAD's entry pointing at itself", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, bad); },
+         withoutBad, badBroken},
+        {"BAD's entry the lowest end mark", [bad, t](FatImage& i, const Where&) { i.SetFatEntry(bad, t.endMark); },
+         all, clean},
+        // --- records ---
+        {"BAD's record names a cluster past the last",
+         [badRecord](FatImage& i, const Where&) { i.WriteLe16(badRecord + 26, 0xFFFF); }, withoutBad, badBroken},
+        {"BAD's record with bytes 20-21 set", [badRecord](FatImage& i, const Where&) {
+           i.WriteLe16(badRecord + 20, 0xFFFF);
+         },
+         all, clean},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      img.WriteBytes(0, pristine);
+      row.damage(img, Where{});
+      const Result result = LoadImage(img);
+      EXPECT_EQ(result.rows, row.rows);
+      EXPECT_EQ(result.diagnostics, row.diagnostics);
+    }
   }
 }
 
