@@ -289,12 +289,8 @@ Vor dem Fortfahren auf dem Flash-Laufwerk speichern?</translation>
         <translation>Stecken Sie den USB-Stick des Emulators ein. Seine Slot-Datei (SELECTOR.ADF oder HXCSDFE.CFG) muss im obersten Ordner liegen.</translation>
     </message>
     <message>
-        <source>The stick is formatted exFAT, which the emulator cannot read: it must be FAT32 or FAT16 (format it with &quot;mkfs.fat -F 32&quot; on Linux, or as FAT32 in the Format dialog of Windows).</source>
-        <translation>Der Stick ist mit exFAT formatiert, das der Emulator nicht lesen kann: Er muss FAT32 oder FAT16 sein (formatieren Sie ihn unter Linux mit „mkfs.fat -F 32“ oder unter Windows im Formatieren-Dialog als FAT32).</translation>
-    </message>
-    <message>
-        <source>The stick is formatted NTFS, which the emulator cannot read: it must be FAT32 or FAT16 (format it with &quot;mkfs.fat -F 32&quot; on Linux, or as FAT32 in the Format dialog of Windows).</source>
-        <translation>Der Stick ist mit NTFS formatiert, das der Emulator nicht lesen kann: Er muss FAT32 oder FAT16 sein (formatieren Sie ihn unter Linux mit „mkfs.fat -F 32“ oder unter Windows im Formatieren-Dialog als FAT32).</translation>
+        <source>The stick is formatted %1, which the emulator cannot read: it must be FAT32 or FAT16 (format it with &quot;mkfs.fat -F 32&quot; on Linux, or as FAT32 in the Format dialog of Windows).</source>
+        <translation>Der Stick ist mit %1 formatiert, das der Emulator nicht lesen kann: Er muss FAT32 oder FAT16 sein (formatieren Sie ihn unter Linux mit „mkfs.fat -F 32“ oder unter Windows im Formatieren-Dialog als FAT32).</translation>
     </message>
     <message>
         <source>The stick holds no FAT volume (its first sector is no FAT boot sector), so its images cannot be listed.</source>

@@ -212,10 +212,9 @@ void CDriveDevice::CheckLayout(std::span<const std::uint8_t> sector) {
       m_clusterCount = m_layout.clusterCount;
       return;
     case BootVerdict::ExFat:
-      refusal.pattern = kExFatVolume;
-      break;
     case BootVerdict::Ntfs:
-      refusal.pattern = kNtfsVolume;
+      refusal.pattern = kForeignVolume;
+      refusal.first = check.verdict == BootVerdict::ExFat ? u"exFAT" : u"NTFS";
       break;
     case BootVerdict::NoFat:
       refusal.pattern = kNoFatVolume;

@@ -50,13 +50,10 @@ VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives);
 VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path mountRoot = {});
 
 // The sentences that tell the user why a volume was not read although it opened.
-inline constexpr char16_t kExFatVolume[] =
+// %1 is the file system's name, exFAT or NTFS.
+inline constexpr char16_t kForeignVolume[] =
     FLOPDEX_TR("Flopdex",
-               "The stick is formatted exFAT, which the emulator cannot read: it must be FAT32 or FAT16 (format it "
-               "with \"mkfs.fat -F 32\" on Linux, or as FAT32 in the Format dialog of Windows).");
-inline constexpr char16_t kNtfsVolume[] =
-    FLOPDEX_TR("Flopdex",
-               "The stick is formatted NTFS, which the emulator cannot read: it must be FAT32 or FAT16 (format it "
+               "The stick is formatted %1, which the emulator cannot read: it must be FAT32 or FAT16 (format it "
                "with \"mkfs.fat -F 32\" on Linux, or as FAT32 in the Format dialog of Windows).");
 inline constexpr char16_t kNoFatVolume[] =
     FLOPDEX_TR("Flopdex",

@@ -208,7 +208,7 @@ TEST_F(WindowTest, AnExFatStickSaysInTheEmptyAdfListWhyItIsEmpty) {
   const QLabel* hint = dialog->EmptyAdfListHint();
   ASSERT_NE(hint, nullptr);
   EXPECT_TRUE(hint->isVisible());
-  EXPECT_EQ(hint->text().toStdU16String(), Tr(kExFatVolume));
+  EXPECT_EQ(hint->text().toStdU16String(), FormatText(Tr(kForeignVolume), {u"exFAT"}));
   EXPECT_TRUE(dialog->AdfList().viewport()->rect().contains(hint->geometry()));
   EXPECT_TRUE(boxes.seen.empty());
 

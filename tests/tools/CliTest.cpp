@@ -10,6 +10,7 @@
 #include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "common/Text.h"
+#include "common/Translate.h"
 #include "volume/DriveDevice.h"
 
 namespace flopdex::test {
@@ -127,7 +128,7 @@ TEST(CliScan, UnreadableOrRefusedVolumes) {
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("The volume cannot be read: the volume is exFAT\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("not ready"), std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.ends_with("flopdex-cli: " + exfat.string() + ": " + WideToUtf8(kExFatVolume) + "\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("flopdex-cli: " + exfat.string() + ": " + WideToUtf8(FormatText(std::u16string_view(kForeignVolume), {u"exFAT"})) + "\n")) << r.err;
 }
 
 TEST(CliSlots, SelectorFileRows) {

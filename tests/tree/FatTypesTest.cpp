@@ -69,6 +69,14 @@ std::string DosPathOf(const ExpectedAdfRow& row) {
   return path;
 }
 
+// FAT16 with 2 KiB clusters, 64 MiB.
+FatImage Fat16Image(const std::filesystem::path& path) {
+  FatImage::Options options;
+  options.fatBits = 16;
+  options.sectorsPerCluster = 4;
+  return FatImage(path, options);
+}
+
 void ExpectSameRows(const std::vector<ExpectedAdfRow>& scanned, const std::vector<ExpectedAdfRow>& expected) {
   ASSERT_EQ(scanned.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -125,10 +133,7 @@ TEST(FatTypes, SampleStickOnEveryTypeGivesWhatMtoolsLists) {
 // gap a deleted one left.
 TEST(FatTypes, FragmentedFoldersAndFilesOnFat16) {
   TempDir dir;
-  FatImage::Options options;
-  options.fatBits = 16;
-  options.sectorsPerCluster = 4;
-  FatImage image(dir / "fragments.img", options);
+  FatImage image = Fat16Image(dir / "fragments.img");
   image.MakeDirs({"ONE", "TWO"});
   std::vector<std::pair<std::string, std::uint32_t>> files;  // dos path, expected cluster later
   for (int round = 0; round < 4; ++round) {
@@ -211,10 +216,7 @@ TEST(FatTypes, FullRootRegionReadsToItsEnd) {
 // index there): the first cluster is bytes 26-27 alone.
 TEST(FatTypes, Fat16FirstClusterIsTheRecordsLowHalf) {
   TempDir dir;
-  FatImage::Options options;
-  options.fatBits = 16;
-  options.sectorsPerCluster = 4;
-  FatImage image(dir / "high.img", options);
+  FatImage image = Fat16Image(dir / "high.img");
   image.MakeDirs({"GAMES"});
   image.AddFiles("GAMES", {{"GAME.ADF", "g"}});
   image.WriteLe16(image.FindRecordByName("", "GAMES      ") + 20, 0x0001);

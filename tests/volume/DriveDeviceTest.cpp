@@ -311,7 +311,8 @@ struct Refusal {
   const char* what;
   std::function<void(FatImage&)> damage;
   const char* message;     // after "The volume cannot be read: "
-  const char16_t* reason;  // the sentence for the user, before the message when it ends in ": %1."
+  const char16_t* reason;  // the sentence for the user; its %1 is the message, or `name` when there is one
+  const char16_t* name = nullptr;
 };
 
 class RefusalTest : public DriveDeviceTest {};
@@ -324,9 +325,9 @@ TEST_F(RefusalTest, BootSectorsThatAreNoSoundFatVolume) {
          i.WriteBytes(3, {'E', 'X', 'F', 'A', 'T', ' ', ' ', ' '});
          i.WriteBytes(11, std::vector<std::uint8_t>(53, 0));
        },
-       "the volume is exFAT", kExFatVolume},
+       "the volume is exFAT", kForeignVolume, u"exFAT"},
       {"NTFS", [](FatImage& i) { i.WriteBytes(3, {'N', 'T', 'F', 'S', ' ', ' ', ' ', ' '}); }, "the volume is NTFS",
-       kNtfsVolume},
+       kForeignVolume, u"NTFS"},
       {"no boot signature", [](FatImage& i) { i.WriteLe16(510, 0); },
        "the boot signature (offset 510) is 0, not 0xAA55 (55 AA)", kNoFatVolume},
       {"sector size 1000", [](FatImage& i) { i.WriteLe16(11, 1000); },
@@ -390,7 +391,8 @@ TEST_F(RefusalTest, BootSectorsThatAreNoSoundFatVolume) {
       CFilesTable table(u"E", drives);
       table.FillAdfList(list);
       const std::u16string message = Utf8ToWide(r.message);
-      const std::u16string reason = FormatText(std::u16string_view(r.reason), {message});
+      const std::u16string reason =
+          FormatText(std::u16string_view(r.reason), {r.name != nullptr ? std::u16string(r.name) : message});
       EXPECT_EQ(CDriveDevice::LastRefusal(), reason);
       EXPECT_EQ(CDriveDevice::LastOpenFailure(), WideToUtf8(reason));
     }
