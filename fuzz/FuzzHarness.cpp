@@ -190,7 +190,10 @@ std::unique_ptr<SparseVolume> VolumeFromInput(const std::uint8_t* data, std::siz
   if (sector < 512 || sector > 4096 || (sector & (sector - 1)) != 0) sector = 512;
   const std::uint64_t reserved = Le16(boot.data() + 14);
   const std::uint64_t fatStart = reserved * sector;
-  const std::uint64_t dataStart = (reserved + std::uint64_t(boot[16]) * Le32(boot.data() + 36)) * sector;
+  // What follows the FATs: FAT12/16's root region (a 16-bit FAT size at
+  // offset 22), else FAT32's cluster 2.
+  const std::uint64_t fatSize = Le16(boot.data() + 22) != 0 ? Le16(boot.data() + 22) : Le32(boot.data() + 36);
+  const std::uint64_t dataStart = (reserved + std::uint64_t(boot[16]) * fatSize) * sector;
 
   std::uint64_t volumeSize = std::max<std::uint64_t>(512, fatStart + fat.size());
   if (!area.empty()) volumeSize = std::max(volumeSize, dataStart + area.size());

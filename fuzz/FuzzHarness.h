@@ -8,11 +8,13 @@
 //
 // Input formats (docs/RELIABILITY.md shows them with examples):
 //
-//  Volume: a FAT32 volume cut small.
+//  Volume: a FAT12, FAT16 or FAT32 volume cut small.
 //    bytes 0-511   the boot sector (byte 0 of the volume)
 //    bytes 512-513 n, little-endian: the number of FAT bytes that follow
 //    n bytes       the start of the first FAT (at reserved sectors x sector size)
-//    the rest      the start of the data area, from cluster 2 on
+//    the rest      what follows the FATs: on FAT12/16 (a 16-bit FAT size at
+//                  offset 22) the root region, then cluster 2 on; on FAT32
+//                  cluster 2 on
 //  Every other byte of the volume reads as zero. The volume ends after the
 //  last of these pieces (at most kMaxVolumeBytes); reads past it fail with EIO.
 //

@@ -1,8 +1,10 @@
 // Writes the seed corpora of the fuzz targets into a folder:
 //   make_seeds OUTDIR   ->  OUTDIR/volume/*, OUTDIR/folder/*, OUTDIR/slotfile/*, OUTDIR/slotlist/*
-// Volumes come from the test fixtures (mkfs.fat and mtools images), cut small
-// into the volume format of FuzzHarness.h: the boot sector, the FAT up to its
-// last used entry, and the data area up to the end of the last folder's data.
+// Volumes come from the test fixtures (mkfs.fat and mtools images of FAT12,
+// FAT16 and FAT32), cut small into the volume format of FuzzHarness.h: the
+// boot sector, the FAT up to its last used entry, and what follows the FATs
+// (the root region on FAT12/16, then the data area) up to the end of the last
+// folder's data.
 // Folder seeds are the data of each folder of those images. Slot-file seeds
 // are small tables written byte by byte.
 
@@ -40,6 +42,7 @@ void CutImage(const FatImage& image, const std::vector<std::string>& folders, co
   for (const auto& folder : folders) {
     const auto chain = image.Chain(folder);
     Bytes data;
+    if (folder.empty() && g.fatBits != 32) data = image.ReadBytes(g.RootOffset(), std::size_t(g.rootEntries) * 32);
     for (std::uint32_t c : chain) {
       Append(data, image.ReadBytes(g.ClusterOffset(c), g.ClusterSize()));
       lastFolderCluster = std::max(lastFolderCluster, c);
@@ -51,17 +54,20 @@ void CutImage(const FatImage& image, const std::vector<std::string>& folders, co
     Write(out / "folder" / (name + "-" + file), data);
   }
 
-  // The FAT up to its last used entry (at most 65,535 bytes).
-  const std::uint32_t entries = std::min<std::uint32_t>(g.ClusterCount() + 2, 65535 / 4);
-  const Bytes fat = image.ReadBytes(g.FatOffset(), std::size_t(entries) * 4);
+  // The FAT up to its last used entry (at most 65,535 bytes); the bytes past
+  // it read as zero anyway.
+  const std::uint64_t entries = std::uint64_t(g.ClusterCount()) + 2;
+  const std::uint64_t fatBytes = (entries * g.fatBits + 7) / 8;
+  const Bytes fat = image.ReadBytes(g.FatOffset(), static_cast<std::size_t>(std::min<std::uint64_t>(fatBytes, 65535)));
   std::size_t used = fat.size();
-  while (used >= 4 && fat[used - 1] == 0 && fat[used - 2] == 0 && fat[used - 3] == 0 && fat[used - 4] == 0) used -= 4;
+  while (used > 0 && fat[used - 1] == 0) --used;
 
   Bytes volume = image.ReadBytes(0, 512);
   volume.push_back(static_cast<std::uint8_t>(used & 0xFF));
   volume.push_back(static_cast<std::uint8_t>(used >> 8));
   volume.insert(volume.end(), fat.begin(), fat.begin() + static_cast<std::ptrdiff_t>(used));
-  Append(volume, image.ReadBytes(g.ClusterOffset(2), std::size_t(lastFolderCluster - 1) * g.ClusterSize()));
+  Append(volume, image.ReadBytes(g.RootOffset(), std::size_t(g.RootSectors()) * g.bytesPerSector +
+                                                    std::size_t(lastFolderCluster - 1) * g.ClusterSize()));
   Write(out / "volume" / name, volume);
 }
 
@@ -204,6 +210,20 @@ void VolumeSeeds(const fs::path& out) {
     img.AddFiles("", {{"BETWEEN.BIN", std::string(3000, 'x')}});
     img.AddFiles("F", second);
     CutImage(img, {"", "F"}, out, "fragmented");
+  }
+  {  // FAT16 and FAT12 with 512-byte clusters and a small root region: the
+     // sample stick, as small sticks and SD cards carry it.
+    for (const unsigned bits : {16u, 12u}) {
+      FatImage::Options options;
+      options.fatBits = bits;
+      options.sizeBytes = bits == 16 ? 16ull << 20 : 2ull << 20;
+      options.rootEntries = 64;
+      options.label = flopdex::test::kSampleLabel;
+      FatImage img(scratch.path / "small.img", options);
+      flopdex::test::BuildSampleStick(img);
+      CutImage(img, {"", "Games", "Games/RPG", "Demos", "old.adf", "Disks.Adf", "Trash"}, out,
+               "sample-fat" + std::to_string(bits));
+    }
   }
 }
 

@@ -25,7 +25,7 @@ RUN_PACKAGES=(
   dosfstools mtools fusefat fuse3 python3
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev exfatprogs
   dbus python3-dbusmock python3-dbus
   xvfb xauth fonts-dejavu-core fontconfig
   weston qt6-wayland

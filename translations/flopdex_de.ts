@@ -289,6 +289,22 @@ Vor dem Fortfahren auf dem Flash-Laufwerk speichern?</translation>
         <translation>Stecken Sie den USB-Stick des Emulators ein. Seine Slot-Datei (SELECTOR.ADF oder HXCSDFE.CFG) muss im obersten Ordner liegen.</translation>
     </message>
     <message>
+        <source>The stick is formatted %1, which the emulator cannot read: it must be FAT32 or FAT16 (format it with &quot;mkfs.fat -F 32&quot; on Linux, or as FAT32 in the Format dialog of Windows).</source>
+        <translation>Der Stick ist mit %1 formatiert, das der Emulator nicht lesen kann: Er muss FAT32 oder FAT16 sein (formatieren Sie ihn unter Linux mit „mkfs.fat -F 32“ oder unter Windows im Formatieren-Dialog als FAT32).</translation>
+    </message>
+    <message>
+        <source>The stick holds no FAT volume (its first sector is no FAT boot sector), so its images cannot be listed.</source>
+        <translation>Der Stick enthält kein FAT-Volume (sein erster Sektor ist kein FAT-Bootsektor), daher können seine Images nicht aufgelistet werden.</translation>
+    </message>
+    <message>
+        <source>The stick&apos;s volume counts in sectors of %1 bytes, but the device&apos;s sectors hold %2 bytes, so its images cannot be listed.</source>
+        <translation>Das Volume des Sticks zählt in Sektoren zu %1 Bytes, die Sektoren des Geräts fassen aber %2 Bytes, daher können seine Images nicht aufgelistet werden.</translation>
+    </message>
+    <message>
+        <source>The stick&apos;s FAT volume is damaged, so its images cannot be listed: %1.</source>
+        <translation>Das FAT-Volume des Sticks ist beschädigt, daher können seine Images nicht aufgelistet werden: %1.</translation>
+    </message>
+    <message>
         <source>Reading the stick&apos;s raw volume was refused, so the ADF list is empty.
 To try again, choose this entry in &quot;Flash Drive:&quot; again.</source>
         <translation>Das Lesen des Rohvolumes des Sticks wurde verweigert, daher ist die ADF-Liste leer.

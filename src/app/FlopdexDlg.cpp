@@ -127,14 +127,10 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_ABOUT)), &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(m_comboDrive, &QComboBox::activated, this, [this](int index) { OnDriveActivated(index); });
   connect(m_comboLastUsed, &QComboBox::activated, this, [this] { m_editor->OnLastUsedChanged(); });
-  // The hint inside the empty slot list while no drive is there.
-  m_emptyHint = new QLabel(m_listSlots->viewport());
-  m_emptyHint->setWordWrap(true);
-  m_emptyHint->setAlignment(Qt::AlignCenter);
-  m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
-  m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_emptyHint->hide();
-  m_listSlots->viewport()->installEventFilter(this);
+  // The hint inside the empty slot list while no drive is there, and the one
+  // inside the empty ADF list when the drive's volume was refused.
+  m_emptyHint = MakeListHint(*m_listSlots);
+  m_emptyAdfHint = MakeListHint(*m_listAdfs);
   m_editor->SetEntriesChangedHandler([this] { UpdateEmptyHint(); });
   // The drive entry shows from its start (the letter and the slot file), not
   // from its end, where the field is too narrow for the whole text.
@@ -216,6 +212,9 @@ bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == m_listSlots->viewport() && m_emptyHint != nullptr) {
     m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
   }
+  if (event->type() == QEvent::Resize && watched == m_listAdfs->viewport() && m_emptyAdfHint != nullptr) {
+    m_emptyAdfHint->setGeometry(m_listAdfs->viewport()->rect().adjusted(12, 12, -12, -12));
+  }
   if (event->type() == QEvent::Wheel) {
     auto* combo = qobject_cast<QComboBox*>(watched);
     if (combo != nullptr && !combo->hasFocus()) {
@@ -294,6 +293,21 @@ void CFlopdexDlg::UpdateEmptyHint() {
   m_emptyHint->setText(hint);
   m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
   m_emptyHint->setVisible(!hint.isEmpty());
+  const QString adfHint = QString::fromStdU16String(m_editor->EmptyAdfListHint());
+  m_emptyAdfHint->setText(adfHint);
+  m_emptyAdfHint->setGeometry(m_listAdfs->viewport()->rect().adjusted(12, 12, -12, -12));
+  m_emptyAdfHint->setVisible(!adfHint.isEmpty());
+}
+
+QLabel* CFlopdexDlg::MakeListHint(QtListCtrl& list) {
+  auto* hint = new QLabel(list.viewport());
+  hint->setWordWrap(true);
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setForegroundRole(QPalette::PlaceholderText);
+  hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hint->hide();
+  list.viewport()->installEventFilter(this);
+  return hint;
 }
 
 // --- Drag and drop -------------------------------------------------------------

@@ -93,6 +93,8 @@ class CFlopdexDlg final : public QDialog {
   bool DeviceWaiting() const { return m_deviceWaits > 0; }
   // The hint inside the empty slot list (nullptr before the window is built).
   const QLabel* EmptyListHint() const { return m_emptyHint; }
+  // The hint inside the empty ADF list: why the volume was refused.
+  const QLabel* EmptyAdfListHint() const { return m_emptyAdfHint; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -124,6 +126,8 @@ class CFlopdexDlg final : public QDialog {
   void EnterBusy();
   void LeaveBusy();
   void UpdateEmptyHint();
+  // A hidden label inside the list's viewport, kept to its size.
+  QLabel* MakeListHint(QtListCtrl& list);
 
   std::unique_ptr<QtMessageBox> m_ownMessages;
   IMessageBox& m_messages;
@@ -139,6 +143,7 @@ class CFlopdexDlg final : public QDialog {
   std::unique_ptr<BusyMessages> m_busyMessages;
   std::unique_ptr<SlotListEditor> m_editor;
   QLabel* m_emptyHint = nullptr;  // child of the slot list's viewport
+  QLabel* m_emptyAdfHint = nullptr;  // child of the ADF list's viewport
   int m_busyDepth = 0;
   int m_deviceWaits = 0;
   std::vector<std::pair<QPointer<QWidget>, bool>> m_waitDisabled;  // controls disabled by a device wait

@@ -29,6 +29,14 @@
 namespace flopdex {
 namespace {
 
+// Why a volume was not read: the sentence of a refused volume ("The stick is
+// formatted exFAT, ..."), else the text of the failed opening.
+std::string VolumeUnreadable() {
+  const std::u16string refusal = CDriveDevice::LastRefusal();
+  if (!refusal.empty()) return WideToUtf8(refusal);
+  return "cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")";
+}
+
 constexpr char kTool[] = "flopdex-cli";
 
 constexpr char kUsage[] =
@@ -491,7 +499,7 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   {
     CFilesTable table(Utf8ToWide(source), std::move(volume));
     if (!table.LoadDrive()) {
-      errors.Line(source + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
+      errors.Line(source + ": " + VolumeUnreadable());
       return 1;
     }
     errors.Flush();
@@ -767,7 +775,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
     CFilesTable files(loaded.letter, target.drives);
     if (!files.LoadDrive()) {
       errors.Write(diagnostics.Text());
-      errors.Line(target.display + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
+      errors.Line(target.display + ": " + VolumeUnreadable());
       return 1;
     }
     loaded.stick = std::make_unique<StickIndex>(CollectStickFiles(*files.Root()));
@@ -792,7 +800,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
     CFilesTable files(loaded.letter, VolumeSourceForPath(PathToUtf8(target.image)));
     if (!files.LoadDrive()) {
       errors.Write(diagnostics.Text());
-      errors.Line(text + ": cannot read the volume (" + CDriveDevice::LastOpenFailure() + ")");
+      errors.Line(text + ": " + VolumeUnreadable());
       return 1;
     }
     int selectors = 0, hxcs = 0;

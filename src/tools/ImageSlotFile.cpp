@@ -100,7 +100,7 @@ bool MapFileExtents(const CDriveDevice& device, std::uint32_t firstCluster, std:
     } else {
       extents.push_back(FileExtent{fileOffset, imageOffset, length});
     }
-    const std::uint32_t next = device.FatEntry(cluster) & CDriveDevice::kClusterMask;
+    const std::uint32_t next = device.NextCluster(cluster);
     if (k + 1 < needed && next >= 0x0FFFFFF8) {
       why = "its cluster chain ends before its size (" + std::to_string(size) + " bytes)";
       return false;

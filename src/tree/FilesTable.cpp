@@ -20,7 +20,8 @@ CFilesTable::~CFilesTable() {
 bool CFilesTable::LoadDrive() {
   m_root.reset();
   if (CDriveDevice::GetInstance() == nullptr) {
-    DiagPrintf("The device is not ready..");
+    // A refused volume has said why already.
+    if (CDriveDevice::LastRefusal().empty()) DiagPrintf("The device is not ready..");
     return false;
   }
   m_root = std::make_unique<CRootFolder>();

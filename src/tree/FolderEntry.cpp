@@ -22,6 +22,11 @@ std::uint32_t CRootFolder::GetStartCluster() const {
   return device ? device->GetRootCluster() : 0;
 }
 
+bool CRootFolder::IsRootRegion() const {
+  const CDriveDevice* device = CDriveDevice::GetInstance();
+  return device != nullptr && device->RootRegionSize() != 0;
+}
+
 CFolderEntry::CFolderEntry() : m_arena(std::make_shared<BulkArena>()) {}
 
 CFolderEntry::CFolderEntry(RecordView record, std::vector<DirRecord> pieces)
@@ -43,10 +48,14 @@ std::span<const DirRecord> CFolderEntry::KeepPieces(const std::uint8_t* pieces, 
 
 namespace {
 
+// Every entry of a tree reads its first cluster as its folder does (the low
+// half alone on FAT12 and FAT16).
 template <typename T, typename... Args>
-EntryPtr<T> MakeEntry(BulkArena& arena, Args&&... args) {
+EntryPtr<T> MakeEntry(BulkArena& arena, bool lowHalf, Args&&... args) {
   void* memory = arena.Allocate(sizeof(T), alignof(T));
-  return EntryPtr<T>(std::construct_at(static_cast<T*>(memory), std::forward<Args>(args)...));
+  EntryPtr<T> entry(std::construct_at(static_cast<T*>(memory), std::forward<Args>(args)...));
+  entry->SetLowClusterHalfOnly(lowHalf);
+  return entry;
 }
 
 }  // namespace
@@ -54,19 +63,19 @@ EntryPtr<T> MakeEntry(BulkArena& arena, Args&&... args) {
 void CFolderEntry::AddEntry(Kind kind, RecordView record, std::span<const DirRecord> pieces) {
   switch (kind) {
     case Kind::Special:
-      m_specialEntries.push_back(MakeEntry<CSpecialEntry>(*m_arena, record));
+      m_specialEntries.push_back(MakeEntry<CSpecialEntry>(*m_arena, LowClusterHalfOnly(), record));
       break;
     case Kind::Folder:
-      m_subFolders.push_back(MakeEntry<CFolderEntry>(*m_arena, kKeptPieces, record, pieces, m_arena));
+      m_subFolders.push_back(MakeEntry<CFolderEntry>(*m_arena, LowClusterHalfOnly(), kKeptPieces, record, pieces, m_arena));
       break;
     case Kind::File:
-      m_files.push_back(MakeEntry<CFileEntry>(*m_arena, kKeptPieces, record, pieces));
+      m_files.push_back(MakeEntry<CFileEntry>(*m_arena, LowClusterHalfOnly(), kKeptPieces, record, pieces));
       break;
     case Kind::DeletedFolder:
-      m_deletedEntries.push_back(MakeEntry<CFolderEntry>(*m_arena, kKeptPieces, record, pieces, m_arena));
+      m_deletedEntries.push_back(MakeEntry<CFolderEntry>(*m_arena, LowClusterHalfOnly(), kKeptPieces, record, pieces, m_arena));
       break;
     case Kind::DeletedFile:
-      m_deletedEntries.push_back(MakeEntry<CFileEntry>(*m_arena, kKeptPieces, record, pieces));
+      m_deletedEntries.push_back(MakeEntry<CFileEntry>(*m_arena, LowClusterHalfOnly(), kKeptPieces, record, pieces));
       break;
   }
 }
@@ -96,6 +105,11 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   if (device == nullptr) {
     DiagPrintf("Couldn't load the folder information for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
                static_cast<unsigned>(SystemErrorCode(VolumeFault::NoDevice)));
+    return;
+  }
+  SetLowClusterHalfOnly(device->Type() != FatType::Fat32);
+  if (IsRootRegion()) {
+    if (LoadRootRegion(state, *device)) LoadSubFolders(state, depth);
     return;
   }
   const std::uint32_t start = GetStartCluster();
@@ -146,7 +160,22 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
     data = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(state.data.Data()), filled);
   }
   ParseRecords(data.data(), data.size(), state.records);
+  LoadSubFolders(state, depth);
+}
 
+bool CFolderEntry::LoadRootRegion(LoadState& state, CDriveDevice& device) {
+  const std::uint32_t size = std::min(device.RootRegionSize(), kMaxFolderBytes);
+  if (state.data.Size() < device.RootRegionSize()) state.data = PageBlock(device.RootRegionSize());
+  if (!device.ReadRootRegion(state.data.Data())) {
+    DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
+               static_cast<unsigned>(device.LastError()));
+    return false;
+  }
+  ParseRecords(reinterpret_cast<const std::uint8_t*>(state.data.Data()), size, state.records);
+  return true;
+}
+
+void CFolderEntry::LoadSubFolders(LoadState& state, unsigned depth) {
   for (const auto& folder : m_subFolders) {
     if (folder->IsDeleted()) continue;
     DiagPrintf("Loading all folder's \"%s\" Sub items..\n", Name(*folder).c_str());
@@ -163,12 +192,12 @@ bool CFolderEntry::TakeFolderClusters(LoadState& state, const CDriveDevice& devi
   std::uint32_t cluster = start;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (cluster >= taken.size() || taken[cluster]) return false;
-    cluster = device.FatEntry(cluster) & CDriveDevice::kClusterMask;
+    cluster = device.NextCluster(cluster);
   }
   cluster = start;
   for (std::uint32_t i = 0; i < count; ++i) {
     taken[cluster] = true;
-    cluster = device.FatEntry(cluster) & CDriveDevice::kClusterMask;
+    cluster = device.NextCluster(cluster);
   }
   return true;
 }

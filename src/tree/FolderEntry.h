@@ -58,7 +58,9 @@ class CFolderEntry : public CEntry {
                std::shared_ptr<BulkArena> arena);
 
   // First cluster of the folder's data, from its record.
-  virtual std::uint32_t GetStartCluster() const { return RecordCluster(Record()); }
+  virtual std::uint32_t GetStartCluster() const { return FirstCluster(); }
+  // Whether the folder's records are the volume's fixed root region.
+  virtual bool IsRootRegion() const { return false; }
   // Reads this folder and, depth first, every live subfolder below it.
   // Failures are printed as diagnostics and leave the folder with what it holds.
   virtual void LoadContents();
@@ -100,6 +102,11 @@ class CFolderEntry : public CEntry {
   static bool TakeFolderClusters(LoadState& state, const CDriveDevice& device, std::uint32_t start,
                                  std::uint32_t size);
   void Load(LoadState& state, unsigned depth);
+  // FAT12 and FAT16: the root folder's records are the fixed region after
+  // the FATs, not a chain. Reads and parses them; false (reported) when the
+  // read fails.
+  bool LoadRootRegion(LoadState& state, CDriveDevice& device);
+  void LoadSubFolders(LoadState& state, unsigned depth);
   void ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records);
   // Copies the pieces into the arena: `count` places, the first `filled` from `pieces`.
   std::span<const DirRecord> KeepPieces(const std::uint8_t* pieces, std::size_t filled, std::size_t count);
@@ -118,6 +125,8 @@ class CRootFolder final : public CFolderEntry {
  public:
   std::u16string GetName() const override { return u"ROOT"; }
   std::uint32_t GetStartCluster() const override;
+  // FAT12 and FAT16: the root folder is the fixed region after the FATs.
+  bool IsRootRegion() const override;
 };
 
 }  // namespace flopdex

@@ -11,13 +11,10 @@
 namespace flopdex {
 namespace {
 
-// Cluster counts that make a FAT32 volume (fewer is FAT12 or FAT16).
-constexpr std::uint64_t kMinFat32Clusters = 65525;
-constexpr std::uint64_t kMaxFat32Clusters = 0x0FFFFFF5;
 constexpr std::uint32_t kFirstEndMark = 0x0FFFFFF8;
 constexpr std::uint32_t kBadCluster = 0x0FFFFFF7;
 
-constexpr char kNotFat32[] = "The volume is not FAT32";
+constexpr char kNotReadable[] = "The volume cannot be read";
 constexpr char kVolumeInfoFailed[] = "Error reading the volume information";
 
 struct DeviceState {
@@ -25,6 +22,7 @@ struct DeviceState {
   std::u16string letter;
   VolumeSource source;
   std::string lastOpenFailure;
+  VolumeRefusal lastRefusal;
 };
 
 DeviceState& State() {
@@ -71,9 +69,13 @@ void CDriveDevice::SetDriveLetter(std::u16string letter, VolumeSource source) {
 CDriveDevice* CDriveDevice::GetInstance() {
   DeviceState& state = State();
   if (state.instance) return state.instance.get();
+  state.lastRefusal = VolumeRefusal{};
   try {
     state.instance = std::make_unique<CDriveDevice>(state.letter, state.source);
     state.lastOpenFailure.clear();
+  } catch (const VolumeOpenError& e) {
+    state.lastOpenFailure = e.what();
+    state.lastRefusal = e.Refusal();
   } catch (const std::exception& e) {
     state.lastOpenFailure = e.what();
   } catch (...) {
@@ -93,6 +95,13 @@ void CDriveDevice::ReleaseInstance() {
 }
 
 const std::string& CDriveDevice::LastOpenFailure() { return State().lastOpenFailure; }
+
+std::u16string CDriveDevice::LastRefusal() { return State().lastRefusal.Text(); }
+
+std::u16string VolumeRefusal::Text() const {
+  if (pattern.empty()) return {};
+  return FormatText(Tr(pattern), {first, second});
+}
 
 // --- opening ---------------------------------------------------------------
 
@@ -135,10 +144,12 @@ void CDriveDevice::ReadVolumeInfo() {
   // boot sector's own bytes-per-sector field (offset 11) stands in.
   int error = 0;
   std::optional<std::uint32_t> sectorSize = m_hVolume->LogicalSectorSize(error);
+  bool fromBootSector = false;
   if (!sectorSize && error == 0) {
     std::uint8_t field[2] = {};
     if (m_hVolume->ReadAt(11, field, sizeof field, error) == ReadStatus::Ok) {
       sectorSize = static_cast<std::uint32_t>(field[0] | (field[1] << 8));
+      fromBootSector = true;
     }
   }
   if (!sectorSize) {
@@ -148,31 +159,31 @@ void CDriveDevice::ReadVolumeInfo() {
   }
   m_sectorSize = *sectorSize;
   DiagPrintf("Sector size is %d bytes\n", static_cast<int>(m_sectorSize));
-  if (m_sectorSize < 512 || m_sectorSize > 4096 || !std::has_single_bit(m_sectorSize)) {
-    DiagPrintf("%s: the sector size is %u bytes, not a power of two from 512 to 4096\n", kNotFat32, m_sectorSize);
-    throw VolumeOpenError(kNotFat32);
+  const bool sane = m_sectorSize >= 512 && m_sectorSize <= 4096 && std::has_single_bit(m_sectorSize);
+  if (!sane && fromBootSector) {
+    // No sector size to be had: the first sector tells what the image holds
+    // (exFAT, NTFS, no FAT volume), checked without a device's size.
+    std::vector<std::uint8_t> sector;
+    m_sectorSize = kBootSectorBytes;
+    if (!ReadBootSector(sector)) throw VolumeOpenError(kVolumeInfoFailed);
+    m_sectorSize = 0;
+    CheckLayout(sector);
   }
-  if (!ReadBootSector()) throw VolumeOpenError(kVolumeInfoFailed);
-  if (!CheckLayout()) throw VolumeOpenError(kNotFat32);
+  if (!sane) {
+    DiagPrintf("%s: the device's sector size is %u bytes, not a power of two from 512 to 4096\n", kNotReadable,
+               m_sectorSize);
+    throw VolumeOpenError(kNotReadable);
+  }
+  std::vector<std::uint8_t> sector;
+  if (!ReadBootSector(sector)) throw VolumeOpenError(kVolumeInfoFailed);
+  CheckLayout(sector);
   if (!ReadFAT()) throw VolumeOpenError(kVolumeInfoFailed);
-  m_clusterSize = m_bootSector[13] * m_sectorSize;
+  m_clusterSize = m_layout.ClusterSize();
 }
 
-namespace {
-
-std::uint32_t Le16(const std::array<std::uint8_t, CDriveDevice::kBootSectorSize>& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t Le32(const std::array<std::uint8_t, CDriveDevice::kBootSectorSize>& b, std::size_t at) {
-  return Le16(b, at) | (Le16(b, at + 2) << 16);
-}
-
-}  // namespace
-
-bool CDriveDevice::ReadBootSector() {
+bool CDriveDevice::ReadBootSector(std::vector<std::uint8_t>& sector) {
   DiagPrintf("Boot sector size = %d Bytes\n", static_cast<int>(kBootSectorSize));
-  std::vector<std::uint8_t> sector(m_sectorSize);
+  sector.assign(std::max<std::size_t>(m_sectorSize, kBootSectorBytes), 0);
   int error = 0;
   switch (m_hVolume->ReadAt(0, sector.data(), sector.size(), error)) {
     case ReadStatus::Ok:
@@ -190,77 +201,36 @@ bool CDriveDevice::ReadBootSector() {
   return true;
 }
 
-// The rules FAT drivers mount by: a FAT32 layout whose FAT and root folder lie
-// inside the volume and whose cluster count makes it FAT32.
-bool CDriveDevice::CheckLayout() {
-  const std::uint32_t perCluster = m_bootSector[13];
-  const std::uint32_t reserved = Le16(m_bootSector, 14);
-  const std::uint32_t fatCount = m_bootSector[16];
-  const std::uint32_t fatSize16 = Le16(m_bootSector, 22);
-  const std::uint32_t fatSize = Le32(m_bootSector, 36);
-  const std::uint32_t total16 = Le16(m_bootSector, 19);
-  const std::uint64_t total = total16 != 0 ? total16 : Le32(m_bootSector, 32);
-  const std::uint32_t root = Le32(m_bootSector, 44);
-  const std::uint32_t bytesPerSector = Le16(m_bootSector, 11);
-
-  // Every offset is counted in the device's sectors: a boot sector that counts
-  // in other sectors would be read at the wrong places.
-  if (bytesPerSector != m_sectorSize) {
-    DiagPrintf("%s: the bytes per sector (offset 11) are %u, but the device's sectors hold %u bytes\n", kNotFat32,
-               bytesPerSector, m_sectorSize);
-    return false;
+// The rules FAT drivers mount by (fat/BootSector): a FAT12, FAT16 or FAT32
+// layout whose FATs and root folder lie inside the volume.
+void CDriveDevice::CheckLayout(std::span<const std::uint8_t> sector) {
+  const BootSectorCheck check = CheckBootSector(sector, m_sectorSize);
+  VolumeRefusal refusal;
+  switch (check.verdict) {
+    case BootVerdict::Fat:
+      m_layout = check.layout;
+      m_clusterCount = m_layout.clusterCount;
+      return;
+    case BootVerdict::ExFat:
+    case BootVerdict::Ntfs:
+      refusal.pattern = kForeignVolume;
+      refusal.first = check.verdict == BootVerdict::ExFat ? u"exFAT" : u"NTFS";
+      break;
+    case BootVerdict::NoFat:
+      refusal.pattern = kNoFatVolume;
+      break;
+    case BootVerdict::SectorSize:
+      refusal.pattern = kSectorSizeVolume;
+      refusal.first = Utf8ToWide(std::to_string(sector[11] | (sector[12] << 8)));
+      refusal.second = Utf8ToWide(std::to_string(m_sectorSize));
+      break;
+    case BootVerdict::Damaged:
+      refusal.pattern = kDamagedVolume;
+      refusal.first = Utf8ToWide(check.problem);
+      break;
   }
-  if (perCluster == 0 || !std::has_single_bit(perCluster)) {
-    DiagPrintf("%s: sectors per cluster (offset 13) is %u, not a power of two from 1 to 128\n", kNotFat32, perCluster);
-    return false;
-  }
-  if (reserved == 0) {
-    DiagPrintf("%s: the reserved sector count (offset 14) is 0\n", kNotFat32);
-    return false;
-  }
-  if (fatCount != 1 && fatCount != 2) {
-    DiagPrintf("%s: the number of FATs (offset 16) is %u, not 1 or 2\n", kNotFat32, fatCount);
-    return false;
-  }
-  if (fatSize16 != 0) {
-    DiagPrintf("%s: the 16-bit FAT size (offset 22) is %u, as on FAT12 and FAT16\n", kNotFat32, fatSize16);
-    return false;
-  }
-  if (fatSize == 0) {
-    DiagPrintf("%s: the FAT size (offset 36) is 0\n", kNotFat32);
-    return false;
-  }
-  const std::uint64_t dataStart = std::uint64_t(reserved) + std::uint64_t(fatCount) * fatSize;
-  if (dataStart >= total) {
-    DiagPrintf("%s: the FATs end at sector %llu, past the volume's %llu sectors\n", kNotFat32,
-               static_cast<unsigned long long>(dataStart), static_cast<unsigned long long>(total));
-    return false;
-  }
-  const std::uint64_t clusters = (total - dataStart) / perCluster;
-  if (clusters < kMinFat32Clusters) {
-    DiagPrintf("%s: %llu clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)\n", kNotFat32,
-               static_cast<unsigned long long>(clusters));
-    return false;
-  }
-  if (clusters > kMaxFat32Clusters) {
-    DiagPrintf("%s: %llu clusters are more than FAT32 can number\n", kNotFat32,
-               static_cast<unsigned long long>(clusters));
-    return false;
-  }
-  const std::uint64_t fatEntries = std::uint64_t(fatSize) * m_sectorSize / 4;
-  if (fatEntries < clusters + 2) {
-    DiagPrintf("%s: the FAT has room for %llu entries, fewer than the %llu that %llu clusters need\n", kNotFat32,
-               static_cast<unsigned long long>(fatEntries), static_cast<unsigned long long>(clusters + 2),
-               static_cast<unsigned long long>(clusters));
-    return false;
-  }
-  if (root < 2 || root >= clusters + 2) {
-    DiagPrintf("%s: the root folder's cluster (offset 44) is %u, outside clusters 2 to %llu\n", kNotFat32, root,
-               static_cast<unsigned long long>(clusters + 1));
-    return false;
-  }
-  m_clusterCount = static_cast<std::uint32_t>(clusters);
-  return true;
+  DiagPrintf("%s: %s\n", kNotReadable, check.problem.c_str());
+  throw VolumeOpenError(WideToUtf8(FormatText(refusal.pattern, {refusal.first, refusal.second})), refusal);
 }
 
 // The first FAT, as far as it numbers clusters of the volume (the entries for
@@ -268,22 +238,27 @@ bool CDriveDevice::CheckLayout() {
 // in one read.
 bool CDriveDevice::ReadFAT() {
   DiagPrintf("Reading FATs Data...");
-  const std::uint64_t entryBytes = (std::uint64_t(m_clusterCount) + 2) * 4;
-  const std::uint64_t length = (entryBytes + m_sectorSize - 1) / m_sectorSize * m_sectorSize;
-  const std::uint64_t offset = std::uint64_t(Le16(m_bootSector, 14)) * m_sectorSize;
+  const std::uint64_t length = (m_layout.FatBytesInUse() + m_sectorSize - 1) / m_sectorSize * m_sectorSize;
+  const std::uint64_t offset = std::uint64_t(m_layout.reservedSectors) * m_sectorSize;
+  const bool wide = m_layout.type == FatType::Fat32;
   bool ok = false;
   const std::optional<std::uint64_t> sourceSize = m_hVolume->Size();
   if (sourceSize && (offset > *sourceSize || length > *sourceSize - offset)) {
     // The source ends inside the FAT: the read would come up short.
     m_lastError = SystemErrorCode(VolumeFault::EndOfData);
     DiagPrintf("Error reading from the device, Code: 0x%X\n", Hex(m_lastError));
-  } else {
+  } else if (wide) {
     // Fresh pages of the system's, zero already: the FAT is megabytes on a
     // large volume, and this memory costs few page faults.
     m_fatMemory = PageBlock(static_cast<std::size_t>(length));
     m_fat = std::span<std::uint32_t>(reinterpret_cast<std::uint32_t*>(m_fatMemory.Data()),
                                      static_cast<std::size_t>(length / 4));
     ok = ReadSectors(m_fat.data(), static_cast<std::size_t>(length), 0);
+  } else {
+    // At most 96 KiB (FAT12) or 128 KiB (FAT16), widened once into the table.
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(length));
+    ok = ReadSectors(stored.data(), stored.size(), 0);
+    if (ok) WidenFat(stored);
   }
   DiagPrintf("DONE!\n");
   if (!ok) {
@@ -292,9 +267,40 @@ bool CDriveDevice::ReadFAT() {
     return false;
   }
   if constexpr (std::endian::native == std::endian::big) {
-    for (auto& entry : m_fat) entry = __builtin_bswap32(entry);
+    if (wide) {
+      for (auto& entry : m_fat) entry = __builtin_bswap32(entry);
+    }
   }
   return true;
+}
+
+void CDriveDevice::WidenFat(std::span<const std::uint8_t> stored) {
+  const std::size_t entries = std::size_t(m_clusterCount) + 2;
+  m_fatMemory = PageBlock(entries * 4);
+  m_fat = std::span<std::uint32_t>(reinterpret_cast<std::uint32_t*>(m_fatMemory.Data()), entries);
+  const bool twelve = m_layout.type == FatType::Fat12;
+  // End marks and the bad mark take their FAT32 values; every other value is a
+  // cluster number as it stands (those past the last cluster stay broken links).
+  const std::uint32_t firstEnd = twelve ? 0xFF8 : 0xFFF8;
+  const std::uint32_t bad = twelve ? 0xFF7 : 0xFFF7;
+  for (std::size_t n = 0; n < entries; ++n) {
+    std::uint32_t value = 0;
+    if (twelve) {
+      // Two entries in three bytes: entry n at byte n + n/2, the low 12 bits
+      // of that 16-bit value for even n, the high 12 for odd n.
+      const std::size_t at = n + n / 2;
+      const std::uint32_t pair = stored[at] | (std::uint32_t(stored[at + 1]) << 8);
+      value = (n % 2 == 0) ? (pair & 0xFFF) : (pair >> 4);
+    } else {
+      value = stored[2 * n] | (std::uint32_t(stored[2 * n + 1]) << 8);
+    }
+    if (value >= firstEnd) {
+      value = kEndOfChain;
+    } else if (value == bad) {
+      value = kBadCluster;
+    }
+    m_fat[n] = value;
+  }
 }
 
 // --- reads -----------------------------------------------------------------
@@ -303,7 +309,7 @@ bool CDriveDevice::ReadSectors(void* buffer, std::size_t length, std::uint32_t s
   int error = SystemErrorCode(VolumeFault::NoSource);
   ReadStatus status = ReadStatus::SeekFailed;
   if (m_hVolume) {
-    const std::uint64_t offset = (std::uint64_t(Le16(m_bootSector, 14)) + sector) * m_sectorSize;
+    const std::uint64_t offset = (std::uint64_t(m_layout.reservedSectors) + sector) * m_sectorSize;
     status = m_hVolume->ReadAt(offset, buffer, length, error);
   }
   switch (status) {
@@ -322,7 +328,8 @@ bool CDriveDevice::ReadSectors(void* buffer, std::size_t length, std::uint32_t s
 }
 
 std::uint32_t CDriveDevice::ClusterToSector(std::uint32_t cluster) const {
-  return m_bootSector[16] * Le32(m_bootSector, 36) + (cluster - 2) * m_bootSector[13];
+  return static_cast<std::uint32_t>(m_layout.dataStart - m_layout.reservedSectors) +
+         (cluster - 2) * m_layout.sectorsPerCluster;
 }
 
 bool CDriveDevice::ReadCluster(void* buffer, std::size_t length, std::uint32_t cluster) {
@@ -335,8 +342,8 @@ bool CDriveDevice::ReadCluster(void* buffer, std::size_t length, std::uint32_t c
   return ReadSectors(buffer, length, ClusterToSector(cluster));
 }
 
-std::uint32_t CDriveDevice::FatEntry(std::uint32_t cluster) const {
-  return cluster < m_fat.size() ? m_fat[cluster] : 0;
+std::uint32_t CDriveDevice::NextCluster(std::uint32_t cluster) const {
+  return cluster < m_fat.size() ? m_fat[cluster] & kClusterMask : 0;
 }
 
 template <typename Visit>
@@ -359,7 +366,7 @@ CDriveDevice::ChainEnd CDriveDevice::WalkChain(std::uint32_t first, Visit&& visi
       power *= 2;
       sinceMark = 0;
     }
-    cluster = m_fat[cluster] & kClusterMask;
+    cluster = NextCluster(cluster);
   }
 }
 
@@ -441,7 +448,7 @@ std::span<const std::uint8_t> CDriveDevice::ViewClusterChain(std::uint32_t first
 // --- read-ahead windows -----------------------------------------------------
 
 std::uint64_t CDriveDevice::ClusterOffset(std::uint32_t cluster) const {
-  return (std::uint64_t(Le16(m_bootSector, 14)) + ClusterToSector(cluster)) * m_sectorSize;
+  return (std::uint64_t(m_layout.reservedSectors) + ClusterToSector(cluster)) * m_sectorSize;
 }
 
 bool CDriveDevice::ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_t* out) {
@@ -485,7 +492,7 @@ CDriveDevice::Window* CDriveDevice::FindWindow(std::uint32_t cluster) {
 
 bool CDriveDevice::WorthReadingAhead(std::uint32_t cluster) const {
   if (std::uint64_t(cluster) >= std::uint64_t(m_clusterCount) + 2 || cluster >= m_fat.size()) return false;
-  const std::uint32_t entry = m_fat[cluster] & kClusterMask;
+  const std::uint32_t entry = NextCluster(cluster);
   return entry != 0 && entry != kBadCluster;
 }
 
@@ -538,7 +545,14 @@ CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first, std::uint32_
   return window;
 }
 
-std::uint32_t CDriveDevice::GetRootCluster() const { return Le32(m_bootSector, 44); }
+std::uint32_t CDriveDevice::GetRootCluster() const { return m_layout.rootCluster; }
+
+std::uint32_t CDriveDevice::RootRegionSize() const { return m_layout.rootSectors * m_sectorSize; }
+
+bool CDriveDevice::ReadRootRegion(void* buffer) {
+  return ReadSectors(buffer, RootRegionSize(),
+                     static_cast<std::uint32_t>(m_layout.rootStart - m_layout.reservedSectors));
+}
 
 void CDriveDevice::Close() { m_hVolume.reset(); }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Raw, read-only access to the FAT32 volume of a drive letter.
+// Raw, read-only access to the FAT12, FAT16 or FAT32 volume of a drive letter.
 //
 // There is one device per process. SetDriveLetter names the drive; the first
 // GetInstance opens its volume (flush, boot sector, first FAT) and later calls
@@ -8,8 +8,12 @@
 // device works the same over a block device and a volume image file. Nothing is
 // ever written to the volume.
 //
-// Only FAT32 is read. A volume whose boot sector does not describe a sound
-// FAT32 layout is refused when it is opened, as a volume that cannot be opened.
+// The boot sector is checked by fat/BootSector: a volume whose first sector
+// holds no sound FAT layout (exFAT, NTFS, no FAT at all, sectors of another
+// size than the device's, a rule of the layout broken) is refused when it is
+// opened, as a volume that cannot be opened, and the refusal keeps a sentence
+// for the user (LastRefusal). FAT12 and FAT16 entries are widened when the FAT
+// is read, so that every chain is walked the same way on all three types.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Translate.h"
+#include "fat/BootSector.h"
 #include "platform/DriveTable.h"
 #include "volume/BulkMemory.h"
 #include "volume/ByteSource.h"
@@ -43,10 +49,42 @@ VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives);
 // A volume image file or block device named by its path (never mounted).
 VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path mountRoot = {});
 
-// The texts thrown while a volume is opened (caught by GetInstance).
+// The sentences that tell the user why a volume was not read although it opened.
+// %1 is the file system's name, exFAT or NTFS.
+inline constexpr char16_t kForeignVolume[] =
+    FLOPDEX_TR("Flopdex",
+               "The stick is formatted %1, which the emulator cannot read: it must be FAT32 or FAT16 (format it "
+               "with \"mkfs.fat -F 32\" on Linux, or as FAT32 in the Format dialog of Windows).");
+inline constexpr char16_t kNoFatVolume[] =
+    FLOPDEX_TR("Flopdex",
+               "The stick holds no FAT volume (its first sector is no FAT boot sector), so its images cannot be "
+               "listed.");
+inline constexpr char16_t kSectorSizeVolume[] =
+    FLOPDEX_TR("Flopdex",
+               "The stick's volume counts in sectors of %1 bytes, but the device's sectors hold %2 bytes, so its "
+               "images cannot be listed.");
+inline constexpr char16_t kDamagedVolume[] =
+    FLOPDEX_TR("Flopdex", "The stick's FAT volume is damaged, so its images cannot be listed: %1.");
+
+// Why a volume was refused: one of the sentences above and its values.
+struct VolumeRefusal {
+  std::u16string_view pattern;  // empty: no refusal
+  std::u16string first;
+  std::u16string second;
+  // The sentence in the user's language.
+  std::u16string Text() const;
+};
+
+// The texts thrown while a volume is opened (caught by GetInstance); a volume
+// refused for what its first sector holds carries the refusal too.
 class VolumeOpenError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit VolumeOpenError(const std::string& what, VolumeRefusal refusal = {})
+      : std::runtime_error(what), m_refusal(std::move(refusal)) {}
+  const VolumeRefusal& Refusal() const { return m_refusal; }
+
+ private:
+  VolumeRefusal m_refusal;
 };
 
 class CDriveDevice {
@@ -66,6 +104,10 @@ class CDriveDevice {
   static void ReleaseInstance();
   // The text thrown by the last failed opening; empty after a successful one.
   static const std::string& LastOpenFailure();
+  // Why the last opening refused the volume, as a sentence in the user's
+  // language; empty after a successful opening and after one that failed
+  // for another reason (the device could not be opened or read).
+  static std::u16string LastRefusal();
 
   // Open: opens the source, DismountAndLock, ReadVolumeInfo. Throws
   // VolumeOpenError after printing why.
@@ -119,17 +161,30 @@ class CDriveDevice {
   static constexpr std::size_t kReadAheadBytes = 128 * 1024;
   static constexpr std::size_t kReadAheadWindows = 4;
 
+  // FAT32: the root folder's first cluster (offset 44). FAT12 and FAT16: 0,
+  // their root folder is the fixed region after the FATs.
   std::uint32_t GetRootCluster() const;
+  // Bytes of the fixed root region (FAT12 and FAT16; 0 on FAT32).
+  std::uint32_t RootRegionSize() const;
+  // Reads the whole fixed root region (RootRegionSize bytes) into `buffer`.
+  bool ReadRootRegion(void* buffer);
   void Close();
 
   std::uint32_t SectorSize() const { return m_sectorSize; }
   std::uint32_t ClusterSize() const { return m_clusterSize; }
   std::uint32_t ClusterCount() const { return m_clusterCount; }
   const std::array<std::uint8_t, kBootSectorSize>& BootSector() const { return m_bootSector; }
-  // FAT entry of a cluster as stored (all 32 bits); 0 outside the table held.
-  std::uint32_t FatEntry(std::uint32_t cluster) const;
-  // FAT entries held (those of clusters 0 and 1 and of every data cluster, to
-  // the end of their last sector).
+  // The layout the boot sector gave (its type, regions and cluster count).
+  const FatLayout& Layout() const { return m_layout; }
+  FatType Type() const { return m_layout.type; }
+  // The FAT's link of a cluster in FAT32 terms, whatever the type: the next
+  // cluster, 0 for a free one, 0x0FFFFFF7 for a bad one, 0x0FFFFFF8 and up for
+  // the end of a chain (FAT12 0xFF8-0xFFF and FAT16 0xFFF8-0xFFFF widened;
+  // FAT32's top four bits masked); 0 outside the table held. Every read of
+  // the FAT goes through here.
+  std::uint32_t NextCluster(std::uint32_t cluster) const;
+  // FAT entries held (those of clusters 0 and 1 and of every data cluster; on
+  // FAT32 to the end of their last sector).
   std::size_t FatEntries() const { return m_fat.size(); }
   // errno value of the last failed read.
   int LastError() const { return m_lastError; }
@@ -141,9 +196,12 @@ class CDriveDevice {
   ChainEnd WalkChain(std::uint32_t first, Visit&& visit) const;
 
   void ReadVolumeInfo();
-  bool ReadBootSector();
-  bool CheckLayout();
+  bool ReadBootSector(std::vector<std::uint8_t>& sector);
+  // Throws VolumeOpenError with the refusal when the sector holds no sound layout.
+  void CheckLayout(std::span<const std::uint8_t> sector);
   bool ReadFAT();
+  // Fills the table from a FAT12 or FAT16 as stored (entries widened).
+  void WidenFat(std::span<const std::uint8_t> stored);
 
   // Clusters read ahead: [first, first + count) of the data area.
   struct Window {
@@ -170,9 +228,10 @@ class CDriveDevice {
   std::filesystem::path m_mountRoot;
   std::uint32_t m_sectorSize = 0;
   std::array<std::uint8_t, kBootSectorSize> m_bootSector{};
+  FatLayout m_layout;
   std::uint32_t m_clusterSize = 0;
   PageBlock m_fatMemory;
-  std::span<std::uint32_t> m_fat;  // in m_fatMemory
+  std::span<std::uint32_t> m_fat;  // in m_fatMemory; FAT12/16 entries widened to 32 bits
   std::array<Window, kReadAheadWindows> m_windows;
   PageBlock m_windowMemory;
   std::uint32_t m_aheadClusters = 0;  // how far the next window reads; 0 before the first

@@ -36,7 +36,8 @@ bool IsSpecialRecord(RecordView record) {
   return kind == kAttrVolumeLabel || (kind == kAttrFolder && record[0] == '.');
 }
 
-std::uint32_t RecordCluster(RecordView record) {
+std::uint32_t RecordCluster(RecordView record, bool lowHalfOnly) {
+  if (lowHalfOnly) return Le16(record, 26);
   return (std::uint32_t(Le16(record, 20)) << 16) | Le16(record, 26);
 }
 
@@ -65,12 +66,21 @@ std::u16string CEntry::GetShortName() const {
   const auto* bytes = reinterpret_cast<const char*>(m_record.data());
   std::string name(bytes, PartLength(r, 0, 8));
   const std::size_t extension = PartLength(r, 8, 3);
+  auto lower = [&name](std::size_t from) {
+    for (std::size_t i = from; i < name.size(); ++i) {
+      if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    }
+  };
+  // The case flags of byte 12: "tiny.adf" is stored as TINY    ADF.
+  if (m_record[12] & kLowerCaseBase) lower(0);
   // A file keeps its point even without an extension (README.). A folder shows
   // its extension when it has one, so that its name in a path is the name the
   // file system knows (DISKS.V2, not DISKS).
   if (!IsFolderRecord(r) || extension != 0) {
     name += '.';
+    const std::size_t at = name.size();
     name.append(bytes + 8, extension);
+    if (m_record[12] & kLowerCaseExtension) lower(at);
   }
   return AnsiToWide(name);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Directory records of a FAT32 folder and the entries decoded from them.
+// Directory records of a FAT folder and the entries decoded from them.
 //
 // A folder's data is a run of 32-byte records: short records (the standard
 // 8.3 directory entry) and long-name pieces, which stand before the short
@@ -37,8 +37,15 @@ bool IsLongNameRecord(RecordView record);
 // 0x08) or a dot / dot-dot entry (attribute & 0x18 == 0x10, byte 0 == '.').
 bool IsSpecialRecord(RecordView record);
 
-// 32-bit first cluster: bytes 20-21 (high half) and 26-27 (low half), nothing masked.
-std::uint32_t RecordCluster(RecordView record);
+// 32-bit first cluster: bytes 20-21 (high half) and 26-27 (low half), nothing
+// masked. With `lowHalfOnly` (FAT12 and FAT16, where bytes 20-21 mean
+// something else) bytes 26-27 alone.
+std::uint32_t RecordCluster(RecordView record, bool lowHalfOnly = false);
+
+// Byte 12 of a short record: the 8.3 name is shown in lower case, its base
+// (0x08) or its extension (0x10), as Linux and Windows show it.
+inline constexpr std::uint8_t kLowerCaseBase = 0x08;
+inline constexpr std::uint8_t kLowerCaseExtension = 0x10;
 // The eleven name bytes up to the first zero byte, as 8-bit text.
 std::string RecordNameBytes(RecordView record);
 
@@ -58,7 +65,8 @@ class CEntry {
 
   // The 8.3 name: base and extension each up to their first space or zero
   // byte; "BASE.EXT" for files (the point also with an empty extension), "BASE"
-  // for folders. Stored case; byte 0 taken as it is.
+  // for folders. Stored case, unless byte 12 asks for the base or the
+  // extension in lower case (A-Z only are folded); byte 0 taken as it is.
   virtual std::u16string GetShortName() const;
   // The name carried by the long-name pieces (up to its first zero unit), or
   // no value when the entry has none.
@@ -69,6 +77,12 @@ class CEntry {
   virtual std::u16string GetName() const;
 
   bool IsDeleted() const { return IsDeletedRecord(m_record); }
+
+  // The record's first cluster, as the volume's type reads it.
+  std::uint32_t FirstCluster() const { return RecordCluster(m_record, m_lowClusterHalfOnly); }
+  // On FAT12 and FAT16 the first cluster is the record's low half.
+  bool LowClusterHalfOnly() const { return m_lowClusterHalfOnly; }
+  void SetLowClusterHalfOnly(bool lowOnly) { m_lowClusterHalfOnly = lowOnly; }
 
   const DirRecord& Record() const { return m_record; }
   std::span<const DirRecord> LongNamePieces() const { return {m_pieces, m_pieceCount}; }
@@ -88,6 +102,7 @@ class CEntry {
   std::unique_ptr<DirRecord[]> m_ownPieces;  // when the entry took its pieces over
   const DirRecord* m_pieces = nullptr;
   std::uint16_t m_pieceCount = 0;
+  bool m_lowClusterHalfOnly = false;
 };
 
 // A file (or any other live or deleted record that is not a folder).
@@ -95,7 +110,7 @@ class CFileEntry final : public CEntry {
  public:
   CFileEntry(RecordView record, std::vector<DirRecord> pieces) : CEntry(record, std::move(pieces)) {}
   CFileEntry(KeptPieces kept, RecordView record, std::span<const DirRecord> pieces) : CEntry(kept, record, pieces) {}
-  std::uint32_t GetFirstCluster() const { return RecordCluster(Record()); }
+  std::uint32_t GetFirstCluster() const { return FirstCluster(); }
 };
 
 // A volume label, dot or dot-dot record; never has long-name pieces.

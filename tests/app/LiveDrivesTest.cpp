@@ -295,6 +295,7 @@ class RawRefusalTest : public LiveDrivesTest {
                            [this](const std::u16string& letter, CListCtrl& list) {
                              int error = 0;
                              if (drives.OpenRaw(letter[0], error)) list.InsertItem(0, u"001");
+                             return std::u16string();
                            }};
 };
 

@@ -4,6 +4,7 @@
 // and releases on the window, the message boxes, save, clipboard and about box.
 
 #include "WindowRig.h"
+#include "volume/DriveDevice.h"
 
 namespace flopdex {
 namespace {
@@ -177,6 +178,7 @@ TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
   EXPECT_EQ(Column(dialog->AdfList(), 2),
             (std::vector<std::string>{"ROOT\\GAMES\\", "ROOT\\GAMES\\", "ROOT\\", "ROOT\\", "ROOT\\"}));
   EXPECT_EQ(dialog->AdfList().GetItemData(2), image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_FALSE(dialog->EmptyAdfListHint()->isVisible());
   EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("3"));
   EXPECT_EQ(dialog->CfgChangesEdit().text(), QStringLiteral("5"));
   EXPECT_EQ(dialog->LastUsedCombo().currentText(), QStringLiteral("002 - s2.adf"));
@@ -192,6 +194,24 @@ TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
   EXPECT_EQ(dialog->LastUsedCombo().currentText(), QStringLiteral("001 A: A1.ADF  B: B1.ADF"));
   EXPECT_EQ(dialog->AdfList().GetItemCount(), 5);
   EXPECT_TRUE(boxes.seen.empty());
+}
+
+// A stick formatted exFAT (mkfs.exfat): its slot file loads through the
+// mounted folder, and the empty ADF list says why it is empty.
+TEST_F(WindowTest, AnExFatStickSaysInTheEmptyAdfListWhyItIsEmpty) {
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({{"s1.adf", 11, 111}}, 1, 5));
+  const test::ProgramResult made = test::RunProgram({"mkfs.exfat", image.Path().string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  Open();
+  EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"s1.adf"}));
+  EXPECT_EQ(dialog->AdfList().GetItemCount(), 0);
+  const QLabel* hint = dialog->EmptyAdfListHint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->text().toStdU16String(), FormatText(Tr(kForeignVolume), {u"exFAT"}));
+  EXPECT_TRUE(dialog->AdfList().viewport()->rect().contains(hint->geometry()));
+  EXPECT_TRUE(boxes.seen.empty());
+
 }
 
 TEST_F(WindowTest, MouseDragsEditTheSlotList) {

@@ -1,5 +1,5 @@
-// End to end, with nothing faked but the system's disk manager: a FAT32 stick
-// image made by mkfs.fat and mtools is mounted with fusefat; the real window
+// End to end, with nothing faked but the system's disk manager: a FAT32 (and a
+// FAT16) stick image made by mkfs.fat and mtools is mounted with fusefat; the real window
 // (offscreen), wired to the system as the program wires it, finds it through the discovery of this system's mount table,
 // loads the slot list from SELECTOR.ADF and the ADF list from the raw volume,
 // takes a drop, saves, and "Safe Removal" unmounts the stick. The saved file,
@@ -90,7 +90,7 @@ std::u16string EntryOf(const DriveTable& drives, const std::filesystem::path& im
   return {};
 }
 
-TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
+void FindLoadDropSaveAndRemove(unsigned fatBits) {
   if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   test::UDisksMock udisks("{}");
   ASSERT_TRUE(udisks.Ready());
@@ -100,7 +100,10 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   FatImage::Options options;
   options.sizeBytes = 48ull << 20;
   options.label = "GOTEK";
+  options.fatBits = fatBits;
+  options.sectorsPerCluster = fatBits == 16 ? 4 : 1;
   FatImage image(dir / "stick.img", options);
+  ASSERT_EQ(image.Geometry().fatBits, fatBits);
   image.MakeDirs({"GAMES", "DEMOS"});
   image.AddFiles("GAMES", {{"Quiet Harbour.adf", std::string(kAdfSize, 'h')},
                            {"Lantern Keep.adf", std::string(kAdfSize, 'l')}});
@@ -220,6 +223,11 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   // And the table did change.
   EXPECT_NE(std::memcmp(saved.data() + test::kSelectorHeader, selector.data() + test::kSelectorHeader, 2), 0);
 }
+
+TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) { FindLoadDropSaveAndRemove(32); }
+
+// Small sticks and SD cards come formatted FAT16.
+TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedFat16Stick) { FindLoadDropSaveAndRemove(16); }
 
 TEST(EndToEnd, ASecondStickMountedWhileTheWindowRunsComesAndGoes) {
   if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";

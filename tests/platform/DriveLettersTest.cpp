@@ -106,33 +106,6 @@ TEST(DriveLetters, SameVolumeMountedElsewhereKeepsItsLetterAndIsReportedChanged)
   EXPECT_EQ(table.Find(u'D')->root, "/media/two");
 }
 
-TEST(VolumeLabels, BootSectorLabelField) {
-  struct Case {
-    const char* name;
-    bool fat32;
-    unsigned char signature;
-    std::string field;
-    std::string label;
-  };
-  const Case cases[] = {
-      {"FAT32", true, 0x29, "GOTEK      ", "GOTEK"},
-      {"FAT32 inner blank kept", true, 0x29, "MY STICK   ", "MY STICK"},
-      {"FAT32 without a label", true, 0x29, "NO NAME    ", ""},
-      {"FAT32 without the extended signature", true, 0x00, "GOTEK      ", ""},
-      {"FAT16 field at offset 43", false, 0x29, "HXC        ", "HXC"},
-      {"blank", true, 0x29, "           ", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::array<unsigned char, 512> sector{};
-    if (c.fat32) std::copy_n("FAT32   ", 8, sector.begin() + 82);
-    sector[c.fat32 ? 66 : 38] = c.signature;
-    std::copy(c.field.begin(), c.field.end(), sector.begin() + (c.fat32 ? 71 : 43));
-    EXPECT_EQ(BootSectorLabel(sector.data(), sector.size()), c.label);
-  }
-  EXPECT_EQ(BootSectorLabel(nullptr, 0), "");
-}
-
 TEST(VolumeLabels, UdevByLabelLinks) {
   test::TempDir sys;
   const auto byLabel = sys / "dev/disk/by-label";

@@ -72,11 +72,13 @@ class DamagedVolumeTest : public ::testing::Test {
     std::string diagnostics;
   };
 
-  static Result Load() {
+  static Result Load() { return LoadImage(*s_image); }
+
+  static Result LoadImage(const FatImage& image) {
     CaptureSink sink;
     ScopedDiagnosticSink guard(sink);
     DriveTable drives;
-    drives.Add(u'E', DriveInfo{{}, s_image->Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
+    drives.Add(u'E', DriveInfo{{}, image.Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
     MemoryListCtrl list;
     {
       CFilesTable table(u"E", drives);
@@ -126,7 +128,7 @@ std::string SharedData(std::size_t folders) {
   }
   return text;
 }
-std::string NotFat32(const std::string& why) { return "The volume is not FAT32: " + why + "\n"; }
+std::string Cannot(const std::string& why) { return "The volume cannot be read: " + why + "\n"; }
 
 const std::vector<std::string> kRowsA = {"ROOT\\A\\A.ADF", "ROOT\\A\\" + kLongest};
 const std::vector<std::string> kRowsBad = {"ROOT\\BAD\\SUB\\LOW\\LOW.ADF", "ROOT\\BAD\\SUB\\SUB.ADF",
@@ -223,7 +225,8 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
   const std::string badBroken =
       kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD") + Loading("Z");
   const std::vector<std::string> withoutBad = Join({kRowsA, kRowsZ, kRowsRoot});
-  auto refused = [](const std::string& why) { return kOpened + NotFat32(why) + kNotReady; };
+  // A refused volume says why, and nothing after it.
+  auto refused = [](const std::string& why) { return kOpened + Cannot(why); };
   auto data = [](std::size_t n) { return std::vector<std::string>(n, "ROOT\\BAD\\F.ADF"); };
 
   const Row rows[] = {
@@ -231,32 +234,37 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
 
       // --- boot sector fields out of range ---
       {"bytes per sector 256", [](FatImage& i, const Where&) { i.WriteLe16(11, 256); }, noRows,
-       "Sector size is 256 bytes\n" +
-           NotFat32("the sector size is 256 bytes, not a power of two from 512 to 4096") + kNotReady},
+       "Sector size is 256 bytes\nBoot sector size = 90 Bytes\n" +
+           Cannot("the bytes per sector (offset 11) is 256, not a power of two from 512 to 4096")},
       {"bytes per sector 65535", [](FatImage& i, const Where&) { i.WriteLe16(11, 0xFFFF); }, noRows,
-       "Sector size is 65535 bytes\n" +
-           NotFat32("the sector size is 65535 bytes, not a power of two from 512 to 4096") + kNotReady},
+       "Sector size is 65535 bytes\nBoot sector size = 90 Bytes\n" +
+           Cannot("the bytes per sector (offset 11) is 65535, not a power of two from 512 to 4096")},
       {"bytes per sector 4096 on a volume laid out in 512-byte sectors",
        [](FatImage& i, const Where&) { i.WriteLe16(11, 4096); }, noRows,
        "Sector size is 4096 bytes\nBoot sector size = 90 Bytes\n" + kFat +
            Corrupted("ROOT")},
       {"sectors per cluster 255", [](FatImage& i, const Where&) { i.WriteByte(13, 255); }, noRows,
-       refused("sectors per cluster (offset 13) is 255, not a power of two from 1 to 128")},
+       refused("the sectors per cluster (offset 13) is 255, not a power of two from 1 to 128")},
       {"sectors per cluster 128, too few clusters", [](FatImage& i, const Where&) { i.WriteByte(13, 128); },
-       noRows, refused("1007 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)")},
+       noRows,
+       refused("the 16-bit FAT size (offset 22) is 0, but 1007 clusters make a FAT12 volume, which keeps its FAT "
+               "size there")},
       {"reserved sectors 65535", [](FatImage& i, const Where&) { i.WriteLe16(14, 0xFFFF); }, noRows,
-       refused("63519 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)")},
+       refused("the 16-bit FAT size (offset 22) is 0, but 63519 clusters make a FAT16 volume, which keeps its FAT "
+               "size there")},
       {"255 FATs", [](FatImage& i, const Where&) { i.WriteByte(16, 255); }, noRows,
        refused("the number of FATs (offset 16) is 255, not 1 or 2")},
       {"16-bit FAT size set", [](FatImage& i, const Where&) { i.WriteLe16(22, 1); }, noRows,
-       refused("the 16-bit FAT size (offset 22) is 1, as on FAT12 and FAT16")},
+       refused("the root entry count (offset 17) is 0, but FAT12 and FAT16 (a 16-bit FAT size at offset 22) need a "
+               "root region")},
       {"FAT size 0xFFFFFFFF", [](FatImage& i, const Where&) { i.WriteLe32(36, 0xFFFFFFFF); }, noRows,
-       refused("the FATs end at sector 8589934622, past the volume's 131072 sectors")},
+       refused("the FATs end at sector 8589934622, past the volume's 131072 sectors (offset 32)")},
       {"no sectors at all", [](FatImage& i, const Where&) { i.WriteLe32(32, 0); }, noRows,
-       refused("the FATs end at sector 2050, past the volume's 0 sectors")},
+       refused("the 16-bit sector count (offset 19) and the 32-bit sector count (offset 32) are both 0")},
       {"16-bit sector count wins over the 32-bit one",
        [](FatImage& i, const Where&) { i.WriteLe16(19, 0xFFFF); }, noRows,
-       refused("63485 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)")},
+       refused("the 16-bit FAT size (offset 22) is 0, but 63485 clusters make a FAT16 volume, which keeps its FAT "
+               "size there")},
       {"0xFFFFFFFF sectors", [](FatImage& i, const Where&) { i.WriteLe32(32, 0xFFFFFFFF); }, noRows,
        refused("4294965245 clusters are more than FAT32 can number")},
       {"a volume far larger than the device: its FAT is never read",
@@ -411,6 +419,118 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
     const Result result = Load();
     EXPECT_EQ(result.rows, row.rows);
     EXPECT_EQ(result.diagnostics, row.diagnostics);
+  }
+}
+
+// --- FAT12 and FAT16 -------------------------------------------------------------------
+
+// A small stick of each type: A/A.ADF, BAD/BAD.ADF, BAD/SUB/SUB.ADF, ROOT.ADF;
+// its boot sector and FAT damaged one way per row.
+TEST_F(DamagedVolumeTest, Fat12AndFat16RowsEachNameTheirField) {
+  struct Type {
+    unsigned bits;
+    std::uint64_t size;
+    std::uint32_t endMark, badMark;
+  };
+  for (const Type& t : {Type{12, 8ull << 20, 0xFF8, 0xFF7}, Type{16, 64ull << 20, 0xFFF8, 0xFFF7}}) {
+    SCOPED_TRACE("FAT" + std::to_string(t.bits));
+    FatImage::Options options;
+    options.fatBits = t.bits;
+    options.sizeBytes = t.size;
+    options.sectorsPerCluster = 4;
+    FatImage img(s_dir->Path() / ("fat" + std::to_string(t.bits) + ".img"), options);
+    img.MakeDirs({"A", "BAD", "BAD/SUB"});
+    img.AddFiles("A", {{"A.ADF", "a"}});
+    img.AddFiles("BAD", {{"BAD.ADF", "b"}});
+    img.AddFiles("BAD/SUB", {{"SUB.ADF", "s"}});
+    img.AddFiles("", {{"ROOT.ADF", "r"}});
+    const FatGeometry g = img.Geometry();
+    ASSERT_EQ(g.fatBits, t.bits);
+    const std::vector<std::uint8_t> pristine = img.ReadBytes(0, g.ClusterOffset(img.FirstCluster("ROOT.ADF") + 1));
+    const std::uint32_t bad = img.FirstCluster("BAD");
+    const std::uint64_t badRecord = img.FindRecordByName("", "BAD        ");
+    const std::uint32_t clusters = g.ClusterCount();
+    const std::uint64_t dataStart = std::uint64_t(g.reservedSectors) + g.fatCount * g.sectorsPerFat + g.RootSectors();
+    const std::string type = "FAT" + std::to_string(t.bits);
+    const bool total16 = g.totalSectors < 0x10000;
+
+    const std::vector<std::string> all = {"ROOT\\A\\A.ADF", "ROOT\\BAD\\SUB\\SUB.ADF", "ROOT\\BAD\\BAD.ADF",
+                                          "ROOT\\ROOT.ADF"};
+    const std::vector<std::string> withoutBad = {"ROOT\\A\\A.ADF", "ROOT\\ROOT.ADF"};
+    const std::vector<std::string> noRows;
+    const std::string clean = kOpened + kFat + Loading("A") + Loading("BAD") + Loading("SUB");
+    const std::string badBroken = kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD");
+    auto refused = [](const std::string& why) { return kOpened + Cannot(why); };
+    const std::uint32_t fourMillion = 0x400000;
+    const Row rows[] = {
+        {"as written", [](FatImage&, const Where&) {}, all, clean},
+        // --- boot sector ---
+        {"three FATs", [](FatImage& i, const Where&) { i.WriteByte(16, 3); }, noRows,
+         refused("the number of FATs (offset 16) is 3, not 1 or 2")},
+        {"no root entries", [](FatImage& i, const Where&) { i.WriteLe16(17, 0); }, noRows,
+         refused("the root entry count (offset 17) is 0, but FAT12 and FAT16 (a 16-bit FAT size at offset 22) need a "
+                 "root region")},
+        {"16-bit FAT size 0 (offset 36 holds the drive number there)",
+         [](FatImage& i, const Where&) { i.WriteLe16(22, 0); }, noRows,
+         refused("the root entry count (offset 17) is 512, not 0 as on FAT32 (the 16-bit FAT size at offset 22 is "
+                 "0)")},
+        {"the FATs and the root region past the sector count",
+         [total16](FatImage& i, const Where&) {
+           if (total16) {
+             i.WriteLe16(19, 30);
+           } else {
+             i.WriteLe32(32, 30);
+           }
+         },
+         noRows,
+         refused("the FATs and the root region end at sector " + std::to_string(dataStart) +
+                 ", past the volume's 30 sectors (offset " + (total16 ? "19" : "32") + ")")},
+        {"a sector count that makes it FAT32",
+         [fourMillion](FatImage& i, const Where&) {
+           i.WriteLe16(19, 0);
+           i.WriteLe32(32, fourMillion);
+         },
+         noRows,
+         refused("the 16-bit FAT size (offset 22) is " + std::to_string(g.sectorsPerFat) + ", but " +
+                 std::to_string((fourMillion - dataStart) / 4) +
+                 " clusters make a FAT32 volume, which keeps it at offset 36")},
+        {"a FAT too small for the clusters", [](FatImage& i, const Where&) { i.WriteLe16(22, 1); }, noRows,
+         [&]() {
+           const std::uint64_t start = g.reservedSectors + g.fatCount + g.RootSectors();
+           const std::uint64_t n = (g.totalSectors - start) / 4;
+           const unsigned bits = n < 4085 ? 12 : 16;
+           const std::uint64_t bytes = bits == 12 ? ((n + 2) * 3 + 1) / 2 : (n + 2) * 2;
+           return refused("the 16-bit FAT size (offset 22) is 1 sectors, fewer than the " + std::to_string(bytes) +
+                          " bytes that the entries of " + std::to_string(n) + " clusters take on FAT" +
+                          std::to_string(bits));
+         }()},
+        // --- FAT entries (FAT12: packed two in three bytes) ---
+        {"BAD's entry free", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, 0); }, withoutBad, badBroken},
+        {"BAD's entry 1", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, 1); }, withoutBad, badBroken},
+        {"BAD's entry the bad mark", [bad, t](FatImage& i, const Where&) { i.SetFatEntry(bad, t.badMark); },
+         withoutBad, badBroken},
+        {"BAD's entry past the last cluster",
+         [bad, clusters](FatImage& i, const Where&) { i.SetFatEntry(bad, clusters + 2); }, withoutBad, badBroken},
+        {"BAD's entry pointing at itself", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, bad); },
+         withoutBad, badBroken},
+        {"BAD's entry the lowest end mark", [bad, t](FatImage& i, const Where&) { i.SetFatEntry(bad, t.endMark); },
+         all, clean},
+        // --- records ---
+        {"BAD's record names a cluster past the last",
+         [badRecord](FatImage& i, const Where&) { i.WriteLe16(badRecord + 26, 0xFFFF); }, withoutBad, badBroken},
+        {"BAD's record with bytes 20-21 set", [badRecord](FatImage& i, const Where&) {
+           i.WriteLe16(badRecord + 20, 0xFFFF);
+         },
+         all, clean},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      img.WriteBytes(0, pristine);
+      row.damage(img, Where{});
+      const Result result = LoadImage(img);
+      EXPECT_EQ(result.rows, row.rows);
+      EXPECT_EQ(result.diagnostics, row.diagnostics);
+    }
   }
 }
 

@@ -39,13 +39,14 @@ std::uint64_t FatGeometry::FatOffset(unsigned copy) const {
 }
 
 std::uint64_t FatGeometry::ClusterOffset(std::uint32_t cluster) const {
-  return (std::uint64_t(reservedSectors) + std::uint64_t(fatCount) * sectorsPerFat +
+  return (std::uint64_t(reservedSectors) + std::uint64_t(fatCount) * sectorsPerFat + RootSectors() +
           std::uint64_t(cluster - 2) * sectorsPerCluster) *
          bytesPerSector;
 }
 
 std::uint32_t FatGeometry::ClusterCount() const {
-  const std::uint64_t data = std::uint64_t(reservedSectors) + std::uint64_t(fatCount) * sectorsPerFat;
+  const std::uint64_t data =
+      std::uint64_t(reservedSectors) + std::uint64_t(fatCount) * sectorsPerFat + RootSectors();
   return totalSectors > data ? static_cast<std::uint32_t>((totalSectors - data) / sectorsPerCluster) : 0;
 }
 
@@ -62,6 +63,10 @@ FatImage::FatImage(std::filesystem::path path, const Options& options) : m_path(
   if (options.sectorsPerCluster != 0) {
     mkfs.push_back("-s");
     mkfs.push_back(std::to_string(options.sectorsPerCluster));
+  }
+  if (options.rootEntries != 0) {
+    mkfs.push_back("-r");
+    mkfs.push_back(std::to_string(options.rootEntries));
   }
   if (!options.label.empty()) {
     mkfs.push_back("-n");
@@ -209,8 +214,12 @@ FatGeometry FatImage::Geometry() const {
   g.reservedSectors = Le(b, 14, 2);
   g.fatCount = b[16];
   g.sectorsPerFat = Le(b, 22, 2) != 0 ? Le(b, 22, 2) : Le(b, 36, 4);
-  g.rootCluster = Le(b, 44, 4);
   g.totalSectors = Le(b, 19, 2) != 0 ? Le(b, 19, 2) : Le(b, 32, 4);
+  g.rootEntries = Le(b, 17, 2);
+  // The type from the cluster count, as the FAT standard decides it.
+  const std::uint32_t clusters = g.ClusterCount();
+  g.fatBits = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
+  g.rootCluster = g.fatBits == 32 ? Le(b, 44, 4) : 0;
   return g;
 }
 
@@ -241,17 +250,43 @@ void FatImage::WriteLe32(std::uint64_t offset, std::uint32_t value) {
 
 std::uint32_t FatImage::FatEntry(std::uint32_t cluster, unsigned copy) const {
   const FatGeometry g = Geometry();
+  if (g.fatBits == 16) return Le(ReadBytes(g.FatOffset(copy) + 2ull * cluster, 2), 0, 2);
+  if (g.fatBits == 12) {
+    // Two entries in three bytes: entry n at byte n + n/2, the low 12 bits for
+    // even n, the high 12 for odd n.
+    const std::uint32_t pair = Le(ReadBytes(g.FatOffset(copy) + cluster + cluster / 2, 2), 0, 2);
+    return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
+  }
   return Le(ReadBytes(g.FatOffset(copy) + 4ull * cluster, 4), 0, 4);
 }
 
 void FatImage::SetFatEntry(std::uint32_t cluster, std::uint32_t value) {
   const FatGeometry g = Geometry();
-  for (unsigned copy = 0; copy < g.fatCount; ++copy) WriteLe32(g.FatOffset(copy) + 4ull * cluster, value);
+  for (unsigned copy = 0; copy < g.fatCount; ++copy) {
+    const std::uint64_t fat = g.FatOffset(copy);
+    if (g.fatBits == 16) {
+      WriteLe16(fat + 2ull * cluster, static_cast<std::uint16_t>(value));
+    } else if (g.fatBits == 12) {
+      const std::uint64_t at = fat + cluster + cluster / 2;
+      std::uint32_t pair = Le(ReadBytes(at, 2), 0, 2);
+      pair = cluster % 2 == 0 ? (pair & 0xF000) | (value & 0xFFF) : (pair & 0x000F) | ((value & 0xFFF) << 4);
+      WriteLe16(at, static_cast<std::uint16_t>(pair));
+    } else {
+      WriteLe32(fat + 4ull * cluster, value);
+    }
+  }
 }
 
 std::uint64_t FatImage::FindRecord(const std::string& dosDir,
                                    const std::function<bool(const std::uint8_t*)>& match) const {
   const FatGeometry g = Geometry();
+  if (g.fatBits != 32 && (dosDir.empty() || dosDir == "/")) {
+    const auto bytes = ReadBytes(g.RootOffset(), std::size_t(g.rootEntries) * 32);
+    for (std::size_t pos = 0; pos + 32 <= bytes.size(); pos += 32) {
+      if (match(bytes.data() + pos)) return g.RootOffset() + pos;
+    }
+    throw std::runtime_error("no matching record in the root region");
+  }
   for (const std::uint32_t cluster : Chain(dosDir)) {
     const std::uint64_t base = g.ClusterOffset(cluster);
     const auto bytes = ReadBytes(base, g.ClusterSize());

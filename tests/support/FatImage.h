@@ -1,5 +1,5 @@
 #pragma once
-// FAT32 volume images for tests, written by the standard tools (mkfs.fat from
+// FAT12, FAT16 and FAT32 volume images for tests, written by the standard tools (mkfs.fat from
 // dosfstools, mtools) so that the layouts do not come from our own code.
 //
 //   TempDir dir;
@@ -53,10 +53,16 @@ struct FatGeometry {
   std::uint32_t reservedSectors = 0;
   std::uint32_t fatCount = 0;
   std::uint32_t sectorsPerFat = 0;
-  std::uint32_t rootCluster = 0;
+  std::uint32_t rootCluster = 0;   // FAT32
+  std::uint32_t rootEntries = 0;   // FAT12/16: records of the fixed root region
   std::uint32_t totalSectors = 0;
+  unsigned fatBits = 32;           // 12, 16 or 32, from the cluster count
 
   std::uint32_t ClusterSize() const { return bytesPerSector * sectorsPerCluster; }
+  // FAT12/16: sectors of the fixed root region (0 on FAT32).
+  std::uint32_t RootSectors() const { return (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector; }
+  // FAT12/16: byte offset of the fixed root region.
+  std::uint64_t RootOffset() const { return FatOffset(fatCount); }
   // Byte offset of FAT copy `copy` (0-based).
   std::uint64_t FatOffset(unsigned copy = 0) const;
   // Byte offset of cluster c (c >= 2).
@@ -74,6 +80,7 @@ class FatImage {
     unsigned sectorsPerCluster = 1;         // mkfs.fat -s; 0 lets mkfs.fat choose
     unsigned fatCount = 2;                  // mkfs.fat -f
     std::string label;                      // mkfs.fat -n when not empty
+    unsigned rootEntries = 0;               // mkfs.fat -r (FAT12/16) when not 0
   };
 
   // Creates (or replaces) the image file and formats it.
@@ -118,13 +125,15 @@ class FatImage {
   void WriteLe32(std::uint64_t offset, std::uint32_t value);
   void WriteByte(std::uint64_t offset, std::uint8_t value) { WriteBytes(offset, {value}); }
 
-  // FAT entry of a cluster, whole 32 bits, in copy `copy`.
+  // FAT entry of a cluster as stored (FAT32: whole 32 bits; FAT12/16: 12 or
+  // 16 bits), in copy `copy`.
   std::uint32_t FatEntry(std::uint32_t cluster, unsigned copy = 0) const;
-  // Sets the entry in every FAT copy.
+  // Sets the entry in every FAT copy (FAT12/16: the value's low 12 or 16 bits).
   void SetFatEntry(std::uint32_t cluster, std::uint32_t value);
 
   // Byte offset of the first 32-byte record in folder `dosDir` (its chain
-  // taken from mshowfat) for which `match` holds; throws when there is none.
+  // taken from mshowfat; the root region on FAT12/16) for which `match`
+  // holds; throws when there is none.
   std::uint64_t FindRecord(const std::string& dosDir, const std::function<bool(const std::uint8_t* record)>& match) const;
   // The short record (not a long-name piece, not a dot entry) whose first
   // cluster is `cluster`.
@@ -142,7 +151,7 @@ class FatImage {
 };
 
 // Sets the 32-bit first-cluster fields (bytes 20-21 high, 26-27 low) of the
-// record at `recordOffset`.
+// record at `recordOffset` (on FAT12/16 bytes 20-21 are no cluster half).
 void SetRecordCluster(FatImage& image, std::uint64_t recordOffset, std::uint32_t cluster);
 
 }  // namespace flopdex::test

@@ -48,11 +48,11 @@ std::vector<ExpectedAdfRow> BuildSampleStick(FatImage& img) {
 
   // Depth first, each folder's subfolders (in record order) before its own
   // files; the root's own files last. Folder names in paths are their long
-  // names, else the 8.3 name (so old.adf is OLD.ADF, the name the mounted file
-  // system finds); 8.3 file
-  // names read back in capitals.
+  // names, else the 8.3 name; mtools stores 8.3 names typed in lower case
+  // (bottom.adf, old.adf) as short records with the lower-case flags, and
+  // they read back in lower case, as Linux and Windows show them.
   std::vector<ExpectedAdfRow> rows = {
-      {"", "BOTTOM.ADF", "ROOT\\Games\\RPG\\Deep\\Deeper\\Deepest\\", "Games/RPG/Deep/Deeper/Deepest/bottom.adf"},
+      {"", "bottom.adf", "ROOT\\Games\\RPG\\Deep\\Deeper\\Deepest\\", "Games/RPG/Deep/Deeper/Deepest/bottom.adf"},
       {"", "\xC3\x9C" "ber Spiel.adf", "ROOT\\Games\\RPG\\", "Games/RPG/\xC3\x9C" "ber Spiel.adf"},
       {"", "Long Name With Many Characters Over Four Pieces.adf", "ROOT\\Games\\RPG\\",
        "Games/RPG/Long Name With Many Characters Over Four Pieces.adf"},
@@ -60,16 +60,16 @@ std::vector<ExpectedAdfRow> BuildSampleStick(FatImage& img) {
       {"", "\xE6\x97\xA5\xE6\x9C\xAC.adf", "ROOT\\Games\\RPG\\", "Games/RPG/\xE6\x97\xA5\xE6\x9C\xAC.adf"},
       {"", "Quiet Harbour.adf", "ROOT\\Games\\", "Games/Quiet Harbour.adf"},
       {"", "GAME.ADF", "ROOT\\Games\\", "Games/GAME.ADF"},
-      {"", "LOWER.ADF", "ROOT\\Games\\", "Games/lower.adf"},
+      {"", "lower.adf", "ROOT\\Games\\", "Games/lower.adf"},
       {"", "Game.Adf", "ROOT\\Demos\\", "Demos/Game.Adf"},
-      {"", "EMPTY.ADF", "ROOT\\Demos\\", "Demos/empty.adf"},
+      {"", "empty.adf", "ROOT\\Demos\\", "Demos/empty.adf"},
       {"", "Big Demo.adf", "ROOT\\Demos\\", "Demos/Big Demo.adf"},
-      {"", "INSIDE.ADF", "ROOT\\OLD.ADF\\", "old.adf/inside.adf"},
+      {"", "inside.adf", "ROOT\\old.adf\\", "old.adf/inside.adf"},
       {"", "X.ADF", "ROOT\\Disks.Adf\\", "Disks.Adf/X.ADF"},
       {"", "Hidden.adf", "ROOT\\", "Hidden.adf"},
       {"", "ReadOnly.ADF", "ROOT\\", "ReadOnly.ADF"},
       {"", "X.ADF", "ROOT\\", "X.ADF"},
-      {"", "LOWER.ADF", "ROOT\\", "lower.adf"},
+      {"", "lower.adf", "ROOT\\", "lower.adf"},
       {"", ".adf", "ROOT\\", ".adf"},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {

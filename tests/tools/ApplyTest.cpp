@@ -166,6 +166,54 @@ TEST(CliApply, ExportThenApplyOfTheSameListWritesTheSameBytes) {
   }
 }
 
+// A FAT16 stick (2 KiB clusters) whose SELECTOR.ADF lies in pieces: written
+// into the gap a deleted file left, then on past the files after it.
+TEST(CliApply, Fat16StickRoundTripsAndNamesItsSixteenBitClusters) {
+  TempDir dir;
+  FatImage::Options options;
+  options.fatBits = 16;
+  options.sectorsPerCluster = 4;
+  options.label = "GOTEK";
+  FatImage image(dir / "fat16.img", options);
+  image.MakeDirs({"GAMES"});
+  image.AddFiles("", {{"GAP.BIN", std::string(6000, 'g')}, {"AFTER.BIN", "a"}});
+  image.AddFiles("GAMES", {{"Quiet Harbour.adf", std::string(1000, 'q')}, {"tiny.adf", std::string(2000, 't')}});
+  image.Delete({"GAP.BIN"});
+  const Disk quiet{"Quiet Harbour.adf", image.FirstCluster("GAMES/Quiet Harbour.adf"), 1000};
+  const Bytes file = SelectorImage({quiet, Disk{"GONE.ADF", 999, 5}}, 1, 4);
+  image.AddFile("SELECTOR.ADF", std::string(file.begin(), file.end()));
+  const std::vector<std::uint32_t> chain = image.Chain("SELECTOR.ADF");
+  ASSERT_NE(chain.back() - chain.front() + 1, chain.size()) << "the slot file should lie in pieces";
+  // FAT16 keeps no cluster half in bytes 20-21: whatever is there is no part of it.
+  image.WriteLe16(image.FindRecordByName("GAMES", "TINY    ADF") + 20, 0x0003);
+
+  const fs::path before = Keep(image.Path());
+  const CliRun exported = RunInProcess({"export", image.Path().string()});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(SlotLines(exported.out), (std::vector<std::string>{"GAMES/Quiet Harbour.adf", "?999:GONE.ADF"}));
+  const CliRun applied = RunInProcess({"apply", image.Path().string(), "-"}, exported.out);
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(ChangedOffsets(before, image.Path()), std::vector<std::uint64_t>{});
+
+  // A new slot names the file's first cluster as mtools reports it.
+  const CliRun added = RunInProcess({"apply", image.Path().string(), "-"}, exported.out + "GAMES/tiny.adf\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  const Bytes table = SlotFileOf(image.Path(), "SELECTOR.ADF");
+  EXPECT_EQ(SelectorEntry(table, 0).cluster, image.FirstCluster("GAMES/Quiet Harbour.adf"));
+  const Disk tiny = SelectorEntry(table, 2);
+  EXPECT_EQ(tiny.name, "tiny.adf");
+  EXPECT_EQ(tiny.cluster, image.FirstCluster("GAMES/tiny.adf"));
+  EXPECT_LT(tiny.cluster, 0x10000u);
+  EXPECT_EQ(tiny.size, 2000u);
+  // Only the slot file's clusters changed.
+  const FatGeometry geometry = image.Geometry();
+  for (const std::uint64_t at : ChangedOffsets(before, image.Path())) {
+    EXPECT_TRUE(std::any_of(chain.begin(), chain.end(), [&](std::uint32_t c) {
+      return at >= geometry.ClusterOffset(c) && at < geometry.ClusterOffset(c) + geometry.ClusterSize();
+    })) << "byte " << at << " outside the slot file";
+  }
+}
+
 // --- The window's table for the same edits -----------------------------------------
 
 // An edit as the window makes it, and as a list line says it.

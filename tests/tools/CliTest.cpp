@@ -9,6 +9,9 @@
 #include "SampleStick.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
+#include "common/Text.h"
+#include "common/Translate.h"
+#include "volume/DriveDevice.h"
 
 namespace flopdex::test {
 namespace {
@@ -108,25 +111,24 @@ TEST(CliScan, NoAdfFileIsNotAnError) {
 
 TEST(CliScan, UnreadableOrRefusedVolumes) {
   TempDir dir;
-  FatImage::Options fat16;
-  fat16.fatBits = 16;
-  fat16.sectorsPerCluster = 0;
-  FatImage img(dir / "fat16.img", fat16);
   const std::string missing = (dir / "missing.img").string();
-
   ProgramResult r = Cli({"scan", missing});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "flopdex-cli: " + missing + ": No such file or directory\n");
 
-  r = Cli({"scan", img.Path().string()});
+  // An exFAT stick (made by mkfs.exfat): the diagnostics' reason, then the
+  // tool's one sentence on a line of its own, and no "The device is not ready..".
+  const std::filesystem::path exfat = dir / "exfat.img";
+  ASSERT_EQ(RunProgram({"truncate", "-s", "64M", exfat.string()}).exitCode, 0);
+  const ProgramResult made = RunProgram({"mkfs.exfat", exfat.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  r = Cli({"scan", exfat.string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("The volume is not FAT32: the 16-bit FAT size (offset 22)"), std::string::npos) << r.err;
-  // The last line is the tool's own, on a line of its own.
-  EXPECT_TRUE(r.err.ends_with("The device is not ready..\nflopdex-cli: " + img.Path().string() +
-                              ": cannot read the volume (The volume is not FAT32)\n"))
-      << r.err;
+  EXPECT_NE(r.err.find("The volume cannot be read: the volume is exFAT\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not ready"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("flopdex-cli: " + exfat.string() + ": " + WideToUtf8(FormatText(std::u16string_view(kForeignVolume), {u"exFAT"})) + "\n")) << r.err;
 }
 
 TEST(CliSlots, SelectorFileRows) {

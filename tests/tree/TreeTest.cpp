@@ -80,7 +80,7 @@ TEST_F(TreeTest, SampleStickGivesTheDefinedRows) {
   for (const auto& r : stick.rows) expected.push_back({r.index, r.name, r.path, r.cluster});
   EXPECT_EQ(Scan(stick.image), expected);
   // The empty file has no cluster; the others have their own.
-  EXPECT_EQ(stick.rows[9].name, "EMPTY.ADF");
+  EXPECT_EQ(stick.rows[9].name, "empty.adf");
   EXPECT_EQ(stick.rows[9].cluster, 0u);
 
   EXPECT_EQ(Diagnostics(),
@@ -93,7 +93,7 @@ TEST_F(TreeTest, SampleStickGivesTheDefinedRows) {
             "Loading all folder's \"Deeper\" Sub items..\n"
             "Loading all folder's \"Deepest\" Sub items..\n"
             "Loading all folder's \"Demos\" Sub items..\n"
-            "Loading all folder's \"OLD.ADF\" Sub items..\n"
+            "Loading all folder's \"old.adf\" Sub items..\n"
             "Loading all folder's \"Disks.Adf\" Sub items..\n"
             "Loading all folder's \"Trash\" Sub items..\n");
 }
@@ -117,7 +117,7 @@ TEST_F(TreeTest, SampleStickTreeKeepsEveryRecordInItsList) {
     EXPECT_EQ(f->SpecialEntries()[0]->GetShortName(), u".");
     EXPECT_EQ(f->SpecialEntries()[1]->GetShortName(), u"..");
   }
-  EXPECT_EQ(folders, (std::vector<std::u16string>{u"Games", u"Demos", u"OLD.ADF", u"Disks.Adf", u"Trash"}));
+  EXPECT_EQ(folders, (std::vector<std::u16string>{u"Games", u"Demos", u"old.adf", u"Disks.Adf", u"Trash"}));
 
   // Trash: the deleted folder Gone (its piece, then its record, never loaded),
   // deleted.adf, and the two pieces and the record of "Old Long Name.adf".
@@ -131,7 +131,7 @@ TEST_F(TreeTest, SampleStickTreeKeepsEveryRecordInItsList) {
   for (const auto& e : deleted) EXPECT_TRUE(e->IsDeleted());
   EXPECT_TRUE(trash.SubFolders().empty());
   ASSERT_EQ(trash.Files().size(), 1u);
-  EXPECT_EQ(trash.Files()[0]->GetName(), u"KEEP.TXT");
+  EXPECT_EQ(trash.Files()[0]->GetName(), u"keep.txt");
 
   // Long names keep their pieces in on-disk order (0x40 piece first).
   const CFolderEntry& rpg = *root.SubFolders()[0]->SubFolders()[0];

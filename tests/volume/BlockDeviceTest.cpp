@@ -71,7 +71,7 @@ TEST(BlockDeviceTest, SectorSizeComesFromTheDevice) {
       // A boot sector that counts in other sectors than the device's is
       // refused before anything is read at its offsets.
       EXPECT_EQ(list.GetItemCount(), 0);
-      EXPECT_NE(diag.Text().find("The volume is not FAT32: the bytes per sector (offset 11) are 4096, but the device's "
+      EXPECT_NE(diag.Text().find("The volume cannot be read: the bytes per sector (offset 11) is 4096, but the device's "
                                  "sectors hold 512 bytes"),
                 std::string::npos)
           << diag.Text();

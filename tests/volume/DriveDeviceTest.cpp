@@ -12,6 +12,8 @@
 #include "SystemErrors.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
+#include "common/Text.h"
+#include "common/Translate.h"
 #include "tree/FilesTable.h"
 #include "ui/MemoryListCtrl.h"
 #include "volume/DriveDevice.h"
@@ -64,6 +66,7 @@ std::unique_ptr<SparseVolume> WorkedLayout(unsigned fatCount = 2, std::uint64_t 
   v->PutLe(32, static_cast<std::uint32_t>(32 + fatCount * 1000 + 127998ull * 8), 4);
   v->PutLe(36, 1000, 4);
   v->PutLe(44, 2, 4);
+  v->PutLe(510, 0xAA55, 2);
   const std::uint64_t fat = 32 * sectorBytes;
   v->PutLe(fat + 4 * 2, 0x0FFFFFFF, 4);
   v->PutLe(fat + 4 * 5, 6, 4);
@@ -150,10 +153,13 @@ TEST_F(DriveDeviceTest, BootSectorCountingOtherSectorsThanTheDeviceIsRefused) {
   plan->sectorSize = 4096;
   CDriveDevice* device = Open(FaultyVolume(plan, [] { return WorkedLayout(2, 4096); }));
   EXPECT_EQ(device, nullptr);
-  EXPECT_NE(m_diag.Text().find("The volume is not FAT32: the bytes per sector (offset 11) are 512, but the device's "
+  EXPECT_NE(m_diag.Text().find("The volume cannot be read: the bytes per sector (offset 11) is 512, but the device's "
                                "sectors hold 4096 bytes\n"),
             std::string::npos)
       << m_diag.Text();
+  EXPECT_EQ(CDriveDevice::LastRefusal(),
+            u"The stick's volume counts in sectors of 512 bytes, but the device's sectors hold 4096 bytes, so its "
+            u"images cannot be listed.");
   // Nothing past the boot sector was read.
   for (const auto& [offset, length] : plan->reads) EXPECT_EQ(offset, 0u);
 }
@@ -299,17 +305,19 @@ TEST_F(ChainTest, FailedClusterReadReportsTheErrorCode) {
   EXPECT_TRUE(plan->reads.empty());
 }
 
-// --- volumes that are not FAT32 ------------------------------------------------
+// --- volumes that are refused --------------------------------------------------
 
 struct Refusal {
   const char* what;
   std::function<void(FatImage&)> damage;
-  const char* message;  // after "The volume is not FAT32: "
+  const char* message;     // after "The volume cannot be read: "
+  const char16_t* reason;  // the sentence for the user; its %1 is the message, or `name` when there is one
+  const char16_t* name = nullptr;
 };
 
 class RefusalTest : public DriveDeviceTest {};
 
-TEST_F(RefusalTest, BootSectorsThatAreNotSoundFat32) {
+TEST_F(RefusalTest, BootSectorsThatAreNoSoundFatVolume) {
   TempDir dir;
   const Refusal cases[] = {
       {"exFAT (legacy parameters zero)",
@@ -317,34 +325,57 @@ TEST_F(RefusalTest, BootSectorsThatAreNotSoundFat32) {
          i.WriteBytes(3, {'E', 'X', 'F', 'A', 'T', ' ', ' ', ' '});
          i.WriteBytes(11, std::vector<std::uint8_t>(53, 0));
        },
-       "the sector size is 0 bytes, not a power of two from 512 to 4096"},
+       "the volume is exFAT", kForeignVolume, u"exFAT"},
+      {"NTFS", [](FatImage& i) { i.WriteBytes(3, {'N', 'T', 'F', 'S', ' ', ' ', ' ', ' '}); }, "the volume is NTFS",
+       kForeignVolume, u"NTFS"},
+      {"no boot signature", [](FatImage& i) { i.WriteLe16(510, 0); },
+       "the boot signature (offset 510) is 0, not 0xAA55 (55 AA)", kNoFatVolume},
       {"sector size 1000", [](FatImage& i) { i.WriteLe16(11, 1000); },
-       "the sector size is 1000 bytes, not a power of two from 512 to 4096"},
+       "the bytes per sector (offset 11) is 1000, not a power of two from 512 to 4096", kNoFatVolume},
       {"sector size 8192", [](FatImage& i) { i.WriteLe16(11, 8192); },
-       "the sector size is 8192 bytes, not a power of two from 512 to 4096"},
+       "the bytes per sector (offset 11) is 8192, not a power of two from 512 to 4096", kNoFatVolume},
       {"sectors per cluster 3", [](FatImage& i) { i.WriteByte(13, 3); },
-       "sectors per cluster (offset 13) is 3, not a power of two from 1 to 128"},
+       "the sectors per cluster (offset 13) is 3, not a power of two from 1 to 128", kDamagedVolume},
       {"sectors per cluster 0", [](FatImage& i) { i.WriteByte(13, 0); },
-       "sectors per cluster (offset 13) is 0, not a power of two from 1 to 128"},
-      {"NTFS (no reserved sectors)",
-       [](FatImage& i) {
-         i.WriteBytes(3, {'N', 'T', 'F', 'S', ' ', ' ', ' ', ' '});
-         i.WriteLe16(14, 0);
-       },
-       "the reserved sector count (offset 14) is 0"},
-      {"three FATs", [](FatImage& i) { i.WriteByte(16, 3); }, "the number of FATs (offset 16) is 3, not 1 or 2"},
-      {"no FAT", [](FatImage& i) { i.WriteByte(16, 0); }, "the number of FATs (offset 16) is 0, not 1 or 2"},
-      {"FAT size zero", [](FatImage& i) { i.WriteLe32(36, 0); }, "the FAT size (offset 36) is 0"},
+       "the sectors per cluster (offset 13) is 0, not a power of two from 1 to 128", kDamagedVolume},
+      {"no reserved sectors", [](FatImage& i) { i.WriteLe16(14, 0); },
+       "the reserved sector count (offset 14) is 0, not at least 1", kDamagedVolume},
+      {"three FATs", [](FatImage& i) { i.WriteByte(16, 3); }, "the number of FATs (offset 16) is 3, not 1 or 2",
+       kDamagedVolume},
+      {"no FAT", [](FatImage& i) { i.WriteByte(16, 0); }, "the number of FATs (offset 16) is 0, not 1 or 2",
+       kDamagedVolume},
+      {"root entries on FAT32", [](FatImage& i) { i.WriteLe16(17, 512); },
+       "the root entry count (offset 17) is 512, not 0 as on FAT32 (the 16-bit FAT size at offset 22 is 0)",
+       kDamagedVolume},
+      {"no sector count", [](FatImage& i) { i.WriteLe32(32, 0); },
+       "the 16-bit sector count (offset 19) and the 32-bit sector count (offset 32) are both 0",
+       kDamagedVolume},
+      {"FAT size zero", [](FatImage& i) { i.WriteLe32(36, 0); },
+       "the 16-bit FAT size (offset 22) and the 32-bit FAT size (offset 36) are both 0", kDamagedVolume},
       {"FATs past the end of the volume", [](FatImage& i) { i.WriteLe32(32, 500); },
-       "the FATs end at sector 2050, past the volume's 500 sectors"},
-      {"too few clusters", [](FatImage& i) { i.WriteLe32(32, 2050 + 1000); },
-       "1000 clusters make a FAT12 or FAT16 volume (FAT32 has at least 65525)"},
+       "the FATs end at sector 2050, past the volume's 500 sectors (offset 32)", kDamagedVolume},
+      {"too few clusters for the FAT32 form", [](FatImage& i) { i.WriteLe32(32, 2050 + 1000); },
+       "the 16-bit FAT size (offset 22) is 0, but 1000 clusters make a FAT12 volume, which keeps its FAT size there",
+       kDamagedVolume},
+      {"a 16-bit FAT size without root entries", [](FatImage& i) { i.WriteLe16(22, 1009); },
+       "the root entry count (offset 17) is 0, but FAT12 and FAT16 (a 16-bit FAT size at offset 22) need a root "
+       "region",
+       kDamagedVolume},
+      {"a 16-bit FAT size on FAT32",
+       [](FatImage& i) {
+         i.WriteLe16(22, 1009);
+         i.WriteLe16(17, 512);
+       },
+       "the 16-bit FAT size (offset 22) is 1009, but 128990 clusters make a FAT32 volume, which keeps it at offset 36",
+       kDamagedVolume},
       {"FAT too small for the clusters", [](FatImage& i) { i.WriteLe32(36, 10); },
-       "the FAT has room for 1280 entries, fewer than the 131022 that 131020 clusters need"},
+       "the 32-bit FAT size (offset 36) is 10 sectors, fewer than the 524088 bytes that the entries of 131020 "
+       "clusters take on FAT32",
+       kDamagedVolume},
       {"root cluster 1", [](FatImage& i) { i.WriteLe32(44, 1); },
-       "the root folder's cluster (offset 44) is 1, outside clusters 2 to 129023"},
+       "the root folder's cluster (offset 44) is 1, outside clusters 2 to 129023", kDamagedVolume},
       {"root cluster past the end", [](FatImage& i) { i.WriteLe32(44, 129024); },
-       "the root folder's cluster (offset 44) is 129024, outside clusters 2 to 129023"},
+       "the root folder's cluster (offset 44) is 129024, outside clusters 2 to 129023", kDamagedVolume},
   };
   for (const Refusal& r : cases) {
     SCOPED_TRACE(r.what);
@@ -359,33 +390,17 @@ TEST_F(RefusalTest, BootSectorsThatAreNotSoundFat32) {
     {
       CFilesTable table(u"E", drives);
       table.FillAdfList(list);
-      EXPECT_EQ(CDriveDevice::LastOpenFailure(), "The volume is not FAT32");
+      const std::u16string message = Utf8ToWide(r.message);
+      const std::u16string reason =
+          FormatText(std::u16string_view(r.reason), {r.name != nullptr ? std::u16string(r.name) : message});
+      EXPECT_EQ(CDriveDevice::LastRefusal(), reason);
+      EXPECT_EQ(CDriveDevice::LastOpenFailure(), WideToUtf8(reason));
     }
-    EXPECT_NE(m_diag.Text().find(std::string("The volume is not FAT32: ") + r.message + "\n"), std::string::npos)
+    EXPECT_NE(m_diag.Text().find(std::string("The volume cannot be read: ") + r.message + "\n"), std::string::npos)
         << m_diag.Text();
-    EXPECT_TRUE(m_diag.Text().ends_with("The device is not ready..")) << m_diag.Text();
+    // The refusal has said why: no "The device is not ready.." after it.
+    EXPECT_EQ(m_diag.Text().find("not ready"), std::string::npos) << m_diag.Text();
     EXPECT_EQ(list.GetItemCount(), 0);
-  }
-}
-
-TEST_F(RefusalTest, Fat12AndFat16VolumesFromMkfs) {
-  TempDir dir;
-  struct Case {
-    unsigned bits;
-    std::uint64_t size;
-  };
-  for (const Case c : {Case{12, 1440 * 1024}, Case{16, 64ull << 20}}) {
-    SCOPED_TRACE(c.bits);
-    FatImage::Options options;
-    options.fatBits = c.bits;
-    options.sizeBytes = c.size;
-    options.sectorsPerCluster = 0;
-    FatImage img(dir / ("fat" + std::to_string(c.bits) + ".img"), options);
-    img.AddFile("GAME.ADF", "x");
-    m_diag.Clear();
-    EXPECT_EQ(Open(VolumeSourceForPath(img.Path().string())), nullptr);
-    EXPECT_NE(m_diag.Text().find("The volume is not FAT32: the 16-bit FAT size (offset 22) is "), std::string::npos)
-        << m_diag.Text();
   }
 }
 
@@ -401,7 +416,8 @@ TEST_F(RefusalTest, GarbageIsRefusedWithoutReadingOutside) {
     img.WriteBytes(0, bytes);
     m_diag.Clear();
     EXPECT_EQ(Open(VolumeSourceForPath(img.Path().string())), nullptr) << "round " << round;
-    EXPECT_NE(m_diag.Text().find("The volume is not FAT32: "), std::string::npos) << m_diag.Text();
+    EXPECT_NE(m_diag.Text().find("The volume cannot be read: "), std::string::npos) << m_diag.Text();
+    EXPECT_FALSE(CDriveDevice::LastRefusal().empty());
   }
 }
 

@@ -97,6 +97,31 @@ TEST(ShortName, BaseAndExtensionEndAtSpaceOrZero) {
   }
 }
 
+TEST(ShortName, CaseFlagsOfByte12LowerTheBaseOrTheExtension) {
+  struct Case {
+    const char name11[12];
+    std::uint8_t attribute;
+    std::uint8_t flags;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"TINY    ADF", 0x20, 0x18, u"tiny.adf"},
+      {"TINY    ADF", 0x20, 0x08, u"tiny.ADF"},
+      {"TINY    ADF", 0x20, 0x10, u"TINY.adf"},
+      {"TINY    ADF", 0x20, 0x00, u"TINY.ADF"},
+      {"OLD     ADF", 0x10, 0x18, u"old.adf"},  // a folder
+      {"README     ", 0x20, 0x18, u"readme."},
+      {"A-1_\xC4   ADF", 0x20, 0x18, u"a-1_\u00C4.adf"},  // A-Z only are folded
+      {"TINY    ADF", 0x20, 0xE7, u"TINY.ADF"},  // other bits of byte 12 change nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name11, 11) + " flags " + std::to_string(c.flags));
+    DirRecord r = Short(c.name11, c.attribute);
+    r[12] = c.flags;
+    EXPECT_EQ(CFileEntry(r, {}).GetShortName(), c.expected);
+  }
+}
+
 TEST(ShortName, EightBitBytesAreWidenedAndByteZeroKept) {
   DirRecord r = Short("xAME    ADF", 0x20);
   r[0] = 0xE5;  // deleted mark, widened like any other byte
@@ -156,6 +181,10 @@ TEST(FirstCluster, HighHalfFromBytes20And21LowFrom26And27) {
   EXPECT_EQ(CFileEntry(r, {}).GetFirstCluster(), 0x00011234u);
   r[21] = 0xF0;  // reserved top bits are not masked off
   EXPECT_EQ(CFileEntry(r, {}).GetFirstCluster(), 0xF0011234u);
+  // FAT12 and FAT16 keep something else in bytes 20-21.
+  CFileEntry small(r, {});
+  small.SetLowClusterHalfOnly(true);
+  EXPECT_EQ(small.GetFirstCluster(), 0x1234u);
 }
 
 TEST(SpecialEntry, KeepsTheRecordWithoutPieces) {

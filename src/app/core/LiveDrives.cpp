@@ -66,15 +66,18 @@ void SlotListEditor::ForgetLoadedDrive() {
   m_tableState = TableState::None;
   m_loadedVolume.reset();
   m_bAdfRefused = false;
+  m_adfRefusal.clear();
   MarkClean();
 }
 
 void SlotListEditor::FillAdfList(const std::u16string& letter) {
   m_bAdfRefused = false;
+  m_adfRefusal.clear();
   if (!m_fillAdfList) return;
   m_services.drives.ForgetRawOpenError();
-  m_fillAdfList(letter, m_controls.adfList);
+  m_adfRefusal = m_fillAdfList(letter, m_controls.adfList);
   UpdateAdfMarks();
+  EntriesChanged();
   const int error = m_services.drives.LastRawOpenError();
   const OpenFailure failure = ClassifyOpenError(error);
   if (failure != OpenFailure::Other) {

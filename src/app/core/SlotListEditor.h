@@ -98,7 +98,9 @@ inline constexpr int kAdfNameColumn = 1;
 inline constexpr int kAdfPathColumn = 2;
 
 // Fills the ADF list with every .adf file of the drive with this letter.
-using AdfListFiller = std::function<void(const std::u16string& driveLetter, CListCtrl& adfList)>;
+// Returns the sentence that says why the drive's volume was refused (exFAT,
+// NTFS, no FAT volume, ...), in the user's language; empty otherwise.
+using AdfListFiller = std::function<std::u16string(const std::u16string& driveLetter, CListCtrl& adfList)>;
 
 // The controls of the main window that the logic touches.
 struct DialogControls {
@@ -227,6 +229,9 @@ class SlotListEditor {
   // The text the empty slot list shows: the hint to plug in a stick while the
   // box has no entry, else nothing.
   std::u16string EmptyListHint() const;
+  // The text the empty ADF list shows: why the loaded drive's volume was
+  // refused, else nothing.
+  std::u16string EmptyAdfListHint() const { return m_adfRefusal; }
   // Called after the entries of the "Flash Drive:" box changed.
   void SetEntriesChangedHandler(std::function<void()> handler) { m_onEntriesChanged = std::move(handler); }
   // Whether the last ADF-list fill was refused raw access (choosing the loaded
@@ -305,6 +310,7 @@ class SlotListEditor {
   // During a drop: for each row, the row it was before the drop (-1: new).
   std::vector<int> m_rowOrigins;
   bool m_bAdfRefused = false;
+  std::u16string m_adfRefusal;  // why the last fill's volume was refused
   std::function<void()> m_onEntriesChanged;
 };
 

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "common/posix/UniqueFd.h"
-#include "platform/BootSector.h"
+#include "fat/BootSector.h"
 
 namespace flopdex {
 namespace fs = std::filesystem;
@@ -234,21 +234,6 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
-std::string BootSectorLabel(const unsigned char* sector, std::size_t size) {
-  if (sector == nullptr || size < 512) return {};
-  // FAT32 keeps its extended fields after the 32-bit FAT size; FAT12/16 right after the BPB.
-  const bool fat32 = std::string_view(reinterpret_cast<const char*>(sector + 82), 5) == "FAT32";
-  const std::size_t at = fat32 ? 71 : 43;
-  const unsigned char signature = sector[fat32 ? 66 : 38];
-  if (signature != 0x29) return {};
-  std::string label(reinterpret_cast<const char*>(sector + at), 11);
-  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
-  for (char& c : label) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  }
-  return label == "NO NAME" ? std::string() : label;
-}
-
 std::string UdevLabel(const fs::path& systemRoot, const std::string& node) {
   std::error_code ec;
   const fs::path folder = systemRoot / "dev/disk/by-label";
@@ -279,7 +264,7 @@ std::string ImageLabel(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   std::array<unsigned char, 512> sector{};
   if (!fd || ::pread(fd.Get(), sector.data(), sector.size(), 0) != static_cast<ssize_t>(sector.size())) return {};
-  return BootSectorLabel(sector.data(), sector.size());
+  return BootSectorLabel(sector);
 }
 
 }  // namespace

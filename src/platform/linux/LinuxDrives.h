@@ -71,11 +71,6 @@ bool IsFatVolume(const MountEntry& entry, uid_t uid);
 // Orders texts with runs of digits compared by value: /dev/sdb2 before /dev/sdb10.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-// The volume label in a FAT boot sector (512 bytes or more): the FAT32 field at
-// offset 71, or the FAT12/16 one at offset 43, without its trailing blanks;
-// empty when the field is absent, blank or "NO NAME".
-std::string BootSectorLabel(const unsigned char* sector, std::size_t size);
-
 // The label of a block device as udev names it in <systemRoot>/dev/disk/by-label
 // (with udev's \xNN escapes undone); empty when none points to `node`.
 std::string UdevLabel(const std::filesystem::path& systemRoot, const std::string& node);

@@ -7,7 +7,7 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "platform/BootSector.h"
+#include "fat/BootSector.h"
 
 namespace flopdex {
 namespace {
