@@ -353,7 +353,7 @@ std::uint32_t CDriveDevice::FatEntry(std::uint32_t cluster) const {
 
 template <typename Visit>
 CDriveDevice::ChainEnd CDriveDevice::WalkChain(std::uint32_t first, Visit&& visit) const {
-  const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t(m_clusterCount) + 2, m_fat.size());
+  const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t(m_clusterCount) + 2, FatEntries());
   std::uint32_t cluster = first;
   // Loop check (Brent): `mark` is a cluster seen before; reaching it again
   // means the chain runs in a circle. The step bound is a second guard.
@@ -371,7 +371,7 @@ CDriveDevice::ChainEnd CDriveDevice::WalkChain(std::uint32_t first, Visit&& visi
       power *= 2;
       sinceMark = 0;
     }
-    cluster = m_fat[cluster] & kClusterMask;
+    cluster = FatEntry(cluster) & kClusterMask;
   }
 }
 

@@ -116,8 +116,13 @@ std::optional<std::span<const std::uint8_t>> CDriveDevice::ReadFolder(std::uint3
     const std::uint64_t runBytes = std::min<std::uint64_t>(std::uint64_t(run.count) * m_clusterSize, size - filled);
     std::uint64_t inRun = 0;
     while (inRun < runBytes) {
+      // A large first cluster is read from its first kFolderPrefixBytes on, then
+      // in pieces of twice what is in hand up to its end, as far as records go.
       std::uint64_t piece = runBytes - inRun;
-      if (filled == 0 && m_clusterSize > kFolderPrefixBytes) piece = kFolderPrefixBytes;
+      if (filled < m_clusterSize && m_clusterSize > kFolderPrefixBytes) {
+        piece = std::min<std::uint64_t>(piece, filled == 0 ? kFolderPrefixBytes : m_clusterSize - filled);
+        piece = std::min<std::uint64_t>(piece, std::max<std::uint64_t>(kFolderPrefixBytes, 2 * filled));
+      }
       const std::uint64_t offset = ClusterOffset(run.first) + inRun;
       const auto length = static_cast<std::uint32_t>(piece);
       bool windowFailed = false;
