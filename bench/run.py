@@ -108,7 +108,7 @@ def scan_stats(cli, image):
 
 def floor_figures(floor, image):
     r = subprocess.run([floor, image], env=ENV, capture_output=True, text=True, check=True)
-    m = re.search(r"reads=(\d+) bytes=(\d+) folders=(\d+)", r.stdout)
+    m = re.search(r"reads=(\d+) bytes=(\d+) folders=(\d+)", r.stderr)
     return int(m.group(1)), int(m.group(2)), int(m.group(3))
 
 

@@ -301,6 +301,16 @@ class RowPrinter final : public CListCtrl {
   static constexpr std::size_t kPassBytes = 64 * 1024;
 
   bool IsOpen(int item) const { return m_open && item == m_count - 1; }
+  // By hand: one number per row.
+  static void AppendDecimal(std::string& out, std::uint32_t value) {
+    char digits[10];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) out += digits[--n];
+  }
   // A cell in UTF-8, control characters escaped (a scan prints tens of
   // thousands of cells).
   static void AppendUtf8(std::string& out, std::u16string_view cell) { AppendTerminalSafe(out, cell); }
@@ -322,7 +332,7 @@ class RowPrinter final : public CListCtrl {
     }
     m_text += m_pathUtf8;
     m_text += '\t';
-    m_text += std::to_string(m_data);
+    AppendDecimal(m_text, m_data);
     m_text += '\n';
     m_open = false;
     if (m_text.size() >= kPassBytes) Pass();
