@@ -11,6 +11,7 @@
 
 #include "FatImage.h"
 #include "FaultyByteSource.h"
+#include "Numbered.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
@@ -217,7 +218,7 @@ TEST_F(ReadAheadTest, FolderEndsAtItsEndRecord) {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> all;
   for (int i = 0; i < 24; ++i) {
-    files.push_back({"G" + std::to_string(10 + i) + ".ADF", "x"});
+    files.push_back({Numbered("G", 10 + i, ".ADF"), "x"});
     all.push_back(files.back().first);
   }
   m_img->AddFiles("F", files);  // ".", "..", 24 records: two clusters of 512 bytes
@@ -276,11 +277,11 @@ TEST_F(ReadAheadTest, ReadAheadNeverReadsFileData) {
     TempDir host;
     std::vector<std::string> folders;
     for (int i = 0; i < 12; ++i) {
-      folders.push_back("Folder " + std::to_string(i));
+      folders.push_back(Numbered("Folder ", i));
       const auto folder = host.Path() / folders.back();
       std::filesystem::create_directory(folder);
       for (int f = 0; f < 2; ++f) {
-        WriteFileBytes(folder / ("Game " + std::to_string(i) + "-" + std::to_string(f) + ".adf"),
+        WriteFileBytes(folder / (Numbered("Game ", i) + Numbered("-", f, ".adf")),
                        std::vector<unsigned char>(k.fileBytes, 'x'));
       }
       if (i % 3 == 0) std::filesystem::create_directory(folder / "Inner");
