@@ -120,8 +120,9 @@ class CDriveDevice {
   // that holds the folder's end record (the first record whose byte 0 is 0;
   // by the FAT rules nothing after it belongs to the folder) or at `size`.
   // The first piece is the first run of the chain, or the first
-  // kFolderPrefixBytes of a larger cluster; then the rest of that run, then
-  // run by run. The data read, valid until the next read through the device:
+  // kFolderPrefixBytes of a larger cluster and then pieces of twice what is
+  // in hand to the end of that cluster; then the rest of the run, then run by
+  // run. The data read, valid until the next read through the device:
   // in a read-ahead window or in `scratch` (made large enough). No value when
   // a read before the end fails: read again cluster by cluster, the failure
   // is reported for the cluster that cannot be read.
