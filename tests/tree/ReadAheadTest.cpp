@@ -313,5 +313,33 @@ TEST_F(ReadAheadTest, ReadAheadNeverReadsFileData) {
   }
 }
 
+// On 64 KiB clusters a folder is read from its first 4 KiB on, in pieces of
+// twice what is in hand, until the piece that holds its end record: the rows
+// come out whole and in order, and the rest of the cluster is never read.
+TEST_F(ReadAheadTest, LargeClusterFolderIsReadInGrowingPieces) {
+  FatImage::Options large;
+  large.sizeBytes = 4200ull << 20;
+  large.sectorsPerCluster = 128;
+  m_img = std::make_unique<FatImage>(m_dir / "large.img", large);
+  m_img->MakeDirs({"MANY"});
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    files.push_back({Numbered("Game number ", 1000 + i, ".adf"), ""});
+    names.push_back(files.back().first);
+  }
+  m_img->AddFiles("MANY", files);  // about 29 KB of records in one 64 KiB cluster
+  const FatGeometry g = m_img->Geometry();
+  const std::uint64_t folder = g.ClusterOffset(m_img->FirstCluster("MANY"));
+  auto plan = std::make_shared<ByteSourcePlan>();
+  EXPECT_EQ(Load(plan), names);
+  std::vector<std::size_t> pieces;
+  for (const auto& [offset, length] : plan->reads) {
+    if (offset >= folder && offset < folder + g.ClusterSize()) pieces.push_back(length);
+  }
+  // 4 KiB, then twice what is in hand: 8 KiB (12 in hand), 24 KiB (36 in hand, the end among them).
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{4096, 8192, 24576}));
+}
+
 }  // namespace
 }  // namespace flopdex::test
