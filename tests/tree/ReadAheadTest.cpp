@@ -321,18 +321,21 @@ TEST_F(ReadAheadTest, LargeClusterFolderIsReadInGrowingPieces) {
   large.sizeBytes = 4200ull << 20;
   large.sectorsPerCluster = 128;
   m_img = std::make_unique<FatImage>(m_dir / "large.img", large);
-  m_img->MakeDirs({"MANY"});
-  std::vector<std::pair<std::string, std::string>> files;
+  // One copy of a host folder (a command line short enough for every system).
+  TempDir host;
+  std::filesystem::create_directory(host.Path() / "MANY");
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) {
-    files.push_back({Numbered("Game number ", 1000 + i, ".adf"), ""});
-    names.push_back(files.back().first);
+    names.push_back(Numbered("", 1000 + i, " game of the set.adf"));  // the first six characters differ
+    WriteFileBytes(host.Path() / "MANY" / names.back(), {});
   }
-  m_img->AddFiles("MANY", files);  // about 29 KB of records in one 64 KiB cluster
+  m_img->CopyTree(host.Path(), "");  // about 29 KB of records in one 64 KiB cluster
   const FatGeometry g = m_img->Geometry();
   const std::uint64_t folder = g.ClusterOffset(m_img->FirstCluster("MANY"));
   auto plan = std::make_shared<ByteSourcePlan>();
-  EXPECT_EQ(Load(plan), names);
+  std::vector<std::string> rows = Load(plan);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, names);
   std::vector<std::size_t> pieces;
   for (const auto& [offset, length] : plan->reads) {
     if (offset >= folder && offset < folder + g.ClusterSize()) pieces.push_back(length);
