@@ -13,12 +13,16 @@ mkfs.fat and mtools (one `mcopy -s` of a prepared folder tree per volume).
   d.img  1 GiB, 4 KiB clusters: 100 folders of three full-size disk images
          each, so every folder lies between megabytes of file data (not one
          of the three reference volumes; built and measured when named)
+  e.img  32 GiB, 64 KiB clusters (how large sticks are formatted): 100,000
+         files in 5,000 folders (100 folders of 49 subfolders, 20 files in
+         each folder); every file holds a few hundred bytes, so it takes a
+         cluster and the folders lie between file data, as on a real stick
 
-Files are empty (they take directory records but no clusters) except the
-full-size images, so the images stay small on disk. A volume that is already
+On a-c files are empty (they take directory records but no clusters) except the
+full-size images, so the images stay small on disk; e takes about 0.8 GB. A volume that is already
 there with a stamp of the same recipe is kept: running this again costs nothing.
 
-Usage: make-volumes.py OUTDIR [a b c d]   (default: a b c)
+Usage: make-volumes.py OUTDIR [a b c d e]   (default: a b c e)
 """
 
 import os
@@ -48,7 +52,7 @@ def file_name(number, adf):
     return stem + (".adf" if adf else OTHER_EXTENSIONS[number % len(OTHER_EXTENSIONS)])
 
 
-def write_files(folder, first, count, all_adf=False, big_every=0):
+def write_files(folder, first, count, all_adf=False, big_every=0, small=0):
     os.makedirs(folder, exist_ok=True)
     for k in range(count):
         number = first + k
@@ -57,6 +61,8 @@ def write_files(folder, first, count, all_adf=False, big_every=0):
         with open(path, "wb") as f:
             if big_every and k % big_every == big_every // 2:
                 f.truncate(ADF_SIZE)  # sparse on the host; mcopy writes it whole
+            elif small:
+                f.write(name.encode()[:small].ljust(small, b"."))
 
 
 def tree_a(root):
@@ -109,14 +115,27 @@ def tree_d(root):
                 f.truncate(ADF_SIZE)
 
 
+def tree_e(root):
+    number = 1
+    for top in range(100):
+        parent = os.path.join(root, f"Library {top:03d}")
+        write_files(parent, number, 20, small=300)
+        number += 20
+        for sub in range(49):
+            write_files(os.path.join(parent, f"Box {top:03d}-{sub:02d}"), number, 20, small=300)
+            number += 20
+    assert number - 1 == 100000
+
+
 VOLUMES = {
     # name: (size, sectors per cluster of 512 bytes, tree builder)
     "a": (2 << 30, 8, tree_a),
     "b": (2 << 30, 8, tree_b),
     "c": (32 << 30, 64, tree_c),
     "d": (1 << 30, 8, tree_d),
+    "e": (32 << 30, 128, tree_e),
 }
-DEFAULT = ["a", "b", "c"]
+DEFAULT = ["a", "b", "c", "e"]
 
 
 def run(argv):

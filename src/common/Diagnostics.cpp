@@ -30,17 +30,22 @@ ScopedDiagnosticSink::ScopedDiagnosticSink(DiagnosticSink& sink) : m_previous(g_
 ScopedDiagnosticSink::~ScopedDiagnosticSink() { g_sink = m_previous; }
 
 void DiagPrintf(const char* format, ...) {
+  // Formatted once into a buffer on the stack; only a longer text (a long
+  // name in it) is formatted again into one of its size.
+  char text[512];
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (needed > 0) {
+  const int needed = std::vsnprintf(text, sizeof text, format, args);
+  if (needed > 0 && static_cast<std::size_t>(needed) < sizeof text) {
+    g_sink->Write(std::string_view(text, static_cast<std::size_t>(needed)));
+  } else if (needed > 0) {
     std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    std::vsnprintf(buffer.data(), buffer.size(), format, copy);
     g_sink->Write(std::string_view(buffer.data(), static_cast<std::size_t>(needed)));
   }
+  va_end(copy);
   va_end(args);
 }
 

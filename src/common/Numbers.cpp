@@ -16,9 +16,23 @@ std::u16string FormatAsInt32(std::uint32_t value) {
 }
 
 std::u16string FormatIndex3(std::int32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%03d", static_cast<int>(value));
-  return Widen(buffer);
+  if (value < 0) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%03d", static_cast<int>(value));
+    return Widen(buffer);
+  }
+  // By hand: a scan numbers tens of thousands of rows.
+  char16_t digits[10];
+  std::size_t n = 0;
+  auto rest = static_cast<std::uint32_t>(value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  while (n < 3) digits[n++] = u'0';
+  std::u16string text(n, u'0');
+  for (std::size_t i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  return text;
 }
 
 std::int32_t ParseLenientInt32(std::u16string_view text) {

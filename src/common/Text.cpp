@@ -122,8 +122,17 @@ void AppendTerminalSafe(std::string& out, std::u16string_view text) {
     // Runs of safe ASCII are copied as they are.
     std::size_t end = i;
     while (end < text.size() && text[end] >= 0x20 && text[end] < 0x7F) ++end;
-    for (; i < end; ++i) out += static_cast<char>(text[i]);
+    if (end != i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (char* to = out.data() + at; i < end; ++i) *to++ = static_cast<char>(text[i]);
+    }
     if (i == text.size()) break;
+    if ((text[i] < 0xD800 || text[i] > 0xDFFF) && !IsUnsafeForTerminal(text[i])) {
+      AppendUtf8(out, text[i]);  // a character of the Basic Multilingual Plane, no surrogate
+      ++i;
+      continue;
+    }
     std::size_t units = 1;
     if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -82,8 +83,10 @@ constexpr char kScanUsage[] =
     "\n"
     "Options:\n"
     "  --stats  after the rows, print one more line on standard error: the read\n"
-    "           requests made of SOURCE and the bytes they asked for\n"
-    "             flopdex-cli: stats: reads=N bytes=N\n"
+    "           requests made of SOURCE, the bytes they asked for, and what a\n"
+    "           USB 2.0 stick would take for them (1 ms per command, at most\n"
+    "           120 KiB per command, 30 MB/s)\n"
+    "             flopdex-cli: stats: reads=N bytes=N commands=N stick_ms=N.N\n"
     "  --json   one JSON document instead of the lines:\n"
     "             {\"source\": \"stick.img\", \"files\": [{\"index\": 1,\n"
     "              \"name\": \"Game.adf\", \"folder\": \"ROOT\\\\GAMES\\\\\",\n"
@@ -306,6 +309,16 @@ class RowPrinter final : public CListCtrl {
   static constexpr std::size_t kPassBytes = 64 * 1024;
 
   bool IsOpen(int item) const { return m_open && item == m_count - 1; }
+  // By hand: one number per row.
+  static void AppendDecimal(std::string& out, std::uint32_t value) {
+    char digits[10];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) out += digits[--n];
+  }
   // A cell in UTF-8, control characters escaped (a scan prints tens of
   // thousands of cells).
   static void AppendUtf8(std::string& out, std::u16string_view cell) { AppendTerminalSafe(out, cell); }
@@ -327,7 +340,7 @@ class RowPrinter final : public CListCtrl {
     }
     m_text += m_pathUtf8;
     m_text += '\t';
-    m_text += std::to_string(m_data);
+    AppendDecimal(m_text, m_data);
     m_text += '\n';
     m_open = false;
     if (m_text.size() >= kPassBytes) Pass();
@@ -440,10 +453,24 @@ bool KindMode(const ParsedArgs& parsed, int& mode) {
   return mode != kModeNone;
 }
 
-// Counts the read requests made of a source and the bytes they ask for.
+// Counts the read requests made of a source and the bytes they ask for, and
+// models what they cost on a USB 2.0 stick: each command about 1 ms, the data
+// at about 30 MB/s, a read of more than 120 KiB split into several commands.
 struct ReadStats {
+  static constexpr std::uint64_t kCommandBytes = 120 * 1024;
+  static constexpr double kCommandMs = 1.0;
+  static constexpr double kBytesPerMs = 30e6 / 1000;
+
   std::uint64_t reads = 0;
   std::uint64_t bytes = 0;
+  std::uint64_t commands = 0;
+
+  void Add(std::size_t length) {
+    ++reads;
+    bytes += length;
+    commands += std::max<std::uint64_t>(1, (length + kCommandBytes - 1) / kCommandBytes);
+  }
+  double StickMs() const { return double(commands) * kCommandMs + double(bytes) / kBytesPerMs; }
 };
 
 class CountingByteSource final : public IByteSource {
@@ -451,8 +478,7 @@ class CountingByteSource final : public IByteSource {
   CountingByteSource(std::unique_ptr<IByteSource> inner, std::shared_ptr<ReadStats> stats)
       : m_inner(std::move(inner)), m_stats(std::move(stats)) {}
   ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
-    ++m_stats->reads;
-    m_stats->bytes += length;
+    m_stats->Add(length);
     return m_inner->ReadAt(offset, buffer, length, error);
   }
   std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
@@ -508,7 +534,12 @@ int Scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     table.ListAdfFiles(rows);
     rows.Finish();
   }
-  if (stats) errors.Line("stats: reads=" + std::to_string(counts->reads) + " bytes=" + std::to_string(counts->bytes));
+  if (stats) {
+    char stick[32];
+    std::snprintf(stick, sizeof stick, "%.1f", counts->StickMs());
+    errors.Line("stats: reads=" + std::to_string(counts->reads) + " bytes=" + std::to_string(counts->bytes) +
+                " commands=" + std::to_string(counts->commands) + " stick_ms=" + stick);
+  }
   return 0;
 }
 

@@ -1,5 +1,7 @@
 // The ADF scan: one ADF-list row per live .adf file of a loaded tree.
 
+#include <array>
+
 #include "common/Numbers.h"
 #include "tree/FolderEntry.h"
 
@@ -29,8 +31,10 @@ void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) c
   path += u'\\';
   for (const auto& folder : m_subFolders) folder->CollectAdfFiles(list, path);
   for (const auto& file : m_files) {
+    // The extension first: only the names of .adf files are built.
+    std::array<char16_t, 4> tail;
+    if (!HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) continue;
     std::u16string name = file->GetName();
-    if (!HasAdfExtension(name)) continue;
     ++g_adfCounter;
     const int row = g_adfCounter - 1;
     list.InsertItem(row, FormatIndex3(g_adfCounter));

@@ -109,7 +109,7 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   }
   SetLowClusterHalfOnly(device->Type() != FatType::Fat32);
   if (IsRootRegion()) {
-    if (LoadRootRegion(state, *device)) LoadSubFolders(state, depth);
+    if (LoadRootRegion(state, *device)) LoadSubFolders(state, *device, depth);
     return;
   }
   const std::uint32_t start = GetStartCluster();
@@ -147,20 +147,16 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   // The records straight from a read-ahead window when the folder lies in one;
   // otherwise one buffer serves every folder of the load in turn. Either way a
   // folder's records are all copied into its entries before its first
-  // subfolder loads.
-  std::span<const std::uint8_t> data = device->ViewClusterChain(start, size);
-  if (data.empty()) {
-    if (state.data.Size() < size) state.data = PageBlock(size);
-    std::uint32_t filled = size;
-    if (!device->ReadClusterChain(start, state.data.Data(), filled)) {
-      DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
-                 static_cast<unsigned>(device->LastError()));
-      return;
-    }
-    data = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(state.data.Data()), filled);
+  // subfolder loads. The read stops at the folder's end record.
+  if (depth == 0) device->ExpectFolder(start);
+  const std::optional<std::span<const std::uint8_t>> data = device->ReadFolder(start, size, state.data);
+  if (!data) {
+    DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
+               static_cast<unsigned>(device->LastError()));
+    return;
   }
-  ParseRecords(data.data(), data.size(), state.records);
-  LoadSubFolders(state, depth);
+  ParseRecords(data->data(), data->size(), state.records);
+  LoadSubFolders(state, *device, depth);
 }
 
 bool CFolderEntry::LoadRootRegion(LoadState& state, CDriveDevice& device) {
@@ -175,7 +171,12 @@ bool CFolderEntry::LoadRootRegion(LoadState& state, CDriveDevice& device) {
   return true;
 }
 
-void CFolderEntry::LoadSubFolders(LoadState& state, unsigned depth) {
+void CFolderEntry::LoadSubFolders(LoadState& state, CDriveDevice& device, unsigned depth) {
+  // The subfolders' data is known before the first of them is read, so that
+  // each read ahead takes in the folders that lie near it.
+  for (const auto& folder : m_subFolders) {
+    if (!folder->IsDeleted()) device.ExpectFolder(folder->GetStartCluster());
+  }
   for (const auto& folder : m_subFolders) {
     if (folder->IsDeleted()) continue;
     DiagPrintf("Loading all folder's \"%s\" Sub items..\n", Name(*folder).c_str());

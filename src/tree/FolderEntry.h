@@ -106,7 +106,7 @@ class CFolderEntry : public CEntry {
   // the FATs, not a chain. Reads and parses them; false (reported) when the
   // read fails.
   bool LoadRootRegion(LoadState& state, CDriveDevice& device);
-  void LoadSubFolders(LoadState& state, unsigned depth);
+  void LoadSubFolders(LoadState& state, CDriveDevice& device, unsigned depth);
   void ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records);
   // Copies the pieces into the arena: `count` places, the first `filled` from `pieces`.
   std::span<const DirRecord> KeepPieces(const std::uint8_t* pieces, std::size_t filled, std::size_t count);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace flopdex {
 
@@ -26,6 +27,9 @@ class CComboBox {
   // Returns the number of entries left, or kError for a bad index.
   virtual int DeleteString(int index) = 0;
   virtual void ResetContent() = 0;
+  // Replaces every entry with `texts` in one change (a sorted box puts them
+  // in its order, equal texts as given), nothing selected, no item data.
+  virtual void SetStrings(const std::vector<std::u16string>& texts) = 0;
   // kError when nothing is selected.
   virtual int GetCurSel() const = 0;
   // -1 or an index past the end clears the selection and returns kError.

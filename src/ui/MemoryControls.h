@@ -42,6 +42,10 @@ class MemoryComboBox final : public CComboBox {
     m_entries.clear();
     m_sel = kError;
   }
+  void SetStrings(const std::vector<std::u16string>& texts) override {
+    ResetContent();
+    for (const std::u16string& text : texts) AddString(text);
+  }
   int GetCurSel() const override { return m_sel; }
   int SetCurSel(int index) override {
     m_sel = Valid(index) ? index : kError;

@@ -146,8 +146,18 @@ void CDriveDevice::ReadVolumeInfo() {
   std::optional<std::uint32_t> sectorSize = m_hVolume->LogicalSectorSize(error);
   bool fromBootSector = false;
   if (!sectorSize && error == 0) {
+    // The first 512 bytes (no sector is smaller) hold the field, and are the
+    // boot sector itself when the sectors are that large: one read for both.
+    m_firstBytes.resize(512);
+    if (m_hVolume->ReadAt(0, m_firstBytes.data(), m_firstBytes.size(), error) != ReadStatus::Ok) {
+      m_firstBytes.clear();
+      error = 0;
+    }
     std::uint8_t field[2] = {};
-    if (m_hVolume->ReadAt(11, field, sizeof field, error) == ReadStatus::Ok) {
+    if (!m_firstBytes.empty()) {
+      sectorSize = static_cast<std::uint32_t>(m_firstBytes[11] | (m_firstBytes[12] << 8));
+      fromBootSector = true;
+    } else if (m_hVolume->ReadAt(11, field, sizeof field, error) == ReadStatus::Ok) {
       sectorSize = static_cast<std::uint32_t>(field[0] | (field[1] << 8));
       fromBootSector = true;
     }
@@ -185,6 +195,11 @@ bool CDriveDevice::ReadBootSector(std::vector<std::uint8_t>& sector) {
   DiagPrintf("Boot sector size = %d Bytes\n", static_cast<int>(kBootSectorSize));
   sector.assign(std::max<std::size_t>(m_sectorSize, kBootSectorBytes), 0);
   int error = 0;
+  if (m_firstBytes.size() >= sector.size()) {
+    std::copy_n(m_firstBytes.begin(), sector.size(), sector.begin());
+    std::copy_n(m_firstBytes.begin(), kBootSectorSize, m_bootSector.begin());
+    return true;
+  }
   switch (m_hVolume->ReadAt(0, sector.data(), sector.size(), error)) {
     case ReadStatus::Ok:
       break;
@@ -348,7 +363,7 @@ std::uint32_t CDriveDevice::NextCluster(std::uint32_t cluster) const {
 
 template <typename Visit>
 CDriveDevice::ChainEnd CDriveDevice::WalkChain(std::uint32_t first, Visit&& visit) const {
-  const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t(m_clusterCount) + 2, m_fat.size());
+  const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t(m_clusterCount) + 2, FatEntries());
   std::uint32_t cluster = first;
   // Loop check (Brent): `mark` is a cluster seen before; reaching it again
   // means the chain runs in a circle. The step bound is a second guard.
@@ -431,20 +446,6 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
   return flush();
 }
 
-std::span<const std::uint8_t> CDriveDevice::ViewClusterChain(std::uint32_t first, std::uint32_t size) {
-  if (m_clusterSize == 0 || size == 0 || size % m_clusterSize != 0 || size >= kReadAheadBytes) return {};
-  const std::uint32_t clusters = size / m_clusterSize;
-  std::uint32_t seen = 0;
-  const ChainEnd end = WalkChain(first, [&](std::uint32_t cluster) { return cluster == first + seen++; });
-  if (end != ChainEnd::End || seen != clusters) return {};
-  Window* window = FindWindow(first);
-  if (window == nullptr || first - window->first + clusters > window->count) window = FillWindow(first, clusters);
-  if (window == nullptr || first - window->first + clusters > window->count) return {};
-  window->lastUse = ++m_windowUses;
-  window->used = std::max(window->used, first - window->first + clusters);
-  return {window->data + std::size_t(first - window->first) * m_clusterSize, size};
-}
-
 // --- read-ahead windows -----------------------------------------------------
 
 std::uint64_t CDriveDevice::ClusterOffset(std::uint32_t cluster) const {
@@ -452,26 +453,27 @@ std::uint64_t CDriveDevice::ClusterOffset(std::uint32_t cluster) const {
 }
 
 bool CDriveDevice::ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_t* out) {
-  const std::size_t clusterBytes = m_clusterSize;
-  if (std::size_t(count) * clusterBytes >= kReadAheadBytes) {
+  const std::size_t bytes = std::size_t(count) * m_clusterSize;
+  if (bytes >= kReadAheadBytes) {
     int error = 0;
-    if (m_hVolume && m_hVolume->ReadAt(ClusterOffset(first), out, std::size_t(count) * clusterBytes, error) ==
-                         ReadStatus::Ok) {
-      return true;
-    }
+    if (m_hVolume && m_hVolume->ReadAt(ClusterOffset(first), out, bytes, error) == ReadStatus::Ok) return true;
     return ReadClustersOneByOne(first, count, out);
   }
-  while (count > 0) {
-    Window* window = FindWindow(first);
-    if (window == nullptr) window = FillWindow(first, count);
-    if (window == nullptr) return ReadClustersOneByOne(first, count, out);
+  if (CopyThroughWindows(ClusterOffset(first), static_cast<std::uint32_t>(bytes), out)) return true;
+  return ReadClustersOneByOne(first, count, out);
+}
+
+bool CDriveDevice::CopyThroughWindows(std::uint64_t offset, std::uint32_t length, std::uint8_t* out) {
+  while (length > 0) {
+    Window* window = FindWindow(offset);
+    if (window == nullptr) window = FillWindow(offset, length);
+    if (window == nullptr) return false;
     window->lastUse = ++m_windowUses;
-    const std::uint32_t n = std::min(count, window->first + window->count - first);
-    window->used = std::max(window->used, first - window->first + n);
-    std::memcpy(out, window->data + std::size_t(first - window->first) * clusterBytes, n * clusterBytes);
-    out += n * clusterBytes;
-    first += n;
-    count -= n;
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, window->offset + window->length - offset));
+    std::memcpy(out, window->data + (offset - window->offset), n);
+    out += n;
+    offset += n;
+    length -= n;
   }
   return true;
 }
@@ -483,50 +485,21 @@ bool CDriveDevice::ReadClustersOneByOne(std::uint32_t first, std::uint32_t count
   return true;
 }
 
-CDriveDevice::Window* CDriveDevice::FindWindow(std::uint32_t cluster) {
+CDriveDevice::Window* CDriveDevice::FindWindow(std::uint64_t offset) {
   for (Window& window : m_windows) {
-    if (window.count != 0 && cluster >= window.first && cluster - window.first < window.count) return &window;
+    if (window.length != 0 && offset >= window.offset && offset - window.offset < window.length) return &window;
   }
   return nullptr;
 }
 
-bool CDriveDevice::WorthReadingAhead(std::uint32_t cluster) const {
-  if (std::uint64_t(cluster) >= std::uint64_t(m_clusterCount) + 2 || cluster >= m_fat.size()) return false;
-  const std::uint32_t entry = NextCluster(cluster);
-  return entry != 0 && entry != kBadCluster;
-}
-
-CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first, std::uint32_t needed) {
-  if (!m_hVolume) return nullptr;
-  const std::size_t clusterBytes = m_clusterSize;
-  if (clusterBytes > kReadAheadBytes) return nullptr;  // ReadRun reads such clusters by themselves
-  const auto most = static_cast<std::uint32_t>(kReadAheadBytes / clusterBytes);
-  // As far ahead as the windows held prove worth: while at most half of what
-  // they read has been handed out, the distance halves; otherwise it doubles.
-  std::uint64_t read = 0;
-  std::uint64_t used = 0;
-  for (const Window& w : m_windows) {
-    read += w.count;
-    used += w.used;
-  }
-  if (read == 0) {
-    m_aheadClusters = std::max<std::uint32_t>(1, most / 4);  // a quarter window to begin with
-  } else if (used * 2 <= read) {
-    m_aheadClusters = std::max<std::uint32_t>(1, m_aheadClusters / 2);
-  } else {
-    m_aheadClusters = std::min(most, m_aheadClusters * 2);
-  }
-  const std::uint32_t reach = std::min(most, std::max(needed, m_aheadClusters));
+CDriveDevice::Window* CDriveDevice::FillWindow(std::uint64_t offset, std::uint32_t needed) {
+  if (!m_hVolume || needed == 0 || needed > kReadAheadBytes) return nullptr;
+  std::uint64_t end = PlanWindowEnd(offset, offset + needed);
+  // Never past the end of the source: a short read there would fail the window.
+  if (const std::optional<std::uint64_t> size = m_hVolume->Size()) end = std::max(offset + needed, std::min(end, *size));
   Window* window = &m_windows[0];
   for (Window& candidate : m_windows) {
     if (candidate.lastUse < window->lastUse) window = &candidate;
-  }
-  std::uint32_t count = 1;
-  while (count < reach && WorthReadingAhead(first + count)) ++count;
-  // Never past the end of the source: a short read there would fail the window.
-  if (const std::optional<std::uint64_t> end = m_hVolume->Size()) {
-    const std::uint64_t offset = ClusterOffset(first);
-    while (count > 1 && offset + std::uint64_t(count) * clusterBytes > *end) --count;
   }
   if (!m_windowMemory.Data()) {
     m_windowMemory = PageBlock(kReadAheadWindows * kReadAheadBytes);
@@ -534,14 +507,12 @@ CDriveDevice::Window* CDriveDevice::FillWindow(std::uint32_t first, std::uint32_
       m_windows[i].data = reinterpret_cast<std::uint8_t*>(m_windowMemory.Data()) + i * kReadAheadBytes;
     }
   }
-  window->count = 0;
-  window->used = 0;
+  window->length = 0;
+  const auto length = static_cast<std::uint32_t>(end - offset);
   int error = 0;
-  if (m_hVolume->ReadAt(ClusterOffset(first), window->data, count * clusterBytes, error) != ReadStatus::Ok) {
-    return nullptr;
-  }
-  window->first = first;
-  window->count = count;
+  if (m_hVolume->ReadAt(offset, window->data, length, error) != ReadStatus::Ok) return nullptr;
+  window->offset = offset;
+  window->length = length;
   return window;
 }
 

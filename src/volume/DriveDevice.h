@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -137,29 +138,43 @@ class CDriveDevice {
   // returns false when a read fails or the chain is broken (also past the part
   // that fit).
   //
-  // Chains are read for folders, and folders of one volume tend to lie close
-  // together, so a run of consecutive clusters shorter than kReadAheadBytes is
-  // read through a read-ahead window: one read from the run's first cluster on,
-  // up to kReadAheadBytes and no further than the clusters in use, kept for
-  // the next chains (the device keeps kReadAheadWindows of them). How far a
-  // window reads ahead follows how much of the windows held has been used: it
-  // starts at a quarter of kReadAheadBytes, halves down to the run itself while
-  // most of what was read goes unused (as where folders lie between the data
-  // of large files) and doubles up to kReadAheadBytes while it is used. A longer run is read by itself, in one read. A window or run
-  // read that fails is not reported: the run is then read again cluster by
-  // cluster, so that the failure is reported, and the chain read fails, for
-  // the cluster that cannot be read.
+  // A run of consecutive clusters shorter than kReadAheadBytes is read
+  // through a read-ahead window: one read from the run on that also takes in
+  // the folder data known to follow it (see ExpectFolder), kept for the next
+  // chains (the device keeps kReadAheadWindows of them). A longer run is read
+  // by itself, in one read. A window or run read that fails is not reported:
+  // the run is then read again cluster by cluster, so that the failure is
+  // reported, and the chain read fails, for the cluster that cannot be read.
   bool ReadClusterChain(std::uint32_t first, void* buffer, std::uint32_t& size);
 
-  // The data of a chain of `size` bytes without a copy, when the chain is one
-  // run of consecutive clusters that a read-ahead window holds (or takes in
-  // with one read): valid until the next read through the device. Empty when
-  // the chain is not such a run or the window read fails; nothing is reported
-  // then (ReadClusterChain reads and reports as usual).
-  std::span<const std::uint8_t> ViewClusterChain(std::uint32_t first, std::uint32_t size);
+  // Folder reads (FolderReads.cpp). A folder found in its parent's records
+  // is announced before it is read: its data becomes folder data known to
+  // the device, which a read-ahead window takes in when it lies ahead of the
+  // window's own data, in disk order, with gaps of less than kJoinGapBytes
+  // (what a read command costs in transfer time on a USB stick) read through.
+  // Nothing else is read ahead: no file data, no free cluster. Known data is
+  // every cluster of the folder's chain when clusters are at most
+  // kFolderPrefixBytes, else the first kFolderPrefixBytes of its first
+  // cluster (where a folder's records usually end).
+  void ExpectFolder(std::uint32_t first);
+  // Reads the records of the folder whose sound chain of `size` bytes starts
+  // at `first`, piece by piece along the chain, and stops after the piece
+  // that holds the folder's end record (the first record whose byte 0 is 0;
+  // by the FAT rules nothing after it belongs to the folder) or at `size`.
+  // The first piece is the first run of the chain, or the first
+  // kFolderPrefixBytes of a larger cluster and then pieces of twice what is
+  // in hand to the end of that cluster; then the rest of the run, then run by
+  // run. The data read, valid until the next read through the device:
+  // in a read-ahead window or in `scratch` (made large enough). No value when
+  // a read before the end fails: read again cluster by cluster, the failure
+  // is reported for the cluster that cannot be read.
+  std::optional<std::span<const std::uint8_t>> ReadFolder(std::uint32_t first, std::uint32_t size,
+                                                          PageBlock& scratch);
 
-  static constexpr std::size_t kReadAheadBytes = 128 * 1024;
+  static constexpr std::size_t kReadAheadBytes = 120 * 1024;  // one command of a USB stick
   static constexpr std::size_t kReadAheadWindows = 4;
+  static constexpr std::uint32_t kFolderPrefixBytes = 4096;
+  static constexpr std::uint64_t kJoinGapBytes = 30000;
 
   // FAT32: the root folder's first cluster (offset 44). FAT12 and FAT16: 0,
   // their root folder is the fixed region after the FATs.
@@ -203,11 +218,10 @@ class CDriveDevice {
   // Fills the table from a FAT12 or FAT16 as stored (entries widened).
   void WidenFat(std::span<const std::uint8_t> stored);
 
-  // Clusters read ahead: [first, first + count) of the data area.
+  // Bytes read ahead: [offset, offset + length) of the volume.
   struct Window {
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-    std::uint32_t used = 0;  // clusters from `first` up to the last one handed out
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
     std::uint64_t lastUse = 0;
     std::uint8_t* data = nullptr;  // in m_windowMemory
   };
@@ -215,27 +229,40 @@ class CDriveDevice {
   bool ReadRun(std::uint32_t first, std::uint32_t count, std::uint8_t* out);
   // The same, one ReadCluster per cluster (each failure reported).
   bool ReadClustersOneByOne(std::uint32_t first, std::uint32_t count, std::uint8_t* out);
-  // The window holding `cluster`, or null.
-  Window* FindWindow(std::uint32_t cluster);
-  // Reads a window from `first` on, at least `needed` clusters, into the least
-  // recently used place; null (and nothing reported) when the read fails.
-  Window* FillWindow(std::uint32_t first, std::uint32_t needed);
-  // Whether a read ahead may take this cluster: inside the volume, in use by
-  // some chain and not marked bad.
-  bool WorthReadingAhead(std::uint32_t cluster) const;
+  // The window holding the byte at `offset`, or null.
+  Window* FindWindow(std::uint64_t offset);
+  // Reads a window from `offset` on, at least `needed` bytes (at most
+  // kReadAheadBytes), into the least recently used place; null (and nothing
+  // reported) when the read fails.
+  Window* FillWindow(std::uint64_t offset, std::uint32_t needed);
+  // Copies `length` bytes at `offset` through the windows (filled as needed);
+  // false (nothing reported) when a window read fails.
+  bool CopyThroughWindows(std::uint64_t offset, std::uint32_t length, std::uint8_t* out);
+  // How far a window from `start` that must reach `end` reads: on over the
+  // known folder data that follows (FolderReads.cpp).
+  std::uint64_t PlanWindowEnd(std::uint64_t start, std::uint64_t end) const;
+  // Known folder data stops being known once read (FolderReads.cpp).
+  void ForgetFolderData(std::uint32_t cluster);
+  // Reads `length` bytes from `offset` bytes into the run that starts at
+  // `cluster` to data + filled, cluster by cluster through ReadSectors (each
+  // failure reported), and stops (`ended`) after the cluster that holds an
+  // end record; `filled` counts the bytes read. False when a read fails.
+  bool ReadPieceByClusters(std::uint32_t cluster, std::uint32_t offset, std::uint32_t length, std::uint8_t* data,
+                           std::size_t& filled, bool& ended);
 
   std::unique_ptr<IByteSource> m_hVolume;
   std::filesystem::path m_mountRoot;
   std::uint32_t m_sectorSize = 0;
   std::array<std::uint8_t, kBootSectorSize> m_bootSector{};
   FatLayout m_layout;
+  std::vector<std::uint8_t> m_firstBytes;  // the volume's first 512 bytes, when read for the sector size
   std::uint32_t m_clusterSize = 0;
   PageBlock m_fatMemory;
   std::span<std::uint32_t> m_fat;  // in m_fatMemory; FAT12/16 entries widened to 32 bits
   std::array<Window, kReadAheadWindows> m_windows;
   PageBlock m_windowMemory;
-  std::uint32_t m_aheadClusters = 0;  // how far the next window reads; 0 before the first
   std::uint64_t m_windowUses = 0;
+  std::vector<bool> m_folderData;  // known folder data not read yet, by cluster (ExpectFolder)
 
   std::uint32_t m_clusterCount = 0;  // data clusters: numbers 2 .. count + 1
   int m_lastError = 0;

@@ -90,17 +90,57 @@ std::optional<std::u16string> CEntry::GetLongName() const {
   if (n == 0) return std::nullopt;
   // The last piece on disk holds the start of the name; the name ends at its
   // first zero unit.
-  std::u16string units;
-  units.reserve(n * kUnitsPerPiece);
+  std::u16string units(n * kUnitsPerPiece, u'\0');
+  std::size_t length = 0;
   for (std::size_t i = n; i-- > 0;) {
     const RecordView piece(m_pieces[i]);
     for (std::size_t k = 0; k < kUnitsPerPiece; ++k) {
       const auto unit = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
-      if (unit == u'\0') return units;
-      units.push_back(unit);
+      if (unit == u'\0') {
+        units.resize(length);
+        return units;
+      }
+      units[length++] = unit;
     }
   }
   return units;
+}
+
+std::size_t CEntry::NameTail(std::array<char16_t, 4>& tail) const {
+  const std::size_t n = m_pieceCount;
+  if (n == 0) {
+    const std::u16string name = GetShortName();
+    const std::size_t count = std::min<std::size_t>(name.size(), tail.size());
+    std::copy(name.end() - static_cast<std::ptrdiff_t>(count), name.end(), tail.begin());
+    return count;
+  }
+  // Where the name ends: at the first zero unit, else after piece 0's last.
+  std::size_t piece = 0;
+  std::size_t unit = kUnitsPerPiece;
+  for (std::size_t i = n; i-- > 0;) {
+    const RecordView p(m_pieces[i]);
+    std::size_t k = 0;
+    while (k < kUnitsPerPiece && (p[kUnitOffsets[k]] | p[kUnitOffsets[k] + 1]) != 0) ++k;
+    if (k < kUnitsPerPiece) {
+      piece = i;
+      unit = k;
+      break;
+    }
+  }
+  const std::size_t length = (n - 1 - piece) * kUnitsPerPiece + unit;
+  const std::size_t count = std::min(length, tail.size());
+  for (std::size_t j = 0; j < count; ++j) {
+    // The units before the end lie in the end's piece and, when it holds
+    // fewer, in the piece before it in the name (the next one on disk).
+    std::size_t at = unit + j;
+    std::size_t in = piece;
+    if (at < count) {
+      at += kUnitsPerPiece;
+      ++in;
+    }
+    tail[j] = static_cast<char16_t>(Le16(RecordView(m_pieces[in]), kUnitOffsets[at - count]));
+  }
+  return count;
 }
 
 std::uint32_t CEntry::GetRecordsSize() const { return static_cast<std::uint32_t>(kRecordSize) * (m_pieceCount + 1u); }

@@ -1,6 +1,6 @@
 // Folders read through read-ahead windows, over images written by mkfs.fat and
-// mtools: neighbouring folders share a read, free and bad clusters are never
-// read ahead, and a window that cannot be read gives the same rows and the
+// mtools: neighbouring folders share a read, free and bad clusters and file
+// data are never read ahead, a folder's read stops at its end record, and a window that cannot be read gives the same rows and the
 // same diagnostics, naming the cluster that failed, as reads cluster by
 // cluster would.
 
@@ -11,6 +11,7 @@
 
 #include "FatImage.h"
 #include "FaultyByteSource.h"
+#include "Numbered.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
 #include "common/Diagnostics.h"
@@ -79,8 +80,8 @@ TEST_F(ReadAheadTest, NeighbouringFoldersShareOneRead) {
 
 TEST_F(ReadAheadTest, FoldersBetweenLargeFilesAreNotReadFarAhead) {
   // Each folder followed by a file larger than a window, as when a stick is
-  // filled folder by folder with disk images: what is read ahead goes unused,
-  // and the windows shrink to the folders' own clusters.
+  // filled folder by folder with disk images: the windows take the folders'
+  // own clusters only.
   TempDir host;
   constexpr int kFolders = 20;
   for (int i = 0; i < kFolders; ++i) {
@@ -200,6 +201,147 @@ TEST_F(ReadAheadTest, FolderRecordsAddedByHandLiveInTheFolder) {
   EXPECT_EQ(folder.DeletedEntries()[0]->GetShortName(), u"\u00E5OLD.ADF");
   EXPECT_EQ(folder.DeletedEntries()[1]->GetName(), u"Long.adf");
   EXPECT_NE(dynamic_cast<const CFolderEntry*>(folder.DeletedEntries()[1].get()), nullptr);
+}
+
+}  // namespace
+}  // namespace flopdex::test
+
+namespace flopdex::test {
+namespace {
+
+// A folder's records end at its first record whose byte 0 is 0: records after
+// it are not listed, and its clusters after the one holding it are not read,
+// so that one of them that cannot be read empties nothing.
+TEST_F(ReadAheadTest, FolderEndsAtItsEndRecord) {
+  m_img = std::make_unique<FatImage>(m_dir / "end.img");
+  m_img->MakeDirs({"F"});
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> all;
+  for (int i = 0; i < 24; ++i) {
+    files.push_back({Numbered("G", 10 + i, ".ADF"), "x"});
+    all.push_back(files.back().first);
+  }
+  m_img->AddFiles("F", files);  // ".", "..", 24 records: two clusters of 512 bytes
+  const FatGeometry g = m_img->Geometry();
+  const std::vector<std::uint32_t> chain = m_img->Chain("F");
+  ASSERT_EQ(chain.size(), 2u);
+  const std::uint64_t fifth = m_img->FindRecordByName("F", "G14     ADF");
+  ASSERT_LT(fifth, g.ClusterOffset(chain[0]) + g.ClusterSize());
+  const std::vector<std::string> firstFour(all.begin(), all.begin() + 4);
+  struct Case {
+    const char* what;
+    bool endRecord;     // byte 0 of G14's record set to 0
+    bool secondFails;   // reading F's second cluster fails
+    std::vector<std::string> rows;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"whole folder", false, false, all, false},
+      {"end record: the records after it are free", true, false, firstFour, false},
+      {"end record in the first cluster, second cluster unreadable", true, true, firstFour, false},
+      {"no end record, second cluster unreadable: the folder stays empty", false, true, {}, true},
+  };
+  const std::vector<std::uint8_t> saved = m_img->ReadBytes(fifth, 1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    m_img->WriteByte(fifth, k.endRecord ? 0 : saved[0]);
+    auto plan = std::make_shared<ByteSourcePlan>();
+    if (k.secondFails) plan->failAt = g.ClusterOffset(chain[1]);
+    m_diag.Clear();
+    EXPECT_EQ(Load(plan), k.rows);
+    const std::string& text = m_diag.Text();
+    EXPECT_EQ(text.find("Couldn't load the folder's content for \"F          \"") != std::string::npos, k.reported)
+        << text;
+    EXPECT_EQ(Count(text, "Error reading"), k.reported ? 1u : 0u) << text;
+  }
+}
+
+// On a stick filled folder by folder the clusters after a folder hold its
+// files: the reads take folder data only, on small and on large clusters.
+TEST_F(ReadAheadTest, ReadAheadNeverReadsFileData) {
+  struct Case {
+    const char* what;
+    FatImage::Options options;
+    std::size_t fileBytes;  // each file more than a read command's worth of bytes apart from the next folder
+  };
+  FatImage::Options small;
+  FatImage::Options large;
+  large.sizeBytes = 4200ull << 20;
+  large.sectorsPerCluster = 128;  // 64 KiB clusters, as large sticks are formatted
+  const Case cases[] = {
+      {"512-byte clusters, files of 40 KB", small, 40000},
+      {"64 KiB clusters, files of 300 bytes", large, 300},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir host;
+    std::vector<std::string> folders;
+    for (int i = 0; i < 12; ++i) {
+      folders.push_back(Numbered("Folder ", i));
+      const auto folder = host.Path() / folders.back();
+      std::filesystem::create_directory(folder);
+      for (int f = 0; f < 2; ++f) {
+        WriteFileBytes(folder / (Numbered("Game ", i) + Numbered("-", f, ".adf")),
+                       std::vector<unsigned char>(k.fileBytes, 'x'));
+      }
+      if (i % 3 == 0) std::filesystem::create_directory(folder / "Inner");
+    }
+    m_img = std::make_unique<FatImage>(m_dir / "apart.img", k.options);
+    m_img->CopyTree(host.Path(), "");
+    const FatGeometry g = m_img->Geometry();
+    std::vector<bool> folderCluster(g.ClusterCount() + 2, false);
+    for (std::uint32_t c : m_img->Chain("")) folderCluster[c] = true;
+    for (const std::string& folder : folders) {
+      for (std::uint32_t c : m_img->Chain(folder)) folderCluster[c] = true;
+      if (std::filesystem::exists(host.Path() / folder / "Inner")) {
+        for (std::uint32_t c : m_img->Chain(folder + "/Inner")) folderCluster[c] = true;
+      }
+    }
+    auto plan = std::make_shared<ByteSourcePlan>();
+    EXPECT_EQ(Load(plan).size(), 24u);
+    EXPECT_EQ(Count(m_diag.Text(), "Error"), 0u) << m_diag.Text();
+    EXPECT_FALSE(plan->reads.empty());
+    for (const auto& [offset, length] : plan->reads) {
+      ASSERT_GE(offset, g.ClusterOffset(2));
+      for (std::uint64_t at = offset; at < offset + length; at += g.ClusterSize()) {
+        const auto cluster = static_cast<std::uint32_t>(2 + (at - g.ClusterOffset(2)) / g.ClusterSize());
+        EXPECT_TRUE(folderCluster[cluster]) << "cluster " << cluster << " read, at " << at;
+      }
+      // A folder's records end in its first sectors: large clusters are not read whole.
+      EXPECT_LE(length, std::max<std::size_t>(g.ClusterSize() / 16, CDriveDevice::kFolderPrefixBytes));
+    }
+  }
+}
+
+// On 64 KiB clusters a folder is read from its first 4 KiB on, in pieces of
+// twice what is in hand, until the piece that holds its end record: the rows
+// come out whole and in order, and the rest of the cluster is never read.
+TEST_F(ReadAheadTest, LargeClusterFolderIsReadInGrowingPieces) {
+  FatImage::Options large;
+  large.sizeBytes = 4200ull << 20;
+  large.sectorsPerCluster = 128;
+  m_img = std::make_unique<FatImage>(m_dir / "large.img", large);
+  // One copy of a host folder (a command line short enough for every system).
+  TempDir host;
+  std::filesystem::create_directory(host.Path() / "MANY");
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back(Numbered("", 1000 + i, " game of the set.adf"));  // the first six characters differ
+    WriteFileBytes(host.Path() / "MANY" / names.back(), {});
+  }
+  m_img->CopyTree(host.Path(), "");  // about 29 KB of records in one 64 KiB cluster
+  const FatGeometry g = m_img->Geometry();
+  const std::uint64_t folder = g.ClusterOffset(m_img->FirstCluster("MANY"));
+  auto plan = std::make_shared<ByteSourcePlan>();
+  std::vector<std::string> rows = Load(plan);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, names);
+  std::vector<std::size_t> pieces;
+  for (const auto& [offset, length] : plan->reads) {
+    if (offset >= folder && offset < folder + g.ClusterSize()) pieces.push_back(length);
+  }
+  // 4 KiB, then twice what is in hand: 8 KiB (12 in hand), 24 KiB (36 in hand, the end among them).
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{4096, 8192, 24576}));
 }
 
 }  // namespace

@@ -198,6 +198,25 @@ TYPED_TEST(ComboContractTest, SortedBoxKeepsSlotOrderAndNothingSelectsItself) {
   EXPECT_EQ(combo.DeleteString(0), CComboBox::kError);
 }
 
+TYPED_TEST(ComboContractTest, SetStringsReplacesEveryEntryInOneChange) {
+  // As the same entries added one by one would stand: in text order in a
+  // sorted box (equal texts as given), as given in a plain one; nothing selected.
+  const std::vector<std::u16string> texts{u"002 - b.adf", u"0 - SELECTOR.ADF", u"010 - Z.adf", u"010 - a.adf",
+                                          u"001 - a.adf", u"001 - A.adf"};
+  for (CComboBox* combo : {static_cast<CComboBox*>(&this->sorted), static_cast<CComboBox*>(&this->plain)}) {
+    combo->AddString(u"old entry");
+    combo->SetCurSel(0);
+    combo->SetStrings(texts);
+    TypeParam oneByOne{combo == &this->sorted};
+    for (const std::u16string& text : texts) oneByOne.AddString(text);
+    EXPECT_EQ(Entries(*combo), Entries(oneByOne));
+    EXPECT_EQ(combo->GetCurSel(), CComboBox::kError);
+    EXPECT_EQ(combo->GetItemData(0), 0u);
+  }
+  EXPECT_EQ(Entries(this->sorted).front(), "0 - SELECTOR.ADF");
+  EXPECT_EQ(Entries(this->plain).front(), "002 - b.adf");
+}
+
 TYPED_TEST(ComboContractTest, PlainBoxAppendsWithItemData) {
   auto& combo = this->plain;
   combo.AddString(u"G:\\SELECTOR.ADF");

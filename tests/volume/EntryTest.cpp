@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
+#include "common/Text.h"
 #include "volume/Entry.h"
 
 namespace flopdex {
@@ -170,6 +173,33 @@ TEST(LongName, ZeroPiecesFromAShortRunStayZero) {
   EXPECT_EQ(entry.GetLongName(), u"");
   EXPECT_EQ(entry.GetName(), u"");
   EXPECT_EQ(entry.GetRecordsSize(), 128u);
+}
+
+// The scan tests a name's extension from its last units, taken without
+// building the name: they must be the name's own, wherever it ends.
+TEST(NameTail, TheLastUnitsOfTheNameGetNameGives) {
+  const std::u16string names[] = {u"a", u"ab.adf", u"Twelve c.adf", u"Thirteen.adf!", u"Fourteen..adf",
+                                  u"Quiet Harbour.adf", u"Quiet Harbour (1987)(Disk 1 of 3).adf"};
+  for (const std::u16string& name : names) {
+    // Pieces of 13 units, on disk from the last one (marked 0x40) to the first.
+    std::vector<DirRecord> pieces;
+    const std::size_t count = (name.size() + 12) / 13;
+    for (std::size_t i = count; i-- > 0;) {
+      pieces.push_back(Piece(static_cast<std::uint8_t>((i + 1) | (i + 1 == count ? 0x40 : 0)), name.substr(i * 13, 13)));
+    }
+    CFileEntry entry(Short("X       ADF", 0x20), std::move(pieces));
+    ASSERT_EQ(entry.GetName(), name);
+    std::array<char16_t, 4> tail{};
+    const std::size_t n = entry.NameTail(tail);
+    EXPECT_EQ(std::u16string(tail.data(), n), name.substr(name.size() - std::min<std::size_t>(name.size(), 4)))
+        << WideToUtf8(name);
+  }
+  std::array<char16_t, 4> tail{};
+  CFileEntry cut(Short("X       ADF", 0x20), {Piece(0x43, u"end.adf"), DirRecord{}, DirRecord{}});
+  EXPECT_EQ(cut.NameTail(tail), 0u);  // the name is empty: a zero unit comes first
+  CFileEntry shortName(Short("GAME    ADF", 0x20), {});
+  ASSERT_EQ(shortName.NameTail(tail), 4u);
+  EXPECT_EQ(std::u16string(tail.data(), 4), u".ADF");
 }
 
 TEST(FirstCluster, HighHalfFromBytes20And21LowFrom26And27) {

@@ -130,8 +130,9 @@ TEST(WindowsRawVolume, ScanThroughTheVolumeMatchesTheScanOfTheImageFile) {
 
 // Real volume handles refuse reads at offsets or lengths that are not whole
 // sectors: every read of the FAT, of clusters and of read-ahead windows is
-// aligned (only the boot sector's 90 bytes and the sector-size field are not,
-// and the source reads those through whole sectors).
+// aligned (only the boot sector's 90 bytes and the sector-size probe, the first
+// 512 bytes or the field alone, are not, and the source reads those through
+// whole sectors).
 TEST(WindowsRawVolume, ReadAheadWindowsAndClusterReadsAreSectorAligned) {
   for (const Stick& stick : kSticks) {
     SCOPED_TRACE(stick.volume);
@@ -148,6 +149,7 @@ TEST(WindowsRawVolume, ReadAheadWindowsAndClusterReadsAreSectorAligned) {
     for (const auto& [offset, length] : reads) {
       if (offset == 0 && length == CDriveDevice::kBootSectorSize) continue;
       if (offset == 11 && length == 2) continue;
+      if (offset == 0 && length == 512) continue;
       EXPECT_EQ(offset % stick.sectorSize, 0u) << offset << "+" << length;
       EXPECT_EQ(length % stick.sectorSize, 0u) << offset << "+" << length;
       ++aligned;

@@ -143,7 +143,7 @@ void SlotListEditor::LoadSelectedDrive() {
   CListCtrl& slots = m_controls.slotList;
   slots.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
-  while (m_controls.lastUsed.GetCount() > 0) m_controls.lastUsed.DeleteString(0);
+  m_controls.lastUsed.ResetContent();
   while (slots.GetColumnCount() > 0) slots.DeleteColumn(0);
 
   const int sel = m_controls.drive.GetCurSel();
@@ -171,7 +171,11 @@ void SlotListEditor::LoadSelectedDrive() {
       fillAdfs = false;
       return;
     }
-    if (!file.FillList(slots)) {
+    // The rows are shown in one insertion when the table is read.
+    slots.SetRedraw(false);
+    const bool filled = file.FillList(slots);
+    slots.SetRedraw(true);
+    if (!filled) {
       m_tableState = TableState::Failed;
       return;
     }
@@ -179,10 +183,7 @@ void SlotListEditor::LoadSelectedDrive() {
     m_nAdfCount = static_cast<int>(file.SlotCount()) - 1;
     m_nCfgChanges = static_cast<std::int16_t>(file.UsageCount());
     m_nLastUsedIdx = static_cast<int>(file.LastUsed());
-    m_controls.lastUsed.AddString(entry0);
-    for (int i = 0; i + 2 <= static_cast<int>(file.SlotCount()); ++i) {
-      m_controls.lastUsed.AddString(LastUsedEntry(i + 1, i));
-    }
+    FillLastUsedBox(entry0, static_cast<int>(file.SlotCount()) - 1);
     UpdateData(false);
   };
   if (m_nMode == kModeSelector) {
@@ -274,6 +275,13 @@ void SlotListEditor::RowDeleted(int row) {
   m_rowOrigins.erase(m_rowOrigins.begin() + row);
 }
 
+void SlotListEditor::FillLastUsedBox(const std::u16string& entry0, int rows) {
+  // One change of the box instead of one per entry: a table holds up to 999 slots.
+  std::vector<std::u16string> entries{entry0};
+  for (int r = 0; r < rows; ++r) entries.push_back(LastUsedEntry(r + 1, r));
+  m_controls.lastUsed.SetStrings(entries);
+}
+
 void SlotListEditor::RefreshSlotList() {
   CListCtrl& slots = m_controls.slotList;
   const int rows = slots.GetItemCount();
@@ -281,9 +289,7 @@ void SlotListEditor::RefreshSlotList() {
   m_nAdfCount = rows;
   // Entries 0 to rows are valid; only one past them is brought back.
   if (m_nLastUsedIdx > rows) m_nLastUsedIdx = rows;
-  m_controls.lastUsed.ResetContent();
-  m_controls.lastUsed.AddString(m_nMode == kModeHxc ? u"0 - AUTOBOOT.HFE" : u"0 - SELECTOR.ADF");
-  for (int r = 0; r < rows; ++r) m_controls.lastUsed.AddString(LastUsedEntry(r + 1, r));
+  FillLastUsedBox(m_nMode == kModeHxc ? u"0 - AUTOBOOT.HFE" : u"0 - SELECTOR.ADF", rows);
   UpdateData(false);
   UpdateModified();
 }

@@ -281,6 +281,9 @@ class SlotListEditor {
   void RowInserted(int row);
   void RowDeleted(int row);
   std::u16string LastUsedEntry(int slot, int row) const;
+  // Fills the "Last used ADF idx:" box in one change: `entry0`, then an entry
+  // for each of the first `rows` rows of the slot list.
+  void FillLastUsedBox(const std::u16string& entry0, int rows);
   IFileSystem& Files() const;
   // Fills the ADF list of the loaded drive and tells the user when raw access was refused.
   void FillAdfList(const std::u16string& letter);

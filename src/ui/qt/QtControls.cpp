@@ -1,6 +1,8 @@
 #include "ui/qt/QtControls.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
+#include <algorithm>
 
 namespace flopdex {
 
@@ -68,6 +70,25 @@ int QtComboBox::DeleteString(int index) {
 void QtComboBox::ResetContent() {
   const QSignalBlocker quiet(this);
   clear();
+  setCurrentIndex(-1);
+}
+
+void QtComboBox::SetStrings(const std::vector<std::u16string>& texts) {
+  std::vector<const std::u16string*> order;
+  order.reserve(texts.size());
+  for (const std::u16string& text : texts) order.push_back(&text);
+  if (m_sorted) {
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::u16string* a, const std::u16string* b) { return CompareComboText(*a, *b) < 0; });
+  }
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(order.size()));
+  for (const std::u16string* text : order) items.append(QString::fromStdU16String(*text));
+  // One insertion into the box's model instead of one per entry (a load
+  // gives it up to 1,000).
+  const QSignalBlocker quiet(this);
+  clear();
+  addItems(items);
   setCurrentIndex(-1);
 }
 

@@ -22,6 +22,7 @@ class QtComboBox final : public QComboBox, public CComboBox {
   int InsertString(int index, const std::u16string& text) override;
   int DeleteString(int index) override;
   void ResetContent() override;
+  void SetStrings(const std::vector<std::u16string>& texts) override;
   int GetCurSel() const override;
   int SetCurSel(int index) override;
   std::u16string GetLBText(int index) const override;

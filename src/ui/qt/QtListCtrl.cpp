@@ -142,6 +142,7 @@ class ListModel final : public QAbstractTableModel {
 
   void InsertRow(int at, const QString& text) {
     Row row;
+    row.cells.reserve(std::max<std::size_t>(1, m_headings.size()));  // one allocation for the row's cells
     row.cells.push_back(text);
     if (m_holding && at == Size()) {
       m_rows.push_back(std::move(row));
