@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "removal/RemovalResult.h"
 #include "slotfiles/FileOps.h"
 

@@ -16,7 +16,7 @@
 #include "common/Text.h"
 #include "common/FileStatus.h"
 #include "common/Paths.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "platform/SystemDrives.h"
 #include "slotfiles/SlotFile.h"
 #include "tools/ImageSlotFile.h"

@@ -4,8 +4,19 @@
 
 namespace flopdex {
 
+VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives) {
+  VolumeSource source;
+  if (const DriveInfo* info = drives.Find(letter)) source.mountRoot = info->root;
+  auto table = std::make_shared<const DriveTable>(drives);
+  source.open = [table, letter](int& error) -> std::unique_ptr<IByteSource> {
+    return table->OpenRaw(letter, error);
+  };
+  return source;
+}
+
 CFilesTable::CFilesTable(std::u16string driveLetter, const DriveTable& drives) {
-  CDriveDevice::SetDriveLetter(std::move(driveLetter), drives);
+  const char16_t letter = driveLetter.empty() ? u'\0' : driveLetter[0];
+  CDriveDevice::SetDriveLetter(std::move(driveLetter), VolumeSourceFor(letter, drives));
 }
 
 CFilesTable::CFilesTable(std::u16string driveLetter, VolumeSource source) {

@@ -14,12 +14,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "tree/FolderEntry.h"
 #include "ui/ListCtrl.h"
 #include "volume/DriveDevice.h"
 
 namespace flopdex {
+
+// The volume of `letter` in `drives`, opened through the table's raw opener.
+// The table is copied: the source stays valid when the table goes.
+VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives);
 
 class CFilesTable {
  public:

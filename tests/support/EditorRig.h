@@ -8,7 +8,7 @@
 
 #include "app/DialogServices.h"
 #include "app/core/SlotListEditor.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "ui/MemoryControls.h"
 #include "ui/MemoryListCtrl.h"
 #include "ui/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 #include <algorithm>
 #include <cerrno>
