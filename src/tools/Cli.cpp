@@ -8,7 +8,6 @@
 #include <optional>
 #include <sstream>
 
-#include "app/core/SlotListEditor.h"
 #include "app/core/SlotListText.h"
 #include "app/core/SlotRows.h"
 #include "common/Diagnostics.h"

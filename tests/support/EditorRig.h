@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/core/SlotListEditor.h"
 #include "drives/DriveTable.h"
 #include "ui/MemoryControls.h"

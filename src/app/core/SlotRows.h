@@ -8,10 +8,16 @@
 #include <span>
 #include <string>
 
+#include "common/Translate.h"
 #include "slotfiles/SlotFile.h"
 #include "ui/ListCtrl.h"
 
 namespace flopdex {
+
+// The texts of a save that failed, as the window and the command line show them.
+inline constexpr char16_t kSaveFailed[] = FLOPDEX_TR("Flopdex", "Error saving changes to flash drive.");
+inline constexpr char16_t kDriveChanged[] =
+    FLOPDEX_TR("Flopdex", "The flash drive was removed or changed since it was loaded.");
 
 // Modes of the slot list (the item data of a "Flash Drive:" entry).
 enum SlotMode : int {
