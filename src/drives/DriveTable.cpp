@@ -144,12 +144,9 @@ std::unique_ptr<IByteSource> DriveTable::OpenRaw(char16_t letter, int& error) co
   const DriveInfo* info = Find(letter);
   if (info == nullptr || info->source.empty()) {
     error = ENOENT;
-    *m_lastRawError = error;
     return nullptr;
   }
-  std::unique_ptr<IByteSource> source = m_opener(info->source, error);
-  *m_lastRawError = source ? 0 : error;
-  return source;
+  return m_opener(info->source, error);
 }
 
 std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16string_view name, std::string& why) const {

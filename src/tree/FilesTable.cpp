@@ -16,11 +16,23 @@ VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives) {
 
 CFilesTable::CFilesTable(std::u16string driveLetter, const DriveTable& drives) {
   const char16_t letter = driveLetter.empty() ? u'\0' : driveLetter[0];
-  CDriveDevice::SetDriveLetter(std::move(driveLetter), VolumeSourceFor(letter, drives));
+  CDriveDevice::SetDriveLetter(std::move(driveLetter), Watched(VolumeSourceFor(letter, drives)));
 }
 
 CFilesTable::CFilesTable(std::u16string driveLetter, VolumeSource source) {
-  CDriveDevice::SetDriveLetter(std::move(driveLetter), std::move(source));
+  CDriveDevice::SetDriveLetter(std::move(driveLetter), Watched(std::move(source)));
+}
+
+VolumeSource CFilesTable::Watched(VolumeSource source) {
+  if (!source.open) return source;
+  // The device keeps the source until ReleaseInstance, which the destructor
+  // calls: the table outlives every call of it.
+  source.open = [this, open = std::move(source.open)](int& error) {
+    std::unique_ptr<IByteSource> opened = open(error);
+    m_rawOpenError = opened ? 0 : error;
+    return opened;
+  };
+  return source;
 }
 
 CFilesTable::~CFilesTable() {
@@ -30,6 +42,7 @@ CFilesTable::~CFilesTable() {
 
 bool CFilesTable::LoadDrive() {
   m_root.reset();
+  m_rawOpenError = 0;
   if (CDriveDevice::GetInstance() == nullptr) {
     DiagPrintf("The device is not ready..");
     return false;

@@ -31,7 +31,10 @@ struct EditorRig {
                         services,
                         messages,
                         wait,
-                        [this](const std::u16string& letter, CListCtrl&) { fills.push_back(letter); }};
+                        [this](const std::u16string& letter, CListCtrl&) {
+                          fills.push_back(letter);
+                          return AdfFillOutcome{};
+                        }};
 };
 
 }  // namespace flopdex::test

@@ -10,6 +10,7 @@ AdfListFiller MakeAdfListFiller(const DriveTable& drives) {
     // and then drops the tree.
     CFilesTable table(driveLetter, drives);
     table.FillAdfList(adfList);
+    return AdfFillOutcome{table.RawOpenError()};
   };
 }
 

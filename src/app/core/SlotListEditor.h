@@ -94,8 +94,15 @@ inline constexpr int kAdfIndexColumn = 0;
 inline constexpr int kAdfNameColumn = 1;
 inline constexpr int kAdfPathColumn = 2;
 
+// How a fill of the ADF list went.
+struct AdfFillOutcome {
+  // The system's error code when the drive's raw volume could not be opened
+  // (a refusal or a cancelled authorisation is told to the user); 0 otherwise.
+  int rawOpenError = 0;
+};
+
 // Fills the ADF list with every .adf file of the drive with this letter.
-using AdfListFiller = std::function<void(const std::u16string& driveLetter, CListCtrl& adfList)>;
+using AdfListFiller = std::function<AdfFillOutcome(const std::u16string& driveLetter, CListCtrl& adfList)>;
 
 // The controls of the main window that the logic touches.
 struct DialogControls {
