@@ -13,22 +13,12 @@
 namespace flopdex {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 DriveTable::DriveTable() : m_opener(&DriveTable::OpenReadOnly) {}
 
 char16_t DriveTable::Normalise(char16_t letter) {
-  if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+  letter = AsciiUpper(letter);
   return (letter >= u'A' && letter <= u'Z') ? letter : 0;
 }
 

@@ -357,13 +357,6 @@ int Usage(std::ostream& err, const std::string& problem, const char* usage) {
   return 2;
 }
 
-std::string AsciiUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // --- Arguments ----------------------------------------------------------------
 
 // An option of a command: its name, whether it takes a value, and the message

@@ -394,12 +394,7 @@ void SlotListEditor::UpdateAdfMarks() {
   // name is checked first: it rules out nearly every row without its path.
   constexpr std::u16string_view kSlotFile = u"SELECTOR.ADF";
   auto isSlotFile = [&](int row) {
-    const std::u16string name = adfs.GetItemText(row, kAdfNameColumn);
-    if (name.size() != kSlotFile.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char16_t c = name[i];
-      if ((c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c) != kSlotFile[i]) return false;
-    }
+    if (!EqualsIgnoringAsciiCase(adfs.GetItemText(row, kAdfNameColumn), kSlotFile)) return false;
     const std::u16string folder = adfs.GetItemText(row, kAdfPathColumn);
     return folder.empty() || folder == u"ROOT\\";
   };
