@@ -20,13 +20,7 @@ namespace {
 
 constexpr unsigned kSelected = CListCtrl::kStateSelected;
 
-// ADF-list columns: header, width (kAutosizeUseHeader = fit the header) and
-// whether the column shows file names (it then shares the list's spare room).
-struct ColumnDef {
-  const char16_t* heading;
-  int width;
-  bool names = false;
-};
+// The ADF list's columns.
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
 constexpr ColumnDef kAdfColumns[] = {{FLOPDEX_TR("Flopdex", "Index"), kAuto},
                                      {FLOPDEX_TR("Flopdex", "Filename"), 150, true},
@@ -92,12 +86,7 @@ void SlotListEditor::InitLists() {
   m_nDragIndex = -1;
   m_nDropIndex = -1;
   InsertSlotColumns(m_controls.slotList, kModeSelector);
-  int column = 0;
-  for (const ColumnDef& def : kAdfColumns) {
-    m_controls.adfList.InsertColumn(column, Tr(def.heading), def.width);
-    if (def.names) m_controls.adfList.SetNameColumn(column);
-    ++column;
-  }
+  InsertColumns(m_controls.adfList, kAdfColumns);
 }
 
 std::u16string SlotListEditor::SelectedDriveText() const {

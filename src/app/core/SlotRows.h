@@ -32,6 +32,15 @@ int SlotCapacity(int mode);
 const char16_t* SlotFileName(int mode);
 // The last cell column of a row of the mode (2 or 7).
 int LastSlotColumn(int mode);
+// A list column: heading (translated when inserted), width
+// (CListCtrl::kAutosizeUseHeader = fit the heading) and whether the column
+// shows file names (it then shares the list's spare room).
+struct ColumnDef {
+  const char16_t* heading;
+  int width;
+  bool names = false;
+};
+void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs);
 // Gives a list the column set of the mode (headings and widths of the window).
 void InsertSlotColumns(CListCtrl& list, int mode);
 

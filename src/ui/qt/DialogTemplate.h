@@ -85,6 +85,15 @@ class BuiltDialog {
   T* As(int id) const {
     return dynamic_cast<T*>(Find(id));
   }
+  // The same for a control the window cannot be without: a missing one is a
+  // fault of the template table, which stops the program (the first test that
+  // opens the window finds it).
+  template <typename T = QWidget>
+  T& Need(int id) const {
+    T* control = As<T>(id);
+    if (control == nullptr) qFatal("A dialog template lacks control %d", id);
+    return *control;
+  }
   // The first control whose template text is `text` (labels have no id).
   QWidget* FindText(std::u16string_view text) const;
   const std::vector<Control>& Controls() const { return m_controls; }
