@@ -84,7 +84,7 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
       m_ownMessages(messages == nullptr ? std::make_unique<QtMessageBox>(this) : nullptr),
       m_messages(messages != nullptr ? *messages : *m_ownMessages) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, MainDialogTemplate(), [this](const BuiltDialog& built) { m_filter = &ArrangeMainWindow(*this, built); });
+  m_built = BuildDialog(*this, MainDialogTemplate(), [this](BuiltDialog& built) { m_filter = &ArrangeMainWindow(*this, built); });
   m_listSlots = &m_built.Need<QtListCtrl>(IDC_LIST_SLOTS);
   m_listAdfs = &m_built.Need<QtListCtrl>(IDC_LIST_ADFS);
   m_editAdfCount = &m_built.Need<QtEdit>(IDC_EDIT_ADF_COUNT);

@@ -24,7 +24,7 @@ constexpr int kComboMinimumCharacters = 10;
 
 }  // namespace
 
-QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
+QLineEdit& ArrangeMainWindow(QDialog& dialog, BuiltDialog& built) {
   QWidget& slotList = built.Need(IDC_LIST_SLOTS);
   QWidget& adfList = built.Need(IDC_LIST_ADFS);
   // Names for screen readers: the lists say what they hold, the drive box and
@@ -47,8 +47,7 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   adfColumn->addWidget(filter);
   adfColumn->addWidget(&adfList, 1);
   lists->addWidget(adfSide);
-  QWidget::setTabOrder(&slotList, filter);
-  QWidget::setTabOrder(filter, &adfList);
+  built.AddTabStopBefore(filter, &adfList);
   // Extra width goes to the lists in the template's proportion.
   lists->setStretchFactor(0, built.TemplateWidth(&slotList));
   lists->setStretchFactor(1, built.TemplateWidth(&adfList));

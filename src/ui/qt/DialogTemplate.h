@@ -102,22 +102,27 @@ class BuiltDialog {
   QSize TemplateSize() const { return m_templateSize; }
   // A control's template width in pixels.
   int TemplateWidth(const QWidget* widget) const;
+  // A field the layout made (not in the template) that Tab reaches just
+  // before `before` (a control of the template).
+  void AddTabStopBefore(QWidget* field, QWidget* before) { m_addedTabStops.push_back({field, before}); }
 
  private:
   friend BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
-                                 const std::function<void(const BuiltDialog&)>& arrange);
+                                 const std::function<void(BuiltDialog&)>& arrange);
   std::vector<Control> m_controls;
+  std::vector<std::pair<QWidget*, QWidget*>> m_addedTabStops;
   DialogBaseUnits m_base;
   QSize m_templateSize;
 };
 
 // Sets the dialog's caption and font and creates its controls; `arrange` puts
-// them into the dialog's layouts. Then the tab order follows the template and
-// the dialog gets its default size: the template's client size, grown to the
+// them into the dialog's layouts. Then the tab order is set, once: the
+// template's tab stops in their order, with the fields `arrange` added
+// (AddTabStopBefore) in their places; and the dialog gets its default size: the template's client size, grown to the
 // layouts' minimum and bounded by the free area of the screen. An icon control
 // shows the dialog's window icon, so set that first.
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
-                        const std::function<void(const BuiltDialog&)>& arrange);
+                        const std::function<void(BuiltDialog&)>& arrange);
 
 // The size a window of `wanted` client size opens at on `screen` (nullptr:
 // the primary screen): no larger than the screen's free area less the room of
