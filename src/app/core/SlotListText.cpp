@@ -41,23 +41,14 @@ std::u16string StoredForm(std::u16string_view name, std::size_t bytes) {
   return AnsiToWide(ansi);
 }
 
-struct Walk {
-  std::vector<StickFile>& files;
-  std::vector<std::u16string> pieces;
-};
-
-void CollectFolder(const CFolderEntry& folder, std::u16string path, Walk& walk) {
+void CollectFolder(const CFolderEntry& folder, std::u16string path, std::vector<StickFile>& files) {
   path += folder.GetName();
   path += u'\\';
-  for (const auto& sub : folder.SubFolders()) {
-    walk.pieces.push_back(sub->GetName());
-    CollectFolder(*sub, path, walk);
-    walk.pieces.pop_back();
-  }
+  for (const auto& sub : folder.SubFolders()) CollectFolder(*sub, path, files);
   for (const auto& file : folder.Files()) {
     std::u16string name = file->GetName();
     if (!HasAdfExtension(name)) continue;
-    walk.files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record())});
+    files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record())});
   }
 }
 
@@ -216,8 +207,7 @@ bool SameRow(int mode, const CListCtrl& a, int ra, const CListCtrl& b, int rb) {
 
 std::vector<StickFile> CollectStickFiles(const CFolderEntry& root) {
   std::vector<StickFile> files;
-  Walk walk{files, {}};
-  CollectFolder(root, std::u16string(), walk);
+  CollectFolder(root, std::u16string(), files);
   return files;
 }
 
