@@ -92,7 +92,7 @@ BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
   for (const ControlTemplate& def : tpl.controls) {
     QWidget* widget = MakeControl(dialog, def);
     if (def.kind == ControlKind::Icon) {
-      const QRect rect = DluToPixels(QRect(def.x, def.y, def.cx, def.cy), built.m_base);
+      const QRect rect = DluToPixels(QRect(0, 0, def.cx, def.cy), built.m_base);
       const int side = std::min({rect.width(), rect.height(), 32});
       static_cast<QLabel*>(widget)->setPixmap(dialog.windowIcon().pixmap(QSize(side, side)));
     }

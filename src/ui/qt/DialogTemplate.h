@@ -54,7 +54,7 @@ struct ControlTemplate {
   int id;
   ControlKind kind;
   std::u16string_view text;
-  int x, y, cx, cy;  // dialog units
+  int cx, cy;  // size in dialog units; the layouts place the controls
   unsigned styles;
 };
 
