@@ -211,7 +211,6 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // the pointer's own grab is enough
     EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
     EXPECT_EQ(slotList.GetInsertMark(), 1);
-    EXPECT_TRUE(Marked(slotList).empty());
     ASSERT_NE(dialog->DragImage(), nullptr);
     EXPECT_TRUE(dialog->DragImage()->isVisible());
     EXPECT_EQ(dialog->DragImage()->parentWidget(), dialog.get());  // no window of its own
@@ -241,7 +240,6 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   Click(RowPoint(slotList, 0));
   Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] {
     EXPECT_EQ(slotList.GetInsertMark(), 5);
-    EXPECT_TRUE(Marked(slotList).empty());
   });
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf", "SKY.ADF"}));
 

@@ -497,7 +497,7 @@ void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
     RowInserted(at);
     if (static_cast<std::size_t>(at) < m_rowOrigins.size()) m_rowOrigins[static_cast<std::size_t>(at)] = origin;
     // A row put back must not count as selected, or the loop would take it again.
-    slotList.SetItemState(at, 0, kSelected | CListCtrl::kStateDropHilited);
+    slotList.SetItemState(at, 0, kSelected);
     for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
     slotList.SetItemData(at, data);
     ++m_nDropIndex;
