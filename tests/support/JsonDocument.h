@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/Text.h"
+
 namespace flopdex::test {
 
 class JsonError : public std::runtime_error {
@@ -117,17 +119,22 @@ class Reader {
     if (m_text.substr(m_at, word.size()) != word) Fail("a value expected");
     m_at += word.size();
   }
+  // The elements of an array or the members of an object, from the opening
+  // bracket to `close`, separated by commas.
+  template <typename Each>
+  void Elements(char close, Each each) {
+    ++m_at;
+    if (Peek() != close) {
+      for (each(); Peek() != close; each()) Take(',');
+    }
+    ++m_at;
+  }
   JsonValue Value() {
     JsonValue value;
     switch (Peek()) {
       case '{':
         value.kind = JsonValue::Kind::Object;
-        ++m_at;
-        if (Peek() == '}') {
-          ++m_at;
-          return value;
-        }
-        for (;;) {
+        Elements('}', [&] {
           if (Peek() != '"') Fail("a member name expected");
           std::string name = String();
           for (const auto& member : value.members) {
@@ -135,24 +142,11 @@ class Reader {
           }
           Take(':');
           value.members.emplace_back(std::move(name), Value());
-          if (Peek() == '}') break;
-          Take(',');
-        }
-        ++m_at;
+        });
         return value;
       case '[':
         value.kind = JsonValue::Kind::Array;
-        ++m_at;
-        if (Peek() == ']') {
-          ++m_at;
-          return value;
-        }
-        for (;;) {
-          value.items.push_back(Value());
-          if (Peek() == ']') break;
-          Take(',');
-        }
-        ++m_at;
+        Elements(']', [&] { value.items.push_back(Value()); });
         return value;
       case '"':
         value.kind = JsonValue::Kind::String;
@@ -212,23 +206,6 @@ class Reader {
     }
     return value;
   }
-  static void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
   std::string String() {
     ++m_at;  // the opening quote
     std::string out;
@@ -250,18 +227,18 @@ class Reader {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'u': {
-          char32_t cp = Hex4();
-          if (cp >= 0xD800 && cp <= 0xDBFF && m_text.substr(m_at, 2) == "\\u") {
+          // A pair of escaped surrogates is one character; a lone one becomes U+FFFD.
+          std::u16string units(1, static_cast<char16_t>(Hex4()));
+          if (m_text.substr(m_at, 2) == "\\u") {
             const std::size_t back = m_at;
             m_at += 2;
-            const unsigned low = Hex4();
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else {
+            units += static_cast<char16_t>(Hex4());
+            if (!IsSurrogatePairAt(units, 0)) {
+              units.pop_back();
               m_at = back;
             }
           }
-          AppendUtf8(out, cp);
+          out += WideToUtf8(units);
           break;
         }
         default:
