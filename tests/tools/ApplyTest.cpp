@@ -155,7 +155,8 @@ void ExpectJsonOfTheSameTable(const CliRun& run, const std::string& image, bool 
       EXPECT_EQ(disk.Keys(), (std::vector<std::string>{"path", "storedName", "firstCluster", "size"}));
       if (disks[d].starts_with("?")) {
         EXPECT_TRUE(disk["path"].IsNull()) << disks[d];
-        EXPECT_EQ("?" + std::to_string(disk["firstCluster"].Int()) + ":" + disk["storedName"].Str(), disks[d]);
+        EXPECT_EQ(disks[d], std::string("?").append(std::to_string(disk["firstCluster"].Int())).append(":").append(
+                                disk["storedName"].Str()));
       } else {
         EXPECT_EQ(disk["path"].Str(), disks[d]);
         EXPECT_TRUE(disks[d].substr(disks[d].rfind('/') + 1).starts_with(disk["storedName"].Str())) << disks[d];
