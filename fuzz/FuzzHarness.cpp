@@ -12,7 +12,7 @@
 #include "common/Diagnostics.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "slotfiles/SlotFile.h"
 #include "tree/FilesTable.h"
 #include "ui/MemoryListCtrl.h"

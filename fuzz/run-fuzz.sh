@@ -19,7 +19,11 @@ case "$mode" in
     shopt -s nullglob
     inputs=("$dir"/*)
     echo "$name: replaying ${#inputs[@]} regression inputs from $dir"
-    [ ${#inputs[@]} -eq 0 ] && exit 0
+    # A target without regression inputs would pass whatever it does.
+    if [ ${#inputs[@]} -eq 0 ]; then
+      echo "$name: no regression inputs in $dir" >&2
+      exit 1
+    fi
     exec "$target" "${limits[@]}" "${inputs[@]}"
     ;;
   short | long)

@@ -35,14 +35,6 @@ constexpr int kDragRetryMs = 250;
 // A list scrolls one step this often while a drag rests near its edge.
 constexpr int kAutoScrollMs = 50;
 
-template <typename T>
-T& Need(T* control) {
-  // The template names every control the window uses; a missing one is a
-  // fault of the template table, found by the first test that opens the window.
-  if (control == nullptr) qFatal("The main window's template lacks a control");
-  return *control;
-}
-
 }  // namespace
 
 // The window's message boxes, counted as running actions while they are open.
@@ -92,13 +84,13 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
       m_ownMessages(messages == nullptr ? std::make_unique<QtMessageBox>(this) : nullptr),
       m_messages(messages != nullptr ? *messages : *m_ownMessages) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, MainDialogTemplate(), [this](const BuiltDialog& built) { m_filter = &ArrangeMainWindow(*this, built); });
-  m_listSlots = &Need(m_built.As<QtListCtrl>(IDC_LIST_SLOTS));
-  m_listAdfs = &Need(m_built.As<QtListCtrl>(IDC_LIST_ADFS));
-  m_editAdfCount = &Need(m_built.As<QtEdit>(IDC_EDIT_ADF_COUNT));
-  m_editCfgChanges = &Need(m_built.As<QtEdit>(IDC_EDIT_CFG_CHANGES));
-  m_comboLastUsed = &Need(m_built.As<QtComboBox>(IDC_COMBO_LAST_USED));
-  m_comboDrive = &Need(m_built.As<QtComboBox>(IDC_COMBO_DRIVE));
+  m_built = BuildDialog(*this, MainDialogTemplate(), [this](BuiltDialog& built) { m_filter = &ArrangeMainWindow(*this, built); });
+  m_listSlots = &m_built.Need<QtListCtrl>(IDC_LIST_SLOTS);
+  m_listAdfs = &m_built.Need<QtListCtrl>(IDC_LIST_ADFS);
+  m_editAdfCount = &m_built.Need<QtEdit>(IDC_EDIT_ADF_COUNT);
+  m_editCfgChanges = &m_built.Need<QtEdit>(IDC_EDIT_CFG_CHANGES);
+  m_comboLastUsed = &m_built.Need<QtComboBox>(IDC_COMBO_LAST_USED);
+  m_comboDrive = &m_built.Need<QtComboBox>(IDC_COMBO_DRIVE);
 
   const DialogControls controls{*m_listSlots, *m_listAdfs, *m_editAdfCount, *m_editCfgChanges, *m_comboLastUsed,
                                 *m_comboDrive};
@@ -118,13 +110,13 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
           [this](const QString& text) { m_listAdfs->SetRowFilter(text, {kAdfNameColumn, kAdfPathColumn}); });
   m_filter->installEventFilter(this);
 
-  connect(&Need(m_built.As<QPushButton>(IDOK)), &QPushButton::clicked, this, [this] { OnSave(); });
-  connect(&Need(m_built.As<QPushButton>(IDCANCEL)), &QPushButton::clicked, this, &QDialog::reject);
-  connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_SAFE_REMOVAL)), &QPushButton::clicked, this,
+  connect(&m_built.Need<QPushButton>(IDOK), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(&m_built.Need<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
+  connect(&m_built.Need<QPushButton>(IDC_BUTTON_SAFE_REMOVAL), &QPushButton::clicked, this,
           [this] { OnSafeRemoval(); });
-  connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_CLIPBOARD)), &QPushButton::clicked, this,
+  connect(&m_built.Need<QPushButton>(IDC_BUTTON_CLIPBOARD), &QPushButton::clicked, this,
           [this] { OnCopyToClipboard(); });
-  connect(&Need(m_built.As<QPushButton>(IDC_BUTTON_ABOUT)), &QPushButton::clicked, this, [this] { OnAbout(); });
+  connect(&m_built.Need<QPushButton>(IDC_BUTTON_ABOUT), &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(m_comboDrive, &QComboBox::activated, this, [this](int index) { OnDriveActivated(index); });
   connect(m_comboLastUsed, &QComboBox::activated, this, [this] { m_editor->OnLastUsedChanged(); });
   // The hint inside the empty slot list while no drive is there, and the one

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/core/SlotListEditor.h"
 #include "ui/qt/Cursors.h"
 #include "ui/qt/DialogTemplate.h"

@@ -23,7 +23,7 @@
 #include <cstdio>
 
 #include "app/core/AdfFill.h"
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/ScriptedDrag.h"
 #include "app/Translations.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "removal/EjectDrive.h"
 
 namespace flopdex {

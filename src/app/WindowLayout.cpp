@@ -13,15 +13,6 @@
 namespace flopdex {
 namespace {
 
-template <typename T = QWidget>
-T& Need(const BuiltDialog& built, int id) {
-  // The template names every control the layout places; a missing one is a
-  // fault of the template table, found by the first test that opens a window.
-  auto* control = built.As<T>(id);
-  if (control == nullptr) qFatal("A dialog template lacks control %d", id);
-  return *control;
-}
-
 QLabel& NeedLabel(const BuiltDialog& built, std::u16string_view text) {
   auto* label = qobject_cast<QLabel*>(built.FindText(text));
   if (label == nullptr) qFatal("A dialog template lacks a label");
@@ -33,9 +24,9 @@ constexpr int kComboMinimumCharacters = 10;
 
 }  // namespace
 
-QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
-  QWidget& slotList = Need(built, IDC_LIST_SLOTS);
-  QWidget& adfList = Need(built, IDC_LIST_ADFS);
+QLineEdit& ArrangeMainWindow(QDialog& dialog, BuiltDialog& built) {
+  QWidget& slotList = built.Need(IDC_LIST_SLOTS);
+  QWidget& adfList = built.Need(IDC_LIST_ADFS);
   // Names for screen readers: the lists say what they hold, the drive box and
   // the bottom fields are named by their labels.
   slotList.setAccessibleName(QObject::tr("Slot list"));
@@ -56,8 +47,7 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   adfColumn->addWidget(filter);
   adfColumn->addWidget(&adfList, 1);
   lists->addWidget(adfSide);
-  QWidget::setTabOrder(&slotList, filter);
-  QWidget::setTabOrder(filter, &adfList);
+  built.AddTabStopBefore(filter, &adfList);
   // Extra width goes to the lists in the template's proportion.
   lists->setStretchFactor(0, built.TemplateWidth(&slotList));
   lists->setStretchFactor(1, built.TemplateWidth(&adfList));
@@ -75,7 +65,7 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
                           {u"&Flash Drive:", IDC_COMBO_DRIVE, 3}};
   for (const Field& field : fields) {
     QLabel& label = NeedLabel(built, field.label);
-    QWidget& control = Need(built, field.id);
+    QWidget& control = built.Need(field.id);
     label.setBuddy(&control);
     control.setAccessibleName(label.text().remove(u'&').remove(u':'));
     bottom->addWidget(&label, 0, field.column, Qt::AlignLeft | Qt::AlignBottom);
@@ -97,7 +87,7 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   const Button buttons[] = {{IDC_BUTTON_SAFE_REMOVAL, 1, 4}, {IDC_BUTTON_CLIPBOARD, 0, 6}, {IDC_BUTTON_ABOUT, 0, 7},
                             {IDOK, 1, 6},                    {IDCANCEL, 1, 7}};
   for (const Button& b : buttons) {
-    auto& button = Need<QPushButton>(built, b.id);
+    auto& button = built.Need<QPushButton>(b.id);
     // The template's width, or the text's where a translation is longer.
     button.setMinimumWidth(std::max(built.TemplateWidth(&button), button.sizeHint().width()));
     bottom->addWidget(&button, b.row, b.column);
@@ -128,7 +118,7 @@ void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
   }
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(1, 1);
-  auto& ok = Need<QPushButton>(built, IDOK);
+  auto& ok = built.Need<QPushButton>(IDOK);
   ok.setMinimumWidth(std::max(built.TemplateWidth(&ok), ok.sizeHint().width()));
   grid->addWidget(&ok, row + 1, 1, Qt::AlignRight);
 }

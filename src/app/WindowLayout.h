@@ -22,7 +22,7 @@
 namespace flopdex {
 
 // Returns the filter field made above the ADF list.
-QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built);
+QLineEdit& ArrangeMainWindow(QDialog& dialog, BuiltDialog& built);
 void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built);
 
 }  // namespace flopdex

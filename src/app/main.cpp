@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/SystemPlatform.h"
 #include "app/Translations.h"

@@ -83,12 +83,11 @@ std::string WideToUtf8(std::u16string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (IsSurrogatePairAt(text, i)) {
       const char32_t cp = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
       AppendUtf8(out, cp);
       ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+    } else if (IsSurrogate(unit)) {
       AppendUtf8(out, 0xFFFD);
     } else {
       AppendUtf8(out, unit);
@@ -128,16 +127,12 @@ void AppendTerminalSafe(std::string& out, std::u16string_view text) {
       for (char* to = out.data() + at; i < end; ++i) *to++ = static_cast<char>(text[i]);
     }
     if (i == text.size()) break;
-    if ((text[i] < 0xD800 || text[i] > 0xDFFF) && !IsUnsafeForTerminal(text[i])) {
+    if (!IsSurrogate(text[i]) && !IsUnsafeForTerminal(text[i])) {
       AppendUtf8(out, text[i]);  // a character of the Basic Multilingual Plane, no surrogate
       ++i;
       continue;
     }
-    std::size_t units = 1;
-    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      units = 2;
-    }
+    const std::size_t units = IsSurrogatePairAt(text, i) ? 2 : 1;
     if (units == 1 && IsUnsafeForTerminal(text[i])) {
       AppendEscape(out, text[i]);
     } else {
@@ -215,7 +210,7 @@ std::u16string Utf8ToWide(std::string_view text) {
         cp = (cp << 6) | (b & 0x3F);
       }
     }
-    if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (!ok || cp < minimum || cp > 0x10FFFF || IsSurrogate(cp)) {
       out += u'\uFFFD';
       ++i;
       continue;
@@ -229,5 +224,33 @@ std::u16string Utf8ToWide(std::string_view text) {
 std::u16string Widen(std::string_view ascii) {
   return std::u16string(ascii.begin(), ascii.end());
 }
+
+namespace {
+
+template <typename Char>
+bool EqualsFolded(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+std::u16string AsciiLower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = AsciiLower(c);
+  return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) { return EqualsFolded(a, b); }
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) { return EqualsFolded(a, b); }
 
 }  // namespace flopdex

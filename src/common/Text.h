@@ -6,6 +6,8 @@
 //    systems. A character with no mapping becomes '?'.
 //  - UTF-8 for standard output, file-system paths and Qt.
 
+#include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,5 +45,30 @@ std::string TerminalSafeUtf8(std::string_view text);
 
 // Plain ASCII literal to UTF-16, for program texts written in source.
 std::u16string Widen(std::string_view ascii);
+
+// UTF-16 surrogates: any unit of the range, and a high one at `at` followed by
+// a low one (the two units of one character).
+constexpr bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+constexpr bool IsSurrogatePairAt(std::u16string_view text, std::size_t at) {
+  return at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
+         text[at + 1] <= 0xDFFF;
+}
+
+// ASCII letters in one case, every other unit as it is: the letter-case rule of
+// FAT names, drive letters and the slot files' names.
+template <typename Char>
+  requires std::same_as<Char, char> || std::same_as<Char, char16_t>
+constexpr Char AsciiLower(Char c) {
+  return (c >= Char('A') && c <= Char('Z')) ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+template <typename Char>
+  requires std::same_as<Char, char> || std::same_as<Char, char16_t>
+constexpr Char AsciiUpper(Char c) {
+  return (c >= Char('a') && c <= Char('z')) ? static_cast<Char>(c - Char('a') + Char('A')) : c;
+}
+std::string AsciiUpper(std::string_view text);
+std::u16string AsciiLower(std::u16string_view text);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace flopdex

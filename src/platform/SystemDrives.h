@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 namespace flopdex {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "removal/RemovalResult.h"
 
 namespace flopdex {

@@ -21,12 +21,6 @@ inline constexpr int IDC_BUTTON_ABOUT = 1008;
 
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_FLOPDEX_DIALOG = 102;
-inline constexpr int IDR_MAINFRAME = 128;  // the application icon
-
-// String table.
-inline constexpr char16_t IDS_ABOUTBOX[] = u"&About Flopdex...";                        // 101
-// 103: shown where a sockets start-up fails; this platform starts none.
-inline constexpr char16_t IDP_SOCKETS_INIT_FAILED[] = u"Windows sockets initialization failed.";
 
 // "Flopdex v0.2": the title once the window is shown.
 inline constexpr char16_t kShownTitle[] = u"Flopdex v0.2";

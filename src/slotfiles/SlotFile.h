@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/Translate.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "slotfiles/FileOps.h"
 #include "ui/ListCtrl.h"
 #include "ui/MessageBox.h"

@@ -9,7 +9,6 @@
 #include <optional>
 #include <sstream>
 
-#include "app/core/SlotListEditor.h"
 #include "app/core/SlotListText.h"
 #include "app/core/SlotRows.h"
 #include "common/Diagnostics.h"
@@ -17,7 +16,7 @@
 #include "common/Text.h"
 #include "common/FileStatus.h"
 #include "common/Paths.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "platform/SystemDrives.h"
 #include "slotfiles/SlotFile.h"
 #include "tools/ImageSlotFile.h"
@@ -377,13 +376,6 @@ class RowPrinter final : public CListCtrl {
 int Usage(std::ostream& err, const std::string& problem, const char* usage) {
   err << kTool << ": " << TerminalSafeUtf8(problem) << '\n' << usage;
   return 2;
-}
-
-std::string AsciiUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // --- Arguments ----------------------------------------------------------------

@@ -21,10 +21,10 @@ inline std::string JsonString(std::u16string_view text) {
       out += "\\\\";
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    } else if (IsSurrogatePairAt(text, i)) {
       out += WideToUtf8(text.substr(i, 2));
       ++i;
-    } else if (IsUnsafeForTerminal(c) || (c >= 0xD800 && c <= 0xDFFF)) {
+    } else if (IsUnsafeForTerminal(c) || IsSurrogate(c)) {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
       out += buffer;

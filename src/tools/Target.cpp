@@ -15,19 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
 int ModeOfName(std::string_view name) {
-  if (EqualsIgnoringCase(name, "SELECTOR.ADF")) return kModeSelector;
-  if (EqualsIgnoringCase(name, "HXCSDFE.CFG")) return kModeHxc;
+  if (EqualsIgnoringAsciiCase(name, "SELECTOR.ADF")) return kModeSelector;
+  if (EqualsIgnoringAsciiCase(name, "HXCSDFE.CFG")) return kModeHxc;
   return kModeNone;
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "platform/SystemDrives.h"
 
 namespace flopdex {

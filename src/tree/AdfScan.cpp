@@ -3,17 +3,12 @@
 #include <array>
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "tree/FolderEntry.h"
 
 namespace flopdex {
 
 std::int32_t g_adfCounter = 0;
-
-namespace {
-
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-}  // namespace
 
 bool HasAdfExtension(std::u16string_view name) {
   static constexpr char16_t kExtension[] = u".adf";

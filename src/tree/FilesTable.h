@@ -14,12 +14,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "tree/FolderEntry.h"
 #include "ui/ListCtrl.h"
 #include "volume/DriveDevice.h"
 
 namespace flopdex {
+
+// The volume of `letter` in `drives`, opened through the table's raw opener.
+// The table is copied: the source stays valid when the table goes.
+VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives);
 
 class CFilesTable {
  public:
@@ -40,11 +44,19 @@ class CFilesTable {
   void FillAdfList(CListCtrl& list);
   // The rows of the tree already loaded (none when nothing is loaded).
   void ListAdfFiles(CListCtrl& list);
+  // The system's error code of the raw volume's opening when the last load
+  // could not open it (a caller tells a refusal from other failures with
+  // ClassifyOpenError); 0 when it opened or nothing was loaded.
+  int RawOpenError() const { return m_rawOpenError; }
 
   const CRootFolder* Root() const { return m_root.get(); }
 
  private:
+  // The source named for the device, with its opening's error kept here.
+  VolumeSource Watched(VolumeSource source);
+
   std::unique_ptr<CRootFolder> m_root;
+  int m_rawOpenError = 0;
 };
 
 }  // namespace flopdex

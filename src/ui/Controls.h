@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Text.h"
+
 namespace flopdex {
 
 // A combo box: a list of text entries with 32-bit item data, at most one of
@@ -73,11 +75,10 @@ class ScopedWaitCursor {
 // Text order of a sorted combo box: code units compared with ASCII letters
 // folded to lower case.
 inline int CompareComboText(const std::u16string& a, const std::u16string& b) {
-  auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; };
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = fold(a[i]);
-    const char16_t y = fold(b[i]);
+    const char16_t x = AsciiLower(a[i]);
+    const char16_t y = AsciiLower(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

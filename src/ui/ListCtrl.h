@@ -20,7 +20,6 @@ class CListCtrl {
   // Item states, with the values of the Windows list view.
   static constexpr unsigned kStateFocused = 0x0001;
   static constexpr unsigned kStateSelected = 0x0002;
-  static constexpr unsigned kStateDropHilited = 0x0008;
 
   // GetNextItem flags.
   static constexpr unsigned kNextAll = 0x0000;

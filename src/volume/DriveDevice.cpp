@@ -34,16 +34,6 @@ unsigned Hex(int error) { return static_cast<unsigned>(error); }
 
 }  // namespace
 
-VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives) {
-  VolumeSource source;
-  if (const DriveInfo* info = drives.Find(letter)) source.mountRoot = info->root;
-  auto table = std::make_shared<const DriveTable>(drives);
-  source.open = [table, letter](int& error) -> std::unique_ptr<IByteSource> {
-    return table->OpenRaw(letter, error);
-  };
-  return source;
-}
-
 VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path mountRoot) {
   VolumeSource source;
   source.mountRoot = std::move(mountRoot);
@@ -54,11 +44,6 @@ VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path 
 }
 
 // --- process-wide device ---------------------------------------------------
-
-void CDriveDevice::SetDriveLetter(std::u16string letter, const DriveTable& drives) {
-  VolumeSource source = VolumeSourceFor(letter.empty() ? u'\0' : letter[0], drives);
-  SetDriveLetter(std::move(letter), std::move(source));
-}
 
 void CDriveDevice::SetDriveLetter(std::u16string letter, VolumeSource source) {
   DeviceState& state = State();

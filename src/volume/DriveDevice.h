@@ -28,7 +28,6 @@
 
 #include "common/Translate.h"
 #include "fat/BootSector.h"
-#include "platform/DriveTable.h"
 #include "volume/BulkMemory.h"
 #include "volume/ByteSource.h"
 
@@ -42,10 +41,6 @@ struct VolumeSource {
   // the raw reads. Empty when the volume is not mounted.
   std::filesystem::path mountRoot;
 };
-
-// The volume of `letter` in `drives`, opened through the table's raw opener.
-// The table is copied: the source stays valid when the table goes.
-VolumeSource VolumeSourceFor(char16_t letter, const DriveTable& drives);
 
 // A volume image file or block device named by its path (never mounted).
 VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path mountRoot = {});
@@ -96,7 +91,6 @@ class CDriveDevice {
 
   // Names the drive that the next opening reads. An open device is not touched:
   // it keeps serving its drive until ReleaseInstance.
-  static void SetDriveLetter(std::u16string letter, const DriveTable& drives);
   static void SetDriveLetter(std::u16string letter, VolumeSource source);
   // The open device, or a newly opened one for the current drive letter; null
   // when the volume cannot be opened or is refused (the next call tries again).

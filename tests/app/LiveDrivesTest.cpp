@@ -294,8 +294,9 @@ class RawRefusalTest : public LiveDrivesTest {
                            wait,
                            [this](const std::u16string& letter, CListCtrl& list) {
                              int error = 0;
-                             if (drives.OpenRaw(letter[0], error)) list.InsertItem(0, u"001");
-                             return std::u16string();
+                             if (!drives.OpenRaw(letter[0], error)) return AdfFillOutcome{error, {}};
+                             list.InsertItem(0, u"001");
+                             return AdfFillOutcome{};
                            }};
 };
 

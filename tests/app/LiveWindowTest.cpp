@@ -18,7 +18,7 @@
 #include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "UDisksMock.h"
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/core/AdfFill.h"
 #include "app/core/DriveEntries.h"

@@ -1338,12 +1338,6 @@ TEST_F(EditorTest, DragDrawsTheInsertionLineAndRefusesTheAdfListOnItself) {
   const DragWindow elsewhere{&other, nullptr};
   auto rowPoint = [](int row) { return ListPoint{5, row * MemoryListCtrl::kRowHeight + 3}; };
   constexpr int kNone = CListCtrl::kInsertMarkNone;
-  auto noRowMarked = [](const CListCtrl& list) {
-    for (int r = 0; r < list.GetItemCount(); ++r) {
-      if (list.GetItemState(r, CListCtrl::kStateDropHilited) != 0) return false;
-    }
-    return true;
-  };
 
   adfs.Select({1});
   editor.BeginDrag(adfs, 1);
@@ -1360,7 +1354,6 @@ TEST_F(EditorTest, DragDrawsTheInsertionLineAndRefusesTheAdfListOnItself) {
     EXPECT_EQ(editor.DragMove(slotWnd, rowPoint(step.row)), DragCursor::Arrow) << step.row;
     EXPECT_EQ(slots.GetInsertMark(), step.line) << step.row;
     EXPECT_EQ(editor.m_nDropIndex, step.dropIndex) << step.row;
-    EXPECT_TRUE(noRowMarked(slots)) << step.row;  // no row is highlighted, below the last one neither
   }
   EXPECT_EQ(editor.DragMove(elsewhere, rowPoint(0)), DragCursor::NoDrop);
   EXPECT_EQ(slots.GetInsertMark(), kNone);

@@ -56,15 +56,6 @@ using test::TempDir;
 using test::WriteFileBytes;
 
 constexpr unsigned kSel = CListCtrl::kStateSelected;
-constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
-
-inline std::vector<int> Marked(const CListCtrl& list) {
-  std::vector<int> rows;
-  for (int r = 0; r < list.GetItemCount(); ++r) {
-    if (list.GetItemState(r, kDrop) != 0) rows.push_back(r);
-  }
-  return rows;
-}
 
 // The shape of the override cursor; BitmapCursor stands for none.
 inline Qt::CursorShape CursorShape() {

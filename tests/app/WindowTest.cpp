@@ -102,13 +102,15 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
   EXPECT_FALSE(dialog->DriveCombo().IsSorted());
   EXPECT_FALSE(dialog->windowIcon().isNull());
 
-  // Tab goes through the tab stops in template order, from the one with the focus.
+  // Tab goes through the tab stops in template order, the filter field (0
+  // here) between the two lists, from the one with the focus.
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   std::vector<int> order;
   QWidget* w = dialog->Control(IDOK);
   for (int i = 0; i < 100 && (i == 0 || w != dialog->Control(IDOK)); ++i) {
     if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+      if (w == &dialog->FilterEdit()) order.push_back(0);
       for (const auto& c : controls) {
         if (c.widget == w) order.push_back(c.def->id);
       }
@@ -116,7 +118,7 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
     w = w->nextInFocusChain();
   }
   // The counters are disabled, so they take no focus.
-  EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1004, 1005, 1006, 1007, 1008}));
+  EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1000, 0, 1001, 1004, 1005, 1006, 1007, 1008}));
 }
 
 TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
@@ -229,7 +231,6 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // the pointer's own grab is enough
     EXPECT_EQ(CursorShape(), Qt::ArrowCursor);
     EXPECT_EQ(slotList.GetInsertMark(), 1);
-    EXPECT_TRUE(Marked(slotList).empty());
     ASSERT_NE(dialog->DragImage(), nullptr);
     EXPECT_TRUE(dialog->DragImage()->isVisible());
     EXPECT_EQ(dialog->DragImage()->parentWidget(), dialog.get());  // no window of its own
@@ -259,7 +260,6 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   Click(RowPoint(slotList, 0));
   Drag(RowPoint(slotList, 0), BelowRows(slotList), [&] {
     EXPECT_EQ(slotList.GetInsertMark(), 5);
-    EXPECT_TRUE(Marked(slotList).empty());
   });
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "s2.adf", "s3.adf", "SKY.ADF"}));
 

@@ -41,5 +41,32 @@ TEST(Text, Utf8ConversionHandlesPairsAndLoneSurrogates) {
   EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");   // overlong form
 }
 
+TEST(Text, AsciiCaseFoldingTouchesOnlyAsciiLetters) {
+  // The letters next to A-Z and a-z ('@', '[', '`', '{') and the Latin-1 letters stay.
+  EXPECT_EQ(AsciiLower(std::u16string_view(u"@AZ[`az{\u00C4\u00E4")), u"@az[`az{\u00C4\u00E4");
+  EXPECT_EQ(AsciiUpper(std::string_view("@AZ[`az{\xC4")), "@AZ[`AZ{\xC4");
+  struct Case {
+    std::u16string_view a, b;
+    bool equal;
+  };
+  for (const Case& c : {Case{u"Selector.adf", u"SELECTOR.ADF", true}, Case{u"", u"", true},
+                        Case{u"SELECTOR.AD", u"SELECTOR.ADF", false}, Case{u"\u00E4", u"\u00C4", false},
+                        Case{u"[", u"{", false}}) {
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << WideToUtf8(c.a) << " / " << WideToUtf8(c.b);
+    EXPECT_EQ(EqualsIgnoringAsciiCase(WideToUtf8(c.a), WideToUtf8(c.b)), c.equal) << WideToUtf8(c.a);
+  }
+}
+
+TEST(Text, SurrogatePairsAreAHighUnitBeforeALowOne) {
+  const std::u16string text = {u'a', 0xD83D, 0xDE00, 0xDE00, 0xD83D, u'b', 0xD83D};
+  const bool pairs[] = {false, true, false, false, false, false, false};
+  for (std::size_t at = 0; at < text.size(); ++at) EXPECT_EQ(IsSurrogatePairAt(text, at), pairs[at]) << at;
+  EXPECT_FALSE(IsSurrogatePairAt(text, text.size()));
+  EXPECT_FALSE(IsSurrogate(0xD7FF));
+  EXPECT_TRUE(IsSurrogate(0xD800));
+  EXPECT_TRUE(IsSurrogate(0xDFFF));
+  EXPECT_FALSE(IsSurrogate(0xE000));
+}
+
 }  // namespace
 }  // namespace flopdex

@@ -22,7 +22,7 @@
 #include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "UDisksMock.h"
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/FlopdexDlg.h"
 #include "app/ScriptedDrag.h"
 #include "app/SystemPlatform.h"

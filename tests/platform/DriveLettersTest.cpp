@@ -8,7 +8,7 @@
 
 #include "Numbered.h"
 #include "TempDir.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "platform/linux/LinuxDrives.h"
 
 namespace flopdex {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/core/SlotListEditor.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "ui/MemoryControls.h"
 #include "ui/MemoryListCtrl.h"
 #include "ui/MessageBox.h"
@@ -33,7 +33,7 @@ struct EditorRig {
                         wait,
                         [this](const std::u16string& letter, CListCtrl&) {
                           fills.push_back(letter);
-                          return std::u16string();
+                          return AdfFillOutcome{};
                         }};
 };
 

@@ -24,6 +24,10 @@ struct Disk {
   std::string name;
   std::uint32_t cluster = 0;
   std::uint32_t size = 0;
+  // The long name (SELECTOR.ADF) or description (HXCSDFE.CFG) written; empty:
+  // the name.
+  std::string text{};
+  const std::string& Text() const { return text.empty() ? name : text; }
 };
 
 inline Bytes Pattern(std::size_t size) {
@@ -74,7 +78,7 @@ inline Bytes SelectorImage(const std::vector<Disk>& entries, unsigned lastUsed, 
     PutText(b, at, 12, entries[k].name);
     Put32(b, at + 13, entries[k].cluster);
     Put32(b, at + 17, entries[k].size);
-    PutText(b, at + 21, 40, entries[k].name);
+    PutText(b, at + 21, 40, entries[k].Text());
   }
   return b;
 }
@@ -105,7 +109,7 @@ inline Bytes HxcFile(const std::vector<Slot>& table, unsigned lastUsed, unsigned
       PutText(b, at, 12, disk->name);
       Put32(b, at + 13, disk->cluster);
       Put32(b, at + 17, disk->size);
-      PutText(b, at + 21, 17, disk->name);
+      PutText(b, at + 21, 17, disk->Text());
     }
   }
   return b;

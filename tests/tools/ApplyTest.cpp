@@ -17,6 +17,7 @@
 #include "EditorRig.h"
 #include "FatImage.h"
 #include "FuseMount.h"
+#include "JsonDocument.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "app/core/SlotListEditor.h"
@@ -122,6 +123,49 @@ std::vector<std::string> SlotLines(const std::string& list) {
 
 // --- Round trip ------------------------------------------------------------------
 
+// export --json gives the table of the list: the target as the tool names it
+// (an image: "IMAGE: SLOT FILE"; a mounted stick: "E:\SLOT FILE"), the header
+// values, and per slot each disk's path as the list writes it (null for a disk
+// whose cluster names no .adf file, "?CLUSTER:NAME" in the list), its stored
+// name (HXCSDFE.CFG keeps 12 bytes of it), cluster and size.
+void ExpectJsonOfTheSameTable(const CliRun& run, const std::string& image, bool mounted, int mode,
+                              const std::vector<std::string>& lines) {
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const JsonValue doc = ParseJson(run.out);
+  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"target", "slotFile", "lastUsed", "usageCount", "slots"}));
+  if (mounted) {
+    EXPECT_EQ(doc["target"].Str().substr(1), ":\\" + NameOf(mode));
+  } else {
+    EXPECT_EQ(doc["target"].Str(), image + ": " + NameOf(mode));
+  }
+  EXPECT_EQ(doc["slotFile"].Str(), NameOf(mode));
+  EXPECT_EQ(doc["lastUsed"].Int(), mode == kModeSelector ? 2 : 1);
+  EXPECT_EQ(doc["usageCount"].Int(), mode == kModeSelector ? 7 : 9);
+  ASSERT_EQ(doc["slots"].Size(), lines.size()) << run.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const JsonValue& slot = doc["slots"][i];
+    EXPECT_EQ(slot["slot"].Int(), static_cast<std::int64_t>(i + 1));
+    const std::size_t tab = lines[i].find('\t');
+    const std::vector<std::string> disks =
+        tab == std::string::npos ? std::vector<std::string>{lines[i]}
+                                 : std::vector<std::string>{lines[i].substr(0, tab), lines[i].substr(tab + 1)};
+    EXPECT_EQ(slot["diskB"].IsNull(), disks.size() == 1) << lines[i];
+    for (std::size_t d = 0; d < disks.size(); ++d) {
+      const JsonValue& disk = slot[d == 0 ? "diskA" : "diskB"];
+      EXPECT_EQ(disk.Keys(), (std::vector<std::string>{"path", "storedName", "firstCluster", "size"}));
+      if (disks[d].starts_with("?")) {
+        EXPECT_TRUE(disk["path"].IsNull()) << disks[d];
+        EXPECT_EQ(disks[d], std::string("?").append(std::to_string(disk["firstCluster"].Int())).append(":").append(
+                                disk["storedName"].Str()));
+      } else {
+        EXPECT_EQ(disk["path"].Str(), disks[d]);
+        EXPECT_TRUE(disks[d].substr(disks[d].rfind('/') + 1).starts_with(disk["storedName"].Str())) << disks[d];
+        EXPECT_GE(disk["size"].Int(), 0);
+      }
+    }
+  }
+}
+
 TEST(CliApply, ExportThenApplyOfTheSameListWritesTheSameBytes) {
   for (const int mode : {kModeSelector, kModeHxc}) {
     for (const bool mounted : {false, true}) {
@@ -151,6 +195,8 @@ TEST(CliApply, ExportThenApplyOfTheSameListWritesTheSameBytes) {
       EXPECT_NE(exported.out.find(mode == kModeSelector ? "# last-used: 2\n# usage: 7\n" : "# last-used: 1\n# usage: 9\n"),
                 std::string::npos)
           << exported.out;
+      ExpectJsonOfTheSameTable(RunInProcess({"export", "--json", target}), stick.image.Path().string(), mounted, mode,
+                               expected);
 
       const CliRun applied = RunInProcess({"apply", target, "-"}, exported.out);
       ASSERT_EQ(applied.exitCode, 0) << applied.err;
@@ -464,10 +510,18 @@ TEST(CliApply, DrivesOffersAMountedStickByLetterAndFolder) {
   EXPECT_EQ(line[4], "GOTEK");
   const CliRun json = RunInProcess({"drives", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_NE(json.out.find("{\"letter\": \"" + line[0] + "\", \"slotFile\": \"HXCSDFE.CFG\", \"mountFolder\": \"" +
-                          mount.MountPoint().string() + "\", \"rawSource\": \"" + line[3] + "\", \"label\": \"GOTEK\"}"),
-            std::string::npos)
-      << json.out;
+  const JsonValue listed = ParseJson(json.out);
+  EXPECT_EQ(listed.Keys(), (std::vector<std::string>{"drives"}));
+  const JsonValue* ours = nullptr;
+  for (const JsonValue& drive : listed["drives"].items) {
+    EXPECT_EQ(drive.Keys(), (std::vector<std::string>{"letter", "slotFile", "mountFolder", "rawSource", "label"}));
+    if (drive["mountFolder"].Str() == mount.MountPoint().string()) ours = &drive;
+  }
+  ASSERT_NE(ours, nullptr) << json.out;
+  EXPECT_EQ((*ours)["letter"].Str(), line[0]);
+  EXPECT_EQ((*ours)["slotFile"].Str(), "HXCSDFE.CFG");
+  EXPECT_EQ((*ours)["rawSource"].Str(), line[3]);
+  EXPECT_EQ((*ours)["label"].Str(), "GOTEK");
 
   // The letter in every form drives and the window show it, and the folder,
   // name the same table.
@@ -538,8 +592,15 @@ TEST(CliApply, ControlCharactersInNamesNeverReachTheTerminalRaw) {
   ASSERT_EQ(scan.exitCode, 0) << scan.err;
   EXPECT_NE(scan.out.find("\tE\\x1BC.ADF\tROOT\\\t"), std::string::npos) << scan.out;
   const CliRun scanJson = RunInProcess({"scan", "--json", image});
-  EXPECT_NE(scanJson.out.find("\"name\": \"E\\u001BC.ADF\", \"folder\": \"ROOT\\\\\""), std::string::npos)
-      << scanJson.out;
+  // JSON carries the name as it is, the control character escaped (\u001B).
+  EXPECT_NE(scanJson.out.find("\"E\\u001BC.ADF\""), std::string::npos) << scanJson.out;
+  const JsonValue scanned = ParseJson(scanJson.out);
+  const JsonValue* escName = nullptr;
+  for (const JsonValue& file : scanned["files"].items) {
+    if (file["name"].Str() == "E\x1B" "C.ADF") escName = &file;
+  }
+  ASSERT_NE(escName, nullptr) << scanJson.out;
+  EXPECT_EQ((*escName)["folder"].Str(), "ROOT\\");
 
   // The escaped name goes through a list and comes back.
   const CliRun applied = RunInProcess({"apply", image, "-"}, "E\\x1BC.ADF\nZed.adf\n");
@@ -547,8 +608,9 @@ TEST(CliApply, ControlCharactersInNamesNeverReachTheTerminalRaw) {
   const CliRun exported = RunInProcess({"export", image});
   EXPECT_EQ(SlotLines(exported.out), (std::vector<std::string>{"E\\x1BC.ADF", "Zed.adf"}));
   const CliRun exportJson = RunInProcess({"export", "--json", image});
-  EXPECT_NE(exportJson.out.find("\"path\": \"E\\\\x1BC.ADF\", \"storedName\": \"E\\u001BC.ADF\""), std::string::npos)
-      << exportJson.out;
+  const JsonValue first = ParseJson(exportJson.out)["slots"][0]["diskA"];
+  EXPECT_EQ(first["path"].Str(), "E\\x1BC.ADF");  // as the list writes it
+  EXPECT_EQ(first["storedName"].Str(), "E\x1B" "C.ADF");
   WriteFileBytes(dir / "SELECTOR.ADF", SlotFileOf(stick.image.Path(), "SELECTOR.ADF"));
   const CliRun slots = RunInProcess({"slots", (dir / "SELECTOR.ADF").string()});
   EXPECT_NE(slots.out.find("001\tE\\x1BC.ADF\t1\t"), std::string::npos) << slots.out;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FatImage.h"
+#include "JsonDocument.h"
 #include "SampleStick.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
@@ -19,52 +20,6 @@ namespace {
 ProgramResult Cli(std::vector<std::string> args) {
   args.insert(args.begin(), FLOPDEX_CLI);
   return RunProgram(args);
-}
-
-// SELECTOR.ADF: header of three 16-bit values at 168982, 128-byte records from
-// 170112 (name 0, first cluster 13, size 17, long name 21).
-struct SelectorSlot {
-  std::string name;
-  std::uint32_t cluster, size;
-  std::string longName;
-};
-std::vector<unsigned char> SelectorFile(unsigned slots, unsigned last, unsigned usage,
-                                        const std::vector<SelectorSlot>& records) {
-  std::vector<unsigned char> bytes(kAdfImageSize, 0);
-  Put16(bytes, kSelectorHeader, slots);
-  Put16(bytes, kSelectorHeader + 2, last);
-  Put16(bytes, kSelectorHeader + 4, usage);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::size_t at = kSelectorRecords + 128 * i;
-    PutText(bytes, at, 12, records[i].name);
-    Put32(bytes, at + 13, records[i].cluster);
-    Put32(bytes, at + 17, records[i].size);
-    PutText(bytes, at + 21, 40, records[i].longName);
-  }
-  return bytes;
-}
-
-// HXCSDFE.CFG: slot count and last index (one byte each) and the usage count
-// (16 bits) at 22; pairs of 64-byte records from 1152 (name 0, first cluster
-// 13, size 17, description 21).
-struct HxcDisk {
-  std::string name;
-  std::uint32_t cluster, size;
-  std::string description;
-};
-std::vector<unsigned char> HxcCfg(unsigned slots, unsigned last, unsigned usage, const std::vector<HxcDisk>& disks) {
-  std::vector<unsigned char> bytes(1152 + 64 * 2 * 16, 0);
-  bytes[kHxcHeader] = static_cast<unsigned char>(slots);
-  bytes[kHxcHeader + 1] = static_cast<unsigned char>(last);
-  Put16(bytes, kHxcHeader + 2, usage);
-  for (std::size_t i = 0; i < disks.size(); ++i) {
-    const std::size_t at = kHxcRecords + 64 * i;
-    PutText(bytes, at, 12, disks[i].name);
-    Put32(bytes, at + 13, disks[i].cluster);
-    Put32(bytes, at + 17, disks[i].size);
-    PutText(bytes, at + 21, 17, disks[i].description);
-  }
-  return bytes;
 }
 
 TEST(CliScan, SampleStickRowsInListOrder) {
@@ -133,9 +88,9 @@ TEST(CliScan, UnreadableOrRefusedVolumes) {
 
 TEST(CliSlots, SelectorFileRows) {
   TempDir dir;
-  WriteFileBytes(dir / "selector.adf", SelectorFile(3, 1, 5,
-                                                    {{"GAME.ADF", 9, 901120, "Game One.adf"},
-                                                     {"BIG.ADF", 0x80000001u, 0x80000000u, "Big"}}));
+  WriteFileBytes(dir / "selector.adf",
+                 SelectorImage({{"GAME.ADF", 9, 901120, "Game One.adf"}, {"BIG.ADF", 0x80000001u, 0x80000000u, "Big"}},
+                               1, 5));
   const ProgramResult r = Cli({"slots", (dir / "selector.adf").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -146,11 +101,9 @@ TEST(CliSlots, SelectorFileRows) {
 
 TEST(CliSlots, HxcFileRows) {
   TempDir dir;
-  WriteFileBytes(dir / "HxCsdfe.cfg", HxcCfg(3, 2, 513,
-                                              {{"DISKA.ADF", 100, 901120, "First disk"},
-                                               {"DISKB.ADF", 200, 1000, "Second"},
-                                               {"X.ADF", 7, 5, "alone"},
-                                               {"", 0, 0, ""}}));
+  WriteFileBytes(dir / "HxCsdfe.cfg", HxcFile({{{"DISKA.ADF", 100, 901120, "First disk"}, Disk{"DISKB.ADF", 200, 1000, "Second"}},
+                                               {{"X.ADF", 7, 5, "alone"}, std::nullopt}},
+                                              2, 513));
   const ProgramResult r = Cli({"slots", (dir / "HxCsdfe.cfg").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -161,7 +114,8 @@ TEST(CliSlots, HxcFileRows) {
 
 TEST(CliSlots, KindOverridesTheName) {
   TempDir dir;
-  WriteFileBytes(dir / "backup.bin", SelectorFile(2, 0, 0, {{"A.ADF", 3, 10, "A"}}));
+  const Bytes backup = SelectorImage({{"A.ADF", 3, 10, "A"}}, 0, 0);
+  WriteFileBytes(dir / "backup.bin", backup);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"slots", "--kind", "selector", (dir / "backup.bin").string()},
         std::vector<std::string>{"slots", (dir / "backup.bin").string(), "--kind=selector"}}) {
@@ -169,10 +123,13 @@ TEST(CliSlots, KindOverridesTheName) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "slots=2 last=0 usage=0\n001\tA\t10\t3\n");
   }
-  // The same bytes read as HXCSDFE.CFG give other header values: the kind decides.
+  // The same bytes read as HXCSDFE.CFG give the header at its offsets: the kind decides.
   const ProgramResult r = Cli({"slots", "--kind", "hxc", (dir / "backup.bin").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "slots=0 last=0 usage=0\n");
+  const std::string header = "slots=" + std::to_string(backup[kHxcHeader]) + " last=" +
+                             std::to_string(backup[kHxcHeader + 1]) + " usage=" +
+                             std::to_string(Get16(backup, kHxcHeader + 2)) + "\n";
+  EXPECT_TRUE(r.out.starts_with(header)) << r.out.substr(0, 80);
 }
 
 TEST(CliSlots, FailedReadGivesTheReadersMessage) {
@@ -186,6 +143,102 @@ TEST(CliSlots, FailedReadGivesTheReadersMessage) {
   r = Cli({"slots", (dir / "HXCSDFE.CFG").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "HXCSDFE.CFG").string() + ": Could not open HXCSDFE.CFG\n\nNo such file or directory\n");
+}
+
+// --- --json: one document, parsed whole, with the fields of the lines ---------------
+
+using Keys = std::vector<std::string>;
+
+TEST(CliJson, ScanGivesTheRowsOfTheLines) {
+  TempDir dir;
+  SampleStick stick(dir / "stick.img");
+  const ProgramResult r = Cli({"scan", "--json", stick.image.Path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const JsonValue doc = ParseJson(r.out);
+  EXPECT_EQ(doc.Keys(), (Keys{"source", "files"}));
+  EXPECT_EQ(doc["source"].Str(), stick.image.Path().string());
+  ASSERT_EQ(doc["files"].Size(), stick.rows.size());
+  for (std::size_t i = 0; i < stick.rows.size(); ++i) {
+    SCOPED_TRACE(stick.rows[i].name);
+    const JsonValue& file = doc["files"][i];
+    EXPECT_EQ(file.Keys(), (Keys{"index", "name", "folder", "firstCluster"}));
+    EXPECT_EQ(file["index"].Int(), std::stoll(stick.rows[i].index));
+    EXPECT_EQ(file["name"].Str(), stick.rows[i].name);
+    EXPECT_EQ(file["folder"].Str(), stick.rows[i].path);
+    EXPECT_EQ(file["firstCluster"].Int(), stick.rows[i].cluster);
+  }
+
+  // A volume without .adf files: an empty list, still one document.
+  FatImage plain(dir / "plain.img");
+  plain.AddFile("README.TXT", "x");
+  const ProgramResult none = Cli({"scan", "--json", plain.Path().string()});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(ParseJson(none.out)["files"].Size(), 0u);
+}
+
+TEST(CliJson, SlotsGiveTheHeaderAndEveryDisk) {
+  TempDir dir;
+  WriteFileBytes(dir / "SELECTOR.ADF",
+                 SelectorImage({{"GAME.ADF", 9, 901120, "Game One.adf"}, {"BIG.ADF", 0x80000001u, 0x80000000u, "Big"}},
+                               1, 5));
+  WriteFileBytes(dir / "HXCSDFE.CFG", HxcFile({{{"DISKA.ADF", 100, 901120, "First disk"}, Disk{"DISKB.ADF", 200, 1000, "Second"}},
+                                               {{"X.ADF", 7, 5, "alone"}, std::nullopt}},
+                                              2, 513));
+  struct Expected {
+    std::string name;
+    std::int64_t size, cluster;
+    std::string description;  // empty: SELECTOR.ADF, which has none
+  };
+  struct Case {
+    const char* file;
+    const char* kind;
+    std::int64_t slotCount, lastUsed, usage;
+    std::vector<std::pair<Expected, std::optional<Expected>>> slots;
+  };
+  const Case cases[] = {
+      {"SELECTOR.ADF", "selector", 3, 1, 5,
+       {{{"Game One.adf", 901120, 9, ""}, std::nullopt},
+        {{"Big", 2147483648, 2147483649, ""}, std::nullopt}}},  // sizes and clusters unsigned, as stored
+      {"HXCSDFE.CFG", "hxc", 3, 2, 513,
+       {{{"DISKA.ADF", 901120, 100, "First disk"}, Expected{"DISKB.ADF", 1000, 200, "Second"}},
+        {{"X.ADF", 5, 7, "alone"}, std::nullopt}}},
+  };
+  auto expectDisk = [](const JsonValue& disk, const Expected& e) {
+    Keys keys{"name", "size", "firstCluster"};
+    if (!e.description.empty()) keys.push_back("description");
+    EXPECT_EQ(disk.Keys(), keys);
+    EXPECT_EQ(disk["name"].Str(), e.name);
+    EXPECT_EQ(disk["size"].Int(), e.size);
+    EXPECT_EQ(disk["firstCluster"].Int(), e.cluster);
+    if (!e.description.empty()) {
+      EXPECT_EQ(disk["description"].Str(), e.description);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (dir / c.file).string();
+    const ProgramResult r = Cli({"slots", "--json", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const JsonValue doc = ParseJson(r.out);
+    EXPECT_EQ(doc.Keys(), (Keys{"file", "kind", "slotCount", "lastUsed", "usageCount", "slots"}));
+    EXPECT_EQ(doc["file"].Str(), path);
+    EXPECT_EQ(doc["kind"].Str(), c.kind);
+    EXPECT_EQ(doc["slotCount"].Int(), c.slotCount);
+    EXPECT_EQ(doc["lastUsed"].Int(), c.lastUsed);
+    EXPECT_EQ(doc["usageCount"].Int(), c.usage);
+    ASSERT_EQ(doc["slots"].Size(), c.slots.size());
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+      const JsonValue& slot = doc["slots"][i];
+      EXPECT_EQ(slot.Keys(), (Keys{"slot", "diskA", "diskB"}));
+      EXPECT_EQ(slot["slot"].Int(), static_cast<std::int64_t>(i + 1));
+      expectDisk(slot["diskA"], c.slots[i].first);
+      if (c.slots[i].second) {
+        expectDisk(slot["diskB"], *c.slots[i].second);
+      } else {
+        EXPECT_TRUE(slot["diskB"].IsNull());
+      }
+    }
+  }
 }
 
 TEST(CliUsage, HelpAndBadUsage) {

@@ -546,6 +546,38 @@ TEST_F(TreeTest, NoDeviceNoRows) {
   EXPECT_EQ(g_adfCounter, 77);
 }
 
+TEST_F(TreeTest, FillKeepsTheRawOpeningsErrorForTheCaller) {
+  FatImage img(m_dir / "raw.img");
+  img.AddFiles("", {{"ONE.ADF", "1"}});
+  DriveTable drives;
+  drives.Add(u'E', DriveInfo{{}, img.Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
+  int answer = kAccessDenied;
+  drives.SetRawOpener([&answer](const std::string& source, int& error) -> std::unique_ptr<IByteSource> {
+    if (answer == 0) return DriveTable::OpenReadOnly(source, error);
+    error = answer;
+    return nullptr;
+  });
+  struct Case {
+    int answer;
+    int rawOpenError;
+    int rows;
+  };
+  for (const Case& c : {Case{kAccessDenied, kAccessDenied, 0}, Case{0, 0, 1}, Case{kCancelled, kCancelled, 0}}) {
+    SCOPED_TRACE(c.answer);
+    answer = c.answer;
+    MemoryListCtrl list;
+    CFilesTable table(u"E", drives);
+    table.FillAdfList(list);
+    EXPECT_EQ(table.RawOpenError(), c.rawOpenError);
+    EXPECT_EQ(list.GetItemCount(), c.rows);
+  }
+  // A letter the table does not know fails as a missing device, not a refusal.
+  MemoryListCtrl list;
+  CFilesTable unknown(u"Q", drives);
+  unknown.FillAdfList(list);
+  EXPECT_EQ(unknown.RawOpenError(), kNotFound);
+}
+
 TEST_F(TreeTest, FolderWithoutDeviceReportsItsStoredName) {
   CDriveDevice::ReleaseInstance();
   CRootFolder root;

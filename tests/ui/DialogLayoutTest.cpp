@@ -46,12 +46,12 @@ TEST(DialogUnitsTest, BaseUnitsFollowTheFont) {
 }
 
 constexpr ControlTemplate kControls[] = {
-    {1, ControlKind::DefPushButton, u"Go", 10, 60, 50, 14, style::kTabStop},
-    {kIdStatic, ControlKind::Label, u"Name:", 10, 10, 40, 8, 0},
-    {5, ControlKind::Edit, u"", 10, 22, 40, 14, style::kDisabled | style::kBorder | style::kTabStop},
-    {6, ControlKind::ComboBox, u"", 60, 22, 80, 30, style::kSorted | style::kTabStop},
-    {7, ControlKind::ListView, u"", 150, 10, 60, 60, style::kReport | style::kBorder | style::kTabStop},
-    {2, ControlKind::PushButton, u"Stop", 70, 60, 50, 14, style::kTabStop},
+    {1, ControlKind::DefPushButton, u"Go", 50, 14, style::kTabStop},
+    {kIdStatic, ControlKind::Label, u"Name:", 40, 8, 0},
+    {5, ControlKind::Edit, u"", 40, 14, style::kDisabled | style::kBorder | style::kTabStop},
+    {6, ControlKind::ComboBox, u"", 80, 30, style::kSorted | style::kTabStop},
+    {7, ControlKind::ListView, u"", 60, 60, style::kReport | style::kBorder | style::kTabStop},
+    {2, ControlKind::PushButton, u"Stop", 50, 14, style::kTabStop},
 };
 constexpr DialogTemplate kTemplate = {42, 220, 80, u"MS Shell Dlg", 8, u"Test", style::kResizableFrame | style::kSystemMenu,
                                       kControls};

@@ -23,7 +23,6 @@ namespace {
 using test::Numbered;
 
 constexpr unsigned kSel = CListCtrl::kStateSelected;
-constexpr unsigned kDrop = CListCtrl::kStateDropHilited;
 constexpr unsigned kFocus = CListCtrl::kStateFocused;
 
 std::vector<int> Selected(const CListCtrl& list) {
@@ -115,12 +114,7 @@ TYPED_TEST(ListContractTest, SelectionDropHighlightAndFocus) {
   list.SetItemState(-1, 0, kSel);
   EXPECT_EQ(list.GetSelectedCount(), 0);
 
-  list.SetItemState(-1, kDrop, kDrop);
-  for (int r = 0; r < list.GetItemCount(); ++r) EXPECT_EQ(list.GetItemState(r, kDrop | kSel), kDrop) << r;
-  list.SetItemState(2, 0, kDrop);
-  EXPECT_EQ(list.GetItemState(2, kDrop), 0u);
-  EXPECT_EQ(list.GetItemState(3, kDrop), kDrop);
-  EXPECT_FALSE(list.SetItemState(42, kDrop, kDrop));
+  EXPECT_FALSE(list.SetItemState(42, kSel, kSel));
 
   list.SetItemState(4, kFocus, kFocus);
   EXPECT_EQ(list.GetItemState(4, kFocus), kFocus);
@@ -356,23 +350,6 @@ TEST(QtListNameColumnsTest, ShareTheRoomInProportionKeepAFewCharactersAndAWidthT
   EXPECT_EQ(list.columnWidth(2), 100);
   EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Lantern Keep (Disk 3).adf"));
-}
-
-TEST_F(QtListTest, DropHighlightIsDrawnLikeASelection) {
-  auto rowColour = [&](int row) {
-    const QImage image = list.viewport()->grab().toImage();
-    const QPoint p = list.viewport()->mapFrom(&list, list.RowCenter(row));
-    return image.pixelColor(image.width() - 4, p.y());  // right of the text, inside the row
-  };
-  const QColor plain = rowColour(2);
-  list.SetItemState(2, kSel, kSel);
-  const QColor selected = rowColour(2);
-  list.SetItemState(2, 0, kSel);
-  list.SetItemState(2, kDrop, kDrop);
-  EXPECT_NE(rowColour(2), plain);
-  EXPECT_EQ(rowColour(2), selected);
-  list.SetItemState(2, 0, kDrop);
-  EXPECT_EQ(rowColour(2), plain);
 }
 
 TEST_F(QtListTest, DragImageIsOneRow) {

@@ -462,13 +462,6 @@ TEST_F(OpeningTest, FailedOpeningIsTriedAgain) {
   EXPECT_EQ(CDriveDevice::LastOpenFailure(), "");
 }
 
-TEST_F(OpeningTest, LetterMissingFromTheDriveTable) {
-  DriveTable drives;
-  CDriveDevice::SetDriveLetter(u"E", drives);
-  EXPECT_EQ(CDriveDevice::GetInstance(), nullptr);
-  EXPECT_EQ(m_diag.Text(), "Error opening connection to drive [E:]\n");
-}
-
 TEST_F(OpeningTest, MountedVolumeIsFlushedFirst) {
   TempDir mounted;
   EXPECT_NE(Open(Faulty(std::make_shared<ByteSourcePlan>(), mounted.Path())), nullptr);

@@ -10,7 +10,7 @@ AdfListFiller MakeAdfListFiller(const DriveTable& drives) {
     // and then drops the tree.
     CFilesTable table(driveLetter, drives);
     table.FillAdfList(adfList);
-    return CDriveDevice::LastRefusal();
+    return AdfFillOutcome{table.RawOpenError(), CDriveDevice::LastRefusal()};
   };
 }
 

@@ -3,7 +3,7 @@
 // volume through a CFilesTable that lives for this one fill.
 
 #include "app/core/SlotListEditor.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 namespace flopdex {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 namespace flopdex {
 

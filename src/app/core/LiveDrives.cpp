@@ -74,12 +74,11 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   m_bAdfRefused = false;
   m_adfRefusal.clear();
   if (!m_fillAdfList) return;
-  m_services.drives.ForgetRawOpenError();
-  m_adfRefusal = m_fillAdfList(letter, m_controls.adfList);
+  const AdfFillOutcome outcome = m_fillAdfList(letter, m_controls.adfList);
+  m_adfRefusal = outcome.refusal;
   UpdateAdfMarks();
   EntriesChanged();
-  const int error = m_services.drives.LastRawOpenError();
-  const OpenFailure failure = ClassifyOpenError(error);
+  const OpenFailure failure = ClassifyOpenError(outcome.rawOpenError);
   if (failure != OpenFailure::Other) {
     m_bAdfRefused = true;
     m_messages.ShowOk(Tr(failure == OpenFailure::Cancelled ? kRawCancelled : kRawRefused));

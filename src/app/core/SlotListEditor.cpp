@@ -20,13 +20,7 @@ namespace {
 
 constexpr unsigned kSelected = CListCtrl::kStateSelected;
 
-// ADF-list columns: header, width (kAutosizeUseHeader = fit the header) and
-// whether the column shows file names (it then shares the list's spare room).
-struct ColumnDef {
-  const char16_t* heading;
-  int width;
-  bool names = false;
-};
+// The ADF list's columns.
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
 constexpr ColumnDef kAdfColumns[] = {{FLOPDEX_TR("Flopdex", "Index"), kAuto},
                                      {FLOPDEX_TR("Flopdex", "Filename"), 150, true},
@@ -92,12 +86,7 @@ void SlotListEditor::InitLists() {
   m_nDragIndex = -1;
   m_nDropIndex = -1;
   InsertSlotColumns(m_controls.slotList, kModeSelector);
-  int column = 0;
-  for (const ColumnDef& def : kAdfColumns) {
-    m_controls.adfList.InsertColumn(column, Tr(def.heading), def.width);
-    if (def.names) m_controls.adfList.SetNameColumn(column);
-    ++column;
-  }
+  InsertColumns(m_controls.adfList, kAdfColumns);
 }
 
 std::u16string SlotListEditor::SelectedDriveText() const {
@@ -400,12 +389,7 @@ void SlotListEditor::UpdateAdfMarks() {
   // name is checked first: it rules out nearly every row without its path.
   constexpr std::u16string_view kSlotFile = u"SELECTOR.ADF";
   auto isSlotFile = [&](int row) {
-    const std::u16string name = adfs.GetItemText(row, kAdfNameColumn);
-    if (name.size() != kSlotFile.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char16_t c = name[i];
-      if ((c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c) != kSlotFile[i]) return false;
-    }
+    if (!EqualsIgnoringAsciiCase(adfs.GetItemText(row, kAdfNameColumn), kSlotFile)) return false;
     const std::u16string folder = adfs.GetItemText(row, kAdfPathColumn);
     return folder.empty() || folder == u"ROOT\\";
   };
@@ -519,7 +503,7 @@ void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
     RowInserted(at);
     if (static_cast<std::size_t>(at) < m_rowOrigins.size()) m_rowOrigins[static_cast<std::size_t>(at)] = origin;
     // A row put back must not count as selected, or the loop would take it again.
-    slotList.SetItemState(at, 0, kSelected | CListCtrl::kStateDropHilited);
+    slotList.SetItemState(at, 0, kSelected);
     for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
     slotList.SetItemData(at, data);
     ++m_nDropIndex;

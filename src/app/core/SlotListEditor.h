@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DialogServices.h"
+#include "app/core/DialogServices.h"
 #include "app/core/EditHistory.h"
 #include "app/core/SlotRows.h"
 #include "common/Translate.h"
@@ -42,7 +42,6 @@ inline constexpr char16_t kSaveSelectorQuestion[] =
 inline constexpr char16_t kSaveHxcQuestion[] =
     FLOPDEX_TR("Flopdex", "Are you sure you want to save the changes to the file HxCsdfe.CFG on your flash drive?");
 inline constexpr char16_t kSaved[] = FLOPDEX_TR("Flopdex", "Changes saved to flash drive.");
-inline constexpr char16_t kSaveFailed[] = FLOPDEX_TR("Flopdex", "Error saving changes to flash drive.");
 inline constexpr char16_t kRemoved[] = FLOPDEX_TR("Flopdex", "You can remove now your flash drive!");
 inline constexpr char16_t kRemoveFailed[] = FLOPDEX_TR("Flopdex", "Failed to remove flash drive!");
 inline constexpr char16_t kNothingLoaded[] =
@@ -50,8 +49,6 @@ inline constexpr char16_t kNothingLoaded[] =
 inline constexpr char16_t kUnsavedQuestion[] =
     FLOPDEX_TR("Flopdex",
                "The slot list has changes that are not saved.\nSave them to the flash drive before going on?");
-inline constexpr char16_t kDriveChanged[] =
-    FLOPDEX_TR("Flopdex", "The flash drive was removed or changed since it was loaded.");
 inline constexpr char16_t kNotOneVolume[] =
     FLOPDEX_TR("Flopdex",
                "The slot file and the raw volume of this drive could not be shown to be the same volume, so it was "
@@ -97,10 +94,18 @@ inline constexpr int kAdfIndexColumn = 0;
 inline constexpr int kAdfNameColumn = 1;
 inline constexpr int kAdfPathColumn = 2;
 
+// How a fill of the ADF list went.
+struct AdfFillOutcome {
+  // The system's error code when the drive's raw volume could not be opened
+  // (a refusal or a cancelled authorisation is told to the user); 0 otherwise.
+  int rawOpenError = 0;
+  // The sentence that says why the drive's volume was refused (exFAT, NTFS,
+  // no FAT volume, ...), in the user's language; empty otherwise.
+  std::u16string refusal;
+};
+
 // Fills the ADF list with every .adf file of the drive with this letter.
-// Returns the sentence that says why the drive's volume was refused (exFAT,
-// NTFS, no FAT volume, ...), in the user's language; empty otherwise.
-using AdfListFiller = std::function<std::u16string(const std::u16string& driveLetter, CListCtrl& adfList)>;
+using AdfListFiller = std::function<AdfFillOutcome(const std::u16string& driveLetter, CListCtrl& adfList)>;
 
 // The controls of the main window that the logic touches.
 struct DialogControls {

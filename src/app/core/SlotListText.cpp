@@ -14,13 +14,6 @@ namespace {
 
 constexpr char16_t kPieceBreak = u'\0';  // between the pieces of a lookup key
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-std::u16string Folded(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = FoldAscii(c);
-  return out;
-}
 
 std::u16string JoinPieces(const std::vector<std::u16string>& pieces) {
   std::u16string key;
@@ -48,23 +41,14 @@ std::u16string StoredForm(std::u16string_view name, std::size_t bytes) {
   return AnsiToWide(ansi);
 }
 
-struct Walk {
-  std::vector<StickFile>& files;
-  std::vector<std::u16string> pieces;
-};
-
-void CollectFolder(const CFolderEntry& folder, std::u16string path, Walk& walk) {
+void CollectFolder(const CFolderEntry& folder, std::u16string path, std::vector<StickFile>& files) {
   path += folder.GetName();
   path += u'\\';
-  for (const auto& sub : folder.SubFolders()) {
-    walk.pieces.push_back(sub->GetName());
-    CollectFolder(*sub, path, walk);
-    walk.pieces.pop_back();
-  }
+  for (const auto& sub : folder.SubFolders()) CollectFolder(*sub, path, files);
   for (const auto& file : folder.Files()) {
     std::u16string name = file->GetName();
     if (!HasAdfExtension(name)) continue;
-    walk.files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record())});
+    files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record())});
   }
 }
 
@@ -223,8 +207,7 @@ bool SameRow(int mode, const CListCtrl& a, int ra, const CListCtrl& b, int rb) {
 
 std::vector<StickFile> CollectStickFiles(const CFolderEntry& root) {
   std::vector<StickFile> files;
-  Walk walk{files, {}};
-  CollectFolder(root, std::u16string(), walk);
+  CollectFolder(root, std::u16string(), files);
   return files;
 }
 
@@ -246,9 +229,8 @@ std::string EscapeListName(std::u16string_view name) {
       out += static_cast<char>(c);
     } else {
       // Surrogate pairs go together; unsafe characters become \xHH / \uHHHH.
-      std::size_t units = 1;
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) units = 2;
-      if (units == 1 && (c >= 0xD800 && c <= 0xDFFF)) {
+      const std::size_t units = IsSurrogatePairAt(name, i) ? 2 : 1;
+      if (units == 1 && IsSurrogate(c)) {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
         out += buffer;
@@ -291,7 +273,7 @@ std::u16string PathKey(const StickFile& file) {
 struct FoldedHash {
   std::uint64_t value = 14695981039346656037ull;
   void Add(char16_t c) {
-    c = FoldAscii(c);
+    c = AsciiLower(c);
     value = (value ^ (c & 0xFF)) * 1099511628211ull;
     value = (value ^ (c >> 8)) * 1099511628211ull;
   }
@@ -371,12 +353,12 @@ const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why)
     return nullptr;
   };
   const std::u16string key = JoinPieces(pieces);
-  const std::u16string foldedKey = Folded(key);
+  const std::u16string foldedKey = AsciiLower(key);
   std::vector<std::uint32_t> exact, folded;
   for (const std::uint32_t i : Matches(m_byFoldedPath, FoldedTextHash(key))) {
     const std::u16string candidate = PathKey(m_files[i]);
     if (candidate == key) exact.push_back(i);
-    if (Folded(candidate) == foldedKey) folded.push_back(i);
+    if (AsciiLower(candidate) == foldedKey) folded.push_back(i);
   }
   // The path as written wins over those that differ in letter case.
   if (!exact.empty()) return pick(exact);
@@ -389,7 +371,7 @@ const StickFile* StickIndex::Resolve(std::u16string_view path, std::string& why)
     }
     std::vector<std::uint32_t> named;
     for (const std::uint32_t i : Matches(m_byFoldedName, FoldedTextHash(pieces[0]))) {
-      if (Folded(m_files[i].name) == Folded(pieces[0])) named.push_back(i);
+      if (AsciiLower(m_files[i].name) == AsciiLower(pieces[0])) named.push_back(i);
     }
     if (!named.empty()) return pick(named);
     why = "no .adf file of this name on the stick";

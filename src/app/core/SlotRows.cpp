@@ -8,13 +8,7 @@
 namespace flopdex {
 namespace {
 
-// Slot-list columns: header, width (kAutosizeUseHeader = fit the header) and
-// whether the column shows file names (it then shares the list's spare room).
-struct ColumnDef {
-  const char16_t* heading;
-  int width;
-  bool names = false;
-};
+// The slot list's columns in each mode.
 constexpr int kAuto = CListCtrl::kAutosizeUseHeader;
 constexpr ColumnDef kSelectorColumns[] = {{FLOPDEX_TR("Flopdex", "Idx"), kAuto},
                                           {FLOPDEX_TR("Flopdex", "ADF File"), 250, true},
@@ -28,6 +22,8 @@ constexpr ColumnDef kHxcColumns[] = {{FLOPDEX_TR("Flopdex", "Idx"), kAuto},
                                      {FLOPDEX_TR("Flopdex", "DescA"), kAuto},
                                      {FLOPDEX_TR("Flopdex", "DescB"), kAuto}};
 
+}  // namespace
+
 void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs) {
   int column = 0;
   for (const ColumnDef& def : defs) {
@@ -36,8 +32,6 @@ void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs) {
     ++column;
   }
 }
-
-}  // namespace
 
 int SlotCapacity(int mode) {
   switch (mode) {

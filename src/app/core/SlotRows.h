@@ -8,10 +8,16 @@
 #include <span>
 #include <string>
 
+#include "common/Translate.h"
 #include "slotfiles/SlotFile.h"
 #include "ui/ListCtrl.h"
 
 namespace flopdex {
+
+// The texts of a save that failed, as the window and the command line show them.
+inline constexpr char16_t kSaveFailed[] = FLOPDEX_TR("Flopdex", "Error saving changes to flash drive.");
+inline constexpr char16_t kDriveChanged[] =
+    FLOPDEX_TR("Flopdex", "The flash drive was removed or changed since it was loaded.");
 
 // Modes of the slot list (the item data of a "Flash Drive:" entry).
 enum SlotMode : int {
@@ -26,6 +32,15 @@ int SlotCapacity(int mode);
 const char16_t* SlotFileName(int mode);
 // The last cell column of a row of the mode (2 or 7).
 int LastSlotColumn(int mode);
+// A list column: heading (translated when inserted), width
+// (CListCtrl::kAutosizeUseHeader = fit the heading) and whether the column
+// shows file names (it then shares the list's spare room).
+struct ColumnDef {
+  const char16_t* heading;
+  int width;
+  bool names = false;
+};
+void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs);
 // Gives a list the column set of the mode (headings and widths of the window).
 void InsertSlotColumns(CListCtrl& list, int mode);
 

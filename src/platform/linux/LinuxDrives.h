@@ -17,7 +17,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 namespace flopdex {
 

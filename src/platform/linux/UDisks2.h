@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/posix/UniqueFd.h"
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 namespace flopdex {
 

@@ -78,7 +78,7 @@ QWidget* BuiltDialog::Find(int id) const {
 }
 
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
-                        const std::function<void(const BuiltDialog&)>& arrange) {
+                        const std::function<void(BuiltDialog&)>& arrange) {
   BuiltDialog built;
   dialog.setWindowTitle(Translated(tpl.caption));
   dialog.setFont(DialogFont(tpl.fontFace, tpl.pointSize));
@@ -92,7 +92,7 @@ BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
   for (const ControlTemplate& def : tpl.controls) {
     QWidget* widget = MakeControl(dialog, def);
     if (def.kind == ControlKind::Icon) {
-      const QRect rect = DluToPixels(QRect(def.x, def.y, def.cx, def.cy), built.m_base);
+      const QRect rect = DluToPixels(QRect(0, 0, def.cx, def.cy), built.m_base);
       const int side = std::min({rect.width(), rect.height(), 32});
       static_cast<QLabel*>(widget)->setPixmap(dialog.windowIcon().pixmap(QSize(side, side)));
     }
@@ -106,12 +106,14 @@ BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
   // Layouts may give a control another parent, which moves it in the focus
   // chain: the template's tab order is set once they are in place.
   if (arrange) arrange(built);
-  QWidget* previousTabStop = nullptr;
+  std::vector<QWidget*> tabStops;
   for (const BuiltDialog::Control& control : built.m_controls) {
-    if ((control.def->styles & style::kTabStop) == 0) continue;
-    if (previousTabStop != nullptr) QWidget::setTabOrder(previousTabStop, control.widget);
-    previousTabStop = control.widget;
+    if ((control.def->styles & style::kTabStop) != 0) tabStops.push_back(control.widget);
   }
+  for (const auto& [field, before] : built.m_addedTabStops) {
+    tabStops.insert(std::find(tabStops.begin(), tabStops.end(), before), field);
+  }
+  for (std::size_t i = 1; i < tabStops.size(); ++i) QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
 
   const QSize minimum = dialog.layout() != nullptr ? dialog.layout()->totalMinimumSize() : QSize();
   const QSize size = FitToScreen(built.m_templateSize, minimum, dialog.screen());

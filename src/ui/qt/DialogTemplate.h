@@ -54,7 +54,7 @@ struct ControlTemplate {
   int id;
   ControlKind kind;
   std::u16string_view text;
-  int x, y, cx, cy;  // dialog units
+  int cx, cy;  // size in dialog units; the layouts place the controls
   unsigned styles;
 };
 
@@ -85,6 +85,15 @@ class BuiltDialog {
   T* As(int id) const {
     return dynamic_cast<T*>(Find(id));
   }
+  // The same for a control the window cannot be without: a missing one is a
+  // fault of the template table, which stops the program (the first test that
+  // opens the window finds it).
+  template <typename T = QWidget>
+  T& Need(int id) const {
+    T* control = As<T>(id);
+    if (control == nullptr) qFatal("A dialog template lacks control %d", id);
+    return *control;
+  }
   // The first control whose template text is `text` (labels have no id).
   QWidget* FindText(std::u16string_view text) const;
   const std::vector<Control>& Controls() const { return m_controls; }
@@ -93,22 +102,27 @@ class BuiltDialog {
   QSize TemplateSize() const { return m_templateSize; }
   // A control's template width in pixels.
   int TemplateWidth(const QWidget* widget) const;
+  // A field the layout made (not in the template) that Tab reaches just
+  // before `before` (a control of the template).
+  void AddTabStopBefore(QWidget* field, QWidget* before) { m_addedTabStops.push_back({field, before}); }
 
  private:
   friend BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
-                                 const std::function<void(const BuiltDialog&)>& arrange);
+                                 const std::function<void(BuiltDialog&)>& arrange);
   std::vector<Control> m_controls;
+  std::vector<std::pair<QWidget*, QWidget*>> m_addedTabStops;
   DialogBaseUnits m_base;
   QSize m_templateSize;
 };
 
 // Sets the dialog's caption and font and creates its controls; `arrange` puts
-// them into the dialog's layouts. Then the tab order follows the template and
-// the dialog gets its default size: the template's client size, grown to the
+// them into the dialog's layouts. Then the tab order is set, once: the
+// template's tab stops in their order, with the fields `arrange` added
+// (AddTabStopBefore) in their places; and the dialog gets its default size: the template's client size, grown to the
 // layouts' minimum and bounded by the free area of the screen. An icon control
 // shows the dialog's window icon, so set that first.
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& tpl,
-                        const std::function<void(const BuiltDialog&)>& arrange);
+                        const std::function<void(BuiltDialog&)>& arrange);
 
 // The size a window of `wanted` client size opens at on `screen` (nullptr:
 // the primary screen): no larger than the screen's free area less the room of

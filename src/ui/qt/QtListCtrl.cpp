@@ -8,14 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
 
 namespace flopdex {
 namespace {
 
-constexpr int kDropRole = Qt::UserRole + 1;
 // Room left and right of a header's text in a column sized to fit it.
 constexpr int kHeaderMargin = 12;
 // A name column narrowed to fit its list keeps room for this many characters.
@@ -41,22 +39,6 @@ QString FoldForFilter(const QString& text) {
   return folded.toCaseFolded();
 }
 
-namespace {
-
-// Draws a drop-highlighted row like a selected one, as list views do.
-class DropHighlightDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(kDropRole).toBool()) option->state |= QStyle::State_Selected | QStyle::State_Active;
-  }
-};
-
-}  // namespace
-
 // Rows of wide-text cells; a row may hold cells past the last column (they are
 // kept, not shown), as the list-control contract allows. While the list's
 // repainting is suspended, rows appended after the last one are held back from
@@ -68,7 +50,6 @@ class ListModel final : public QAbstractTableModel {
   struct Row {
     std::vector<QString> cells;
     std::uint32_t data = 0;
-    bool dropHilited = false;
     bool hidden = false;       // by the filter
     CListCtrl::RowMark mark = CListCtrl::RowMark::None;
     QString markTip;
@@ -100,7 +81,6 @@ class ListModel final : public QAbstractTableModel {
         return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
       }
     }
-    if (role == kDropRole) return row.dropHilited;
     return {};
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -186,14 +166,6 @@ class ListModel final : public QAbstractTableModel {
     m_rows[static_cast<std::size_t>(item)].folded = QString();
     if (item < m_shown && column < columnCount()) emit dataChanged(index(item, column), index(item, column));
   }
-  void SetDrop(int item, bool on) {
-    Row& row = m_rows[static_cast<std::size_t>(item)];
-    if (row.dropHilited == on) return;
-    row.dropHilited = on;
-    if (item < m_shown && columnCount() > 0) {
-      emit dataChanged(index(item, 0), index(item, columnCount() - 1), {kDropRole});
-    }
-  }
   // Rows in the order of a column's texts: numbers by value when every cell of
   // the column is one, other texts as the locale orders them (digits by value,
   // case ignored). Rows that compare equal keep their order; the selection,
@@ -263,7 +235,6 @@ class ListModel final : public QAbstractTableModel {
 
 QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<ListModel>()) {
   setModel(m_model.get());
-  setItemDelegate(new DropHighlightDelegate(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -581,9 +552,6 @@ bool QtListCtrl::SetItemState(int item, unsigned state, unsigned mask) {
       SelectRow(item, (state & kStateSelected) != 0);
     }
   }
-  if ((mask & kStateDropHilited) != 0) {
-    for (int r = first; r <= last; ++r) m_model->SetDrop(r, (state & kStateDropHilited) != 0);
-  }
   if ((mask & kStateFocused) != 0 && GetColumnCount() > 0) {
     for (int r = first; r <= last; ++r) {
       const QModelIndex index = m_model->index(r, 0);
@@ -601,7 +569,6 @@ unsigned QtListCtrl::GetItemState(int item, unsigned mask) const {
   if (!Valid(item)) return 0;
   unsigned state = 0;
   if (IsRowSelected(item)) state |= kStateSelected;
-  if (m_model->At(item).dropHilited) state |= kStateDropHilited;
   if (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == item) {
     state |= kStateFocused;
   }

@@ -1,8 +1,7 @@
 #pragma once
 // CListCtrl on a real widget: a report view (QTreeView without a tree) over a
 // table model of wide-text cells with 32-bit item data per row. Several rows
-// may be selected at once; a row can carry the drop highlight, drawn like a
-// selected row, and a drag shows where a drop lands with an insertion line
+// may be selected at once, and a drag shows where a drop lands with an insertion line
 // between rows (or a frame around the rows). A left-button drag that starts on a row and passes the
 // platform's start distance is reported by beginDrag, its moves by dragMoved
 // and its end by dragEnded; the view itself never starts a drag of its own. A double-click anywhere in the rows area is

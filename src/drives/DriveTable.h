@@ -122,12 +122,6 @@ class DriveTable {
 
   // Opens the drive's raw volume read-only through the installed opener.
   std::unique_ptr<IByteSource> OpenRaw(char16_t letter, int& error) const;
-  // The system's error code of the last OpenRaw (0: it succeeded, or none since
-  // ForgetRawOpenError), so that a caller far above the volume code can tell
-  // a refusal (EACCES, EPERM, ECANCELED) from other failures. A copy of the
-  // table (the volume code keeps one for a load) reports into the same place.
-  int LastRawOpenError() const { return *m_lastRawError; }
-  void ForgetRawOpenError() { *m_lastRawError = 0; }
   void SetRawOpener(RawOpener opener);
 
   // The plain read-only open of this system (OpenByteSource) that the table
@@ -140,7 +134,6 @@ class DriveTable {
   std::map<char16_t, DriveInfo> m_drives;
   // Every source that ever had a letter in this table, and that letter.
   std::map<std::string, char16_t> m_remembered;
-  std::shared_ptr<int> m_lastRawError = std::make_shared<int>(0);
   RawOpener m_opener;
   MountSourceLookup m_mountSource;
 };

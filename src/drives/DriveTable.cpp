@@ -1,4 +1,4 @@
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,22 +13,12 @@
 namespace flopdex {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 DriveTable::DriveTable() : m_opener(&DriveTable::OpenReadOnly) {}
 
 char16_t DriveTable::Normalise(char16_t letter) {
-  if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+  letter = AsciiUpper(letter);
   return (letter >= u'A' && letter <= u'Z') ? letter : 0;
 }
 
@@ -144,12 +134,9 @@ std::unique_ptr<IByteSource> DriveTable::OpenRaw(char16_t letter, int& error) co
   const DriveInfo* info = Find(letter);
   if (info == nullptr || info->source.empty()) {
     error = ENOENT;
-    *m_lastRawError = error;
     return nullptr;
   }
-  std::unique_ptr<IByteSource> source = m_opener(info->source, error);
-  *m_lastRawError = source ? 0 : error;
-  return source;
+  return m_opener(info->source, error);
 }
 
 std::optional<VolumeIdentity> DriveTable::Identify(char16_t letter, std::u16string_view name, std::string& why) const {

@@ -1,11 +1,11 @@
 #pragma once
-// What the main window needs from the system, handed in by whoever starts it:
+// What the window logic needs from the system, handed in by whoever starts it:
 // the start-up wires the Linux drive discovery and eject; tests hand in a drive
 // table of temporary folders and image files.
 
 #include <functional>
 
-#include "platform/DriveTable.h"
+#include "drives/DriveTable.h"
 #include "removal/RemovalResult.h"
 #include "slotfiles/FileOps.h"
 
