@@ -387,20 +387,20 @@ void FuzzSlotList(const std::uint8_t* data, std::size_t size) {
   const int mode = (data[0] & 1) == 0 ? kModeSelector : kModeHxc;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const StickIndex stick({
-      StickFile{u"ROOT\\", u"A.adf", 10, 100},
-      StickFile{u"ROOT\\GAMES\\", u"A.adf", 11, 200},
-      StickFile{u"ROOT\\GAMES\\", u"b/c.adf", 12, 300},
-      StickFile{u"ROOT\\#x\\", u"\x1b[2J long name of more than forty bytes.adf", 13, 400},
-      StickFile{u"ROOT\\", u"empty.adf", 0, 0},
-      StickFile{u"ROOT\\GAMES\\", u"Empty.adf", 0, 0},
+      StickFile{u"ROOT\\", u"A.adf", 10, 100, u"A       ADF"},
+      StickFile{u"ROOT\\GAMES\\", u"A.adf", 11, 200, u"A       ADF"},
+      StickFile{u"ROOT\\GAMES\\", u"b/c.adf", 12, 300, u"BC~1    ADF"},
+      StickFile{u"ROOT\\#x\\", u"\x1b[2J long name of more than forty bytes.adf", 13, 400, u"2JLONG~1ADF"},
+      StickFile{u"ROOT\\", u"empty.adf", 0, 0, u"EMPTY   ADF"},
+      StickFile{u"ROOT\\GAMES\\", u"Empty.adf", 0, 0, u"EMPTY   ADF"},
   });
   // The table on the stick: A.adf (+ Disk B b/c.adf), a disk that is gone.
   MemoryListCtrl stored;
   InsertSlotColumns(stored, mode);
-  InsertNewSlot(stored, 0, mode, SlotDisk{u"A.adf", 10, 100});
-  if (mode == kModeHxc) SetDiskB(stored, 0, SlotDisk{u"b/c.adf", 12, 300});
-  InsertNewSlot(stored, 1, mode, SlotDisk{u"GONE.ADF", 999, 5});
-  const LoadedTable table{mode, &stored, 1, 3, 3};
+  InsertNewSlot(stored, 0, mode, SlotDisk{u"A.adf", 10, 100, u"A       ADF"});
+  if (mode == kModeHxc) SetDiskB(stored, 0, SlotDisk{u"b/c.adf", 12, 300, u"BC~1    ADF"});
+  InsertNewSlot(stored, 1, mode, SlotDisk{u"GONE.ADF", 999, 5, u"GONE    ADF"});
+  const LoadedTable table{mode, &stored, 1, 3, 3, {}, {}};
 
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   auto checkErrors = [&](const std::vector<ListError>& errors) {
@@ -427,7 +427,7 @@ void FuzzSlotList(const std::uint8_t* data, std::size_t size) {
   DescribeChanges(table, rows, built.lastUsed, stick);
 
   // The built table exported and applied again gives the same rows.
-  const LoadedTable written{mode, &rows, built.lastUsed, 3, static_cast<unsigned>(rows.GetItemCount()) + 1};
+  const LoadedTable written{mode, &rows, built.lastUsed, 3, static_cast<unsigned>(rows.GetItemCount()) + 1, {}, {}};
   const std::string exported = ExportSlotList(written, stick, "fuzz");
   for (const char c : exported) {
     Check(c == '\n' || c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F),

@@ -1,6 +1,7 @@
 // The ADF scan: one ADF-list row per live .adf file of a loaded tree.
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "tree/FolderEntry.h"
 
 namespace flopdex {
@@ -37,6 +38,7 @@ void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) c
     list.SetItemText(row, 1, name);
     list.SetItemText(row, 2, path);
     list.SetItemData(row, file->GetFirstCluster());
+    list.SetItemText(row, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file->Record())));
   }
 }
 

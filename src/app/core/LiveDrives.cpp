@@ -66,6 +66,9 @@ void SlotListEditor::ForgetLoadedDrive() {
   m_tableState = TableState::None;
   m_loadedVolume.reset();
   m_bAdfRefused = false;
+  m_format = HxcFormat{};
+  m_stickNotice.clear();
+  UpdateSlotMarks();
   MarkClean();
 }
 
