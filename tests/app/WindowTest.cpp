@@ -375,7 +375,9 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(boxes.seen[0].text.toStdString(), WideToUtf8(kDiskBQuestion));
   EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Question);
   EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
-  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "Keep (Disk 2).adf"}));
+  // Disk B by its 8.3 name, as the firmware reads it; the name in its description.
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "KEEP(D~2ADF"}));
+  EXPECT_EQ(Column(slotList, 7).back(), "Keep (Disk 2).adf");
   EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "2000"}));
 
   // Save: the question, answered Yes; then the confirmation.
@@ -393,7 +395,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(test::Get16(after, test::kHxcHeader + 2), 9u);
   std::string desc;
   Disk d = test::HxcDisk(after, 1, 1, &desc);
-  EXPECT_EQ(d.name, "Keep (Disk 2");  // 12 bytes
+  EXPECT_EQ(d.name, "KEEP(D~2ADF");  // the directory record's 8.3 name
   EXPECT_EQ(desc, "Keep (Disk 2).adf");
   EXPECT_EQ(d.cluster, image.FirstCluster("GAMES/Keep (Disk 2).adf"));
   EXPECT_EQ(d.size, 2000u);
@@ -810,7 +812,7 @@ TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   EXPECT_TRUE(dialog->Commands().addAsDiskB->isEnabled());
   QTest::keyClick(&adfList, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
-  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY.ADF"}));
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY     ADF"}));
   EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "4000"}));
   EXPECT_TRUE(boxes.seen.empty());  // the key is the answer: no question
   QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);

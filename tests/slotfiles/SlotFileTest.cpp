@@ -352,9 +352,10 @@ TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
   };
   const Case cases[] = {
       {"open", {.failOpen = true}, u"Could not open HXCSDFE.CFG for writing!", false, 0},
-      {"position of the header", {.failSeek = 1}, u"wrong file pos", false, 0},
+      {"position of the format check", {.failSeek = 1}, u"wrong file pos", false, 0},
+      {"position of the header", {.failSeek = 2}, u"wrong file pos", false, 0},
       {"header write", {.failWrite = 1}, u"Did not write cfg info", false, 0},
-      {"position of the records", {.failSeek = 2}, u"wrong file pos", true, 0},
+      {"position of the records", {.failSeek = 3}, u"wrong file pos", true, 0},
       {"first record", {.failWrite = 2}, u"Failure: ADFEntry not written correctly!", true, 0},
       {"third record", {.failWrite = 4}, u"Failure: ADFEntry not written correctly!", true, 2},
       {"flush", {.failFlush = true}, u"Failure: ADFEntry not written correctly!", true, 4},

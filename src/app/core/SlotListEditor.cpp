@@ -594,13 +594,13 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
   int row;
   while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
     m_nDragIndex = row;
-    // The file is known by its first cluster: the slot may name it by its 8.3 name.
+    // An HXCSDFE.CFG slot names its file by the 8.3 name: the file is known by its first cluster.
     const std::u16string name = slotList.GetItemText(row, 1);
     const std::uint32_t cluster = slotList.GetItemData(row);
     slotList.DeleteItem(row);
     RowDeleted(row);
     for (int a = 0; a < adfList.GetItemCount(); ++a) {
-      if (cluster != 0 ? adfList.GetItemData(a) == cluster : adfList.GetItemText(a, 1) == name) {
+      if (m_nMode == kModeHxc && cluster != 0 ? adfList.GetItemData(a) == cluster : adfList.GetItemText(a, 1) == name) {
         adfList.EnsureVisible(a, false);
         adfList.SetItemState(a, kSelected, kSelected);
         adfList.SetFocus();
