@@ -423,6 +423,10 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
         <translation>Nach &amp;unten</translation>
     </message>
     <message>
+        <source>&amp;Fix Slot Names</source>
+        <translation>Slot-Namen &amp;berichtigen</translation>
+    </message>
+    <message>
         <source>&amp;Undo</source>
         <translation>&amp;Rückgängig</translation>
     </message>

@@ -3,6 +3,7 @@
 // mkfs.fat and mtools as its raw volume), drags made of mouse presses, moves
 // and releases on the window, the message boxes, save, clipboard and about box.
 
+#include "FirmwareModel.h"
 #include "WindowRig.h"
 
 namespace flopdex {
@@ -799,6 +800,62 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
 }
 
+// A file dragged into an HXCSDFE.CFG of either version is saved as the drive's
+// firmware reads it: its type, first cluster and size, the map of version 2.
+class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
+  {
+    const int version = GetParam();
+    MakeDrive();
+    if (version == 2) {
+      std::vector<test::Slot> table(2);
+      table[0].a = {"A1.adf", 41, 411};
+      table[0].b = Disk{"B1.adf", 42, 422};
+      table[1].a = {"A2.adf", 43, 433};
+      test::HxcV2Layout layout;
+      layout.maxSlots = 100;
+      WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+    }
+    Open();
+    dialog->DriveCombo().setFocus();
+    QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+    ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+    QtListCtrl& slotList = dialog->SlotList();
+    QtListCtrl& adfList = dialog->AdfList();
+    auto* notice = dialog->findChild<QLabel*>(QStringLiteral("tableNotice"));
+    ASSERT_NE(notice, nullptr);
+    // Version 1 slots named "A1.ADF" give the firmware no type: the line says so.
+    EXPECT_EQ(notice->isVisibleTo(dialog.get()), version == 1);
+    if (version == 1) {
+      EXPECT_EQ(notice->text().toStdString(), "The firmware refuses slots 1, 2 (their names give no image type).");
+      EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
+    }
+
+    Click(RowPoint(adfList, 3));  // SKY.ADF
+    Drag(RowPoint(adfList, 3), BelowRows(slotList));
+    ASSERT_EQ(slotList.GetItemCount(), 3);
+    QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+    EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+
+    const test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
+    EXPECT_EQ(fw.version, version);
+    ASSERT_EQ(fw.offered.size(), 3u);
+    EXPECT_EQ(fw.offered[2].a.type, "adf");
+    EXPECT_EQ(fw.offered[2].a.cluster, image.FirstCluster("SKY.ADF"));
+    EXPECT_EQ(fw.offered[2].a.size, 4000u);
+    EXPECT_EQ(fw.offered[2].a.shown, "SKY.ADF");
+    EXPECT_FALSE(fw.offered[2].b.has_value());
+    EXPECT_EQ(fw.offered[0].b->cluster, 42u);
+    if (version == 2) {
+      EXPECT_EQ(fw.validSlots, (std::vector<unsigned>{0, 1, 2, 3}));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "V" + std::to_string(info.param); });
+
 TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   MakeDrive();
   Open();
@@ -831,8 +888,8 @@ TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
   };
   const Expected expected[] = {
       {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
-      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Undo\tCtrl+Z",
-                   "&Redo\tCtrl+Shift+Z"}},
+      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t", "",
+                   "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
   };
   for (const Expected& e : expected) {
     EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);

@@ -39,7 +39,7 @@ struct FirmwareView {
   bool refused = false;  // signature or version
   int version = 0;
   unsigned lastUsed = 0;
-  std::vector<FirmwareSlot> slots;  // slot 1 first
+  std::vector<FirmwareSlot> offered;  // the slots offered, slot 1 first
   std::vector<unsigned> validSlots;  // V2: every slot the map marks, slot 0 included
 };
 
@@ -93,7 +93,7 @@ inline FirmwareView ReadAsFirmware(const std::vector<unsigned char>& file) {
           slot.b = d;
         }
       }
-      view.slots.push_back(slot);
+      view.offered.push_back(slot);
     }
     return view;
   }
@@ -124,7 +124,7 @@ inline FirmwareView ReadAsFirmware(const std::vector<unsigned char>& file) {
         slot.b = d;
       }
     }
-    view.slots.push_back(slot);
+    view.offered.push_back(slot);
   }
   return view;
 }

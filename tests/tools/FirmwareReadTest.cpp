@@ -95,12 +95,12 @@ std::string ShortNameOf(const FatImage& image, const std::string& path) {
 // Every slot of the view opens the file the list meant: type, cluster, size.
 void ExpectSlotsOpenTheImages(const FirmwareView& view, const FatImage& image) {
   ASSERT_FALSE(view.refused);
-  ASSERT_EQ(view.slots.size(), 4u);
+  ASSERT_EQ(view.offered.size(), 4u);
   const std::vector<std::pair<std::size_t, std::optional<std::size_t>>> meant = {
       {0, 1}, {2, std::nullopt}, {3, std::nullopt}, {4, std::nullopt}};
   for (std::size_t s = 0; s < meant.size(); ++s) {
     SCOPED_TRACE("slot " + std::to_string(s + 1));
-    const FirmwareSlot& slot = view.slots[s];
+    const FirmwareSlot& slot = view.offered[s];
     const Image& a = kImages[meant[s].first];
     EXPECT_TRUE(slot.a.accepted) << slot.a.type;
     EXPECT_EQ(slot.a.type, "adf");
@@ -143,8 +143,8 @@ TEST(FirmwareRead, Version1SlotsOpenTheFilesMeant) {
   EXPECT_EQ(GetText(after, 1152, 12), ShortNameOf(image, kImages[0].path));
   EXPECT_EQ(GetText(after, 1152 + 128, 12), "GAME    ADF");
   EXPECT_EQ(GetText(after, 1152 + 128 * 3, 12), ShortNameOf(image, kImages[4].path));
-  EXPECT_EQ(view.slots[0].a.shown, "Turrican II (Disk");
-  EXPECT_EQ(view.slots[2].a.shown, "Game Two.adf");
+  EXPECT_EQ(view.offered[0].a.shown, "Turrican II (Disk");
+  EXPECT_EQ(view.offered[2].a.shown, "Game Two.adf");
   for (std::size_t at : Changed(before, after)) {
     EXPECT_TRUE((at >= 22 && at < 26) || (at >= 1152 && at < 1152 + 128 * 4)) << "byte " << at;
   }
@@ -185,12 +185,12 @@ TEST(FirmwareRead, Version2SlotsAndMapAreExact) {
     if (drives == 2) {
       ExpectSlotsOpenTheImages(view, image);
     } else {
-      ASSERT_EQ(view.slots.size(), 4u);
-      EXPECT_TRUE(view.slots[0].a.accepted);
-      EXPECT_EQ(view.slots[0].a.cluster, image.FirstCluster(kImages[0].path));
+      ASSERT_EQ(view.offered.size(), 4u);
+      EXPECT_TRUE(view.offered[0].a.accepted);
+      EXPECT_EQ(view.offered[0].a.cluster, image.FirstCluster(kImages[0].path));
     }
-    EXPECT_EQ(view.slots[1].a.shown, "GAME.ADF");
-    EXPECT_EQ(view.slots[2].a.shown, "Game Two.adf");
+    EXPECT_EQ(view.offered[1].a.shown, "GAME.ADF");
+    EXPECT_EQ(view.offered[2].a.shown, "Game Two.adf");
     const std::size_t map = 2 * 512, slots = 4 * 512;
     for (std::size_t at : Changed(before, after)) {
       const bool header = (at >= 24 && at < 26) || (at >= 80 && at < 84);
@@ -240,9 +240,9 @@ TEST(FirmwareRead, StoredNamesOfEitherFormExportAndApplyBack) {
     ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
     const Bytes after = SlotFileOf(image.Path());
     const FirmwareView view = ReadAsFirmware(after);
-    ASSERT_EQ(view.slots.size(), 3u);
-    for (const FirmwareSlot& slot : view.slots) EXPECT_TRUE(slot.a.accepted) << slot.number;
-    EXPECT_TRUE(view.slots[0].b && view.slots[0].b->accepted);
+    ASSERT_EQ(view.offered.size(), 3u);
+    for (const FirmwareSlot& slot : view.offered) EXPECT_TRUE(slot.a.accepted) << slot.number;
+    EXPECT_TRUE(view.offered[0].b && view.offered[0].b->accepted);
     // Only name bytes of the records changed.
     for (std::size_t at : Changed(stored, after)) {
       EXPECT_TRUE(at >= 1152 && (at - 1152) % 64 < 12) << "byte " << at;
