@@ -853,6 +853,55 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   }
 }
 
+// A table written with cut long names: the line above the slot list names the
+// refused slots and the stick's own settings; Fix Slot Names gives the slots
+// their files' 8.3 names (one step of the history), and Save writes only them.
+TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
+  MakeDrive();
+  std::vector<test::Slot> table(2);
+  table[0].a = {"Keep (Disk 1).adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), 1000};
+  table[0].b = Disk{"Keep (Disk 2).adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), 2000};
+  table[1].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), 4000};
+  Bytes before = test::HxcFile(table, 1, 9);
+  before[31] = 1;  // index mode
+  WriteFileBytes(root / "HXCSDFE.CFG", before);
+  WriteFileBytes(root / "FF.CFG", test::Bytes{'n', 'a', 'v', '-', 'm', 'o', 'd', 'e', '=', 'n', 'a', 't', 'i', 'v', 'e', '\n'});
+  Open();
+  dialog->DriveCombo().setFocus();
+  QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+  QtListCtrl& slotList = dialog->SlotList();
+  auto* notice = dialog->findChild<QLabel*>(QStringLiteral("tableNotice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text().toStdString(),
+            "HXCSDFE.CFG is set to index mode: the drive picks images by file name (DSKA0000...) and ignores this slot "
+            "table.\nFF.CFG on the stick sets nav-mode = native: the drive ignores this slot table.\nThe firmware "
+            "refuses slot 1 (its name gives no image type).");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  ASSERT_TRUE(dialog->Commands().fixNames->isEnabled());
+
+  dialog->Commands().fixNames->trigger();
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"KEEP(D~1ADF", "SKY     ADF"}));
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"KEEP(D~2ADF", ""}));
+  EXPECT_EQ(Column(slotList, 6), (std::vector<std::string>{"Keep (Disk 1).adf", "SKY     ADF"}));
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+  EXPECT_FALSE(dialog->Commands().fixNames->isEnabled());
+  EXPECT_EQ(notice->text().count(u'\n'), 1);
+  EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Fix Slot Names");
+
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(root / "HXCSDFE.CFG");
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i] != before[i]) {
+      EXPECT_TRUE(i >= test::kHxcRecords && (i - test::kHxcRecords) % 64 < 12) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(test::HxcDisk(after, 0, 0).name, "KEEP(D~1ADF");
+  EXPECT_EQ(test::HxcDisk(after, 0, 1).name, "KEEP(D~2ADF");
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "V" + std::to_string(info.param); });
 
