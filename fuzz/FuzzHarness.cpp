@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "app/core/SlotListText.h"
 #include "common/Diagnostics.h"
@@ -334,21 +335,38 @@ void FuzzSlotTable(std::vector<std::uint8_t> bytes) {
 
   // Save the rows back, as "Save" right after the load does.
   File saved(u"E", env);
+  saved.SetFormat(loaded.Format());
   saved.BuildFromList(rows);
   saved.SetUsageCount(loaded.UsageCount());
   saved.SetLastUsed(static_cast<int>(loaded.LastUsed()));
+  bool v2 = false;
+  std::size_t mapAt = 0, mapEnd = 0;
+  if constexpr (std::is_same_v<Layout, HxcLayout>) {
+    const HxcFormat& format = loaded.Format();
+    if (format.version == HxcVersion::Unknown) {
+      messages.Clear();
+      Check(!saved.WriteToDrive(), "a file of an unknown version is not written");
+      Check(messages.All().size() == 1, "the refusal is shown");
+      Check(files.Bytes() == bytes, "a refused save changes nothing");
+      return;
+    }
+    v2 = format.IsV2();
+    mapAt = std::size_t(format.mapSector) * 512;
+    mapEnd = mapAt + (format.maxSlots + 7) / 8;
+  }
   Check(saved.WriteToDrive(), "writing into memory succeeds");
   const std::vector<std::uint8_t>& after = files.Bytes();
-  const std::size_t headerAt = static_cast<std::size_t>(Layout::kHeaderOffset);
-  const std::size_t recordsAt = static_cast<std::size_t>(Layout::kRecordsOffset);
-  const std::size_t recordsEnd = recordsAt + static_cast<std::size_t>(expectedRows) * Layout::kRecordsPerSlot *
+  const std::size_t headerAt = v2 ? 24 : static_cast<std::size_t>(Layout::kHeaderOffset);
+  const std::size_t recordsAt = static_cast<std::size_t>(Layout::RecordsOffset(loaded.Format()));
+  const std::size_t recordsEnd = recordsAt + static_cast<std::size_t>(expectedRows) *
+                                                 Layout::RecordsPerSlot(loaded.Format()) *
                                                  sizeof(typename Layout::Record);
-  const std::size_t headerEnd = headerAt + sizeof(typename Layout::Header);
+  const std::size_t headerEnd = v2 ? 26 : headerAt + sizeof(typename Layout::Header);
   const std::size_t grown = expectedRows > 0 ? std::max(bytes.size(), recordsEnd) : bytes.size();
   Check(after.size() == grown, "the file grows only by the records written");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const bool inHeader = i >= headerAt && i < headerEnd;
-    const bool inRecords = i >= recordsAt && i < recordsEnd;
+    const bool inHeader = (i >= headerAt && i < headerEnd) || (v2 && i >= 80 && i < 84);
+    const bool inRecords = (i >= recordsAt && i < recordsEnd) || (v2 && i >= mapAt && i < mapEnd);
     if (!inHeader && !inRecords && after[i] != bytes[i]) Fail("a save changes only the header and the records", std::to_string(i));
   }
   if (slots > 1) {

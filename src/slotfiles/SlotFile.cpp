@@ -146,6 +146,11 @@ const char16_t* HxcLayout::ReadHeader(IFile& file, Header& h, Format& f) {
   f.drives = Le32At(v2 + 12);
   f.curSlot = Le32At(v2 + 16);
   if (f.maxSlots == 0 || f.maxSlots > kMostV2Slots || (f.drives != 1 && f.drives != 2)) return kBadV2Header;
+  // The map and the slots lie after the header sector and apart from each other.
+  const std::int64_t slotsAt = std::int64_t(f.slotsSector) * 512;
+  const std::int64_t slotsEnd = slotsAt + std::int64_t(f.maxSlots) * 64 * f.drives;
+  const std::int64_t mapEnd = MapOffset(f) + static_cast<std::int64_t>(MapBytes(f));
+  if (f.mapSector == 0 || f.slotsSector == 0 || (MapOffset(f) < slotsEnd && slotsAt < mapEnd)) return kBadV2Header;
   // The slots in use: the highest valid one that the table can hold.
   std::vector<std::uint8_t> map(MapBytes(f));
   if (file.Seek(MapOffset(f)) != MapOffset(f)) return kWrongFilePos;
