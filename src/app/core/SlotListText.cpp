@@ -612,6 +612,10 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
     if (const auto it = storedByName.find({a.disk.firstCluster, a.storedName}); it != storedByName.end()) {
       candidates = it->second;
     }
+    if (const auto it = storedByName.find({a.disk.firstCluster, a.shortName});
+        !a.shortName.empty() && a.shortName != a.storedName && it != storedByName.end()) {
+      candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+    }
     if (const auto it = storedByCluster.find(a.disk.firstCluster); it != storedByCluster.end() && !a.unresolved) {
       candidates.insert(candidates.end(), it->second.begin(), it->second.end());
     }
