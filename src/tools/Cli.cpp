@@ -103,7 +103,8 @@ constexpr char kSlotsUsage[] =
     "               \"diskA\": {\"name\": \"A.ADF\", \"size\": 901120,\n"
     "               \"firstCluster\": 9, \"description\": \"A.ADF\"},\n"
     "               \"diskB\": null}]}\n"
-    "            (SELECTOR.ADF: no description, diskB always null; sizes and\n"
+    "            (SELECTOR.ADF: no description, diskB always null; an\n"
+    "            HXCSDFE.CFG of version 2: \"type\" for \"description\"; sizes and\n"
     "            clusters as stored, unsigned)\n"
     "\n"
     "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
@@ -560,14 +561,18 @@ bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, M
   return read(file);
 }
 
-std::string DiskJson(const MemoryListCtrl& rows, int row, int mode, bool diskA) {
+std::string DiskJson(const MemoryListCtrl& rows, int row, int mode, bool diskA, const HxcFormat& format) {
   const int name = diskA ? 1 : 3;
   const std::uint32_t size = static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, diskA ? 2 : 4)));
   const std::uint32_t cluster =
       diskA ? rows.GetItemData(row) : static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, 5)));
   std::string json = "{\"name\": " + JsonString(rows.GetItemText(row, name)) + ", \"size\": " + std::to_string(size) +
                      ", \"firstCluster\": " + std::to_string(cluster);
-  if (mode == kModeHxc) json += ", \"description\": " + JsonString(rows.GetItemText(row, diskA ? 6 : 7));
+  // Version 2 keeps a type where version 1 keeps a description.
+  if (mode == kModeHxc) {
+    json += format.IsV2() ? ", \"type\": " : ", \"description\": ";
+    json += JsonString(rows.GetItemText(row, diskA ? 6 : 7));
+  }
   return json + "}";
 }
 
@@ -613,9 +618,9 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
            ", \"usageCount\": " + std::to_string(table.usageCount) + ", \"slots\": [";
     for (int row = 0; row < rows.GetItemCount(); ++row) {
       text += row > 0 ? ",\n  " : "\n  ";
-      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + DiskJson(rows, row, mode, true) +
+      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + DiskJson(rows, row, mode, true, table.format) +
               ", \"diskB\": ";
-      text += mode == kModeHxc && !rows.GetItemText(row, 3).empty() ? DiskJson(rows, row, mode, false) : "null";
+      text += mode == kModeHxc && !rows.GetItemText(row, 3).empty() ? DiskJson(rows, row, mode, false, table.format) : "null";
       text += '}';
     }
     text += rows.GetItemCount() > 0 ? "\n]}\n" : "]}\n";
