@@ -74,34 +74,39 @@ std::uint32_t Le32At(const std::uint8_t* p) {
 std::size_t MapBytes(const HxcFormat& f) { return (f.maxSlots + 7) / 8; }
 std::int64_t MapOffset(const HxcFormat& f) { return std::int64_t(f.mapSector) * 512; }
 
-// Version 2 rows: 1 name, 6 type (Disk A); 3 name, 7 type, 4 size, 5 cluster (Disk B).
-void AppendV2Row(CListCtrl& list, int row, const HxcV2Entry* slot, const HxcFormat& f) {
-  const HxcV2Entry& a = slot[0];
+// HXCSDFE.CFG rows: 0 Idx, 1 Disk A name, 2 FSize A, 3 Disk B name, 4 FSize B,
+// 5 ClustB, 6 / 7 the disks' second text (version 1: the description, version
+// 2: the type); item data = Disk A first cluster. A Disk B without a name (or
+// none in the file) shows empty cells.
+template <typename Entry, std::size_t N>
+void AppendHxcRow(CListCtrl& list, int row, const Entry* slot, bool hasB, std::array<char, N> Entry::*second) {
+  const Entry& a = slot[0];
   list.InsertItem(row, FormatIndex3(row + 1));
   list.SetItemText(row, 1, FieldText(a.name));
-  list.SetItemText(row, 6, FieldText(a.type));
+  list.SetItemText(row, 6, FieldText(a.*second));
   list.SetItemData(row, GetLe32(a.firstCluster));
   list.SetItemText(row, 2, FormatAsInt32(GetLe32(a.fileSize)));
-  if (f.drives < 2) return;
-  const HxcV2Entry& b = slot[1];
+  if (!hasB) return;
+  const Entry& b = slot[1];
   const std::u16string nameB = FieldText(b.name);
   if (nameB.empty()) return;
   list.SetItemText(row, 3, nameB);
-  list.SetItemText(row, 7, FieldText(b.type));
+  list.SetItemText(row, 7, FieldText(b.*second));
   list.SetItemText(row, 4, FormatAsInt32(GetLe32(b.fileSize)));
   list.SetItemText(row, 5, FormatAsInt32(GetLe32(b.firstCluster)));
 }
 
-void V2RecordsFromRow(const CListCtrl& list, int row, HxcV2Entry* slot, const HxcFormat& f) {
-  HxcV2Entry& a = slot[0];
+template <typename Entry, std::size_t N>
+void HxcRecordsFromRow(const CListCtrl& list, int row, Entry* slot, bool hasB, std::array<char, N> Entry::*second) {
+  Entry& a = slot[0];
   SetField(a.name, list.GetItemText(row, 1));
-  SetField(a.type, list.GetItemText(row, 6));
+  SetField(a.*second, list.GetItemText(row, 6));
   SetLe32(a.firstCluster, list.GetItemData(row));
   SetLe32(a.fileSize, CellNumber(list, row, 2));
-  if (f.drives < 2) return;
-  HxcV2Entry& b = slot[1];
+  if (!hasB) return;
+  Entry& b = slot[1];
   SetField(b.name, list.GetItemText(row, 3));
-  SetField(b.type, list.GetItemText(row, 7));
+  SetField(b.*second, list.GetItemText(row, 7));
   SetLe32(b.firstCluster, CellNumber(list, row, 5));
   SetLe32(b.fileSize, CellNumber(list, row, 4));
 }
@@ -199,48 +204,24 @@ bool HxcLayout::CheckWritable(const Format& loaded, const Format& now, std::u16s
   return true;
 }
 
-// Version 1 rows: 0 Idx, 1 Disk A name, 2 FSize A, 3 Disk B name, 4 FSize B,
-// 5 ClustB, 6 DescA, 7 DescB; item data = Disk A first cluster.
 void HxcLayout::AppendRow(CListCtrl& list, int row, const Record* slot, const Format& f) {
-  if (f.IsV2()) {
-    HxcV2Entry v2[2]{};
-    std::memcpy(v2, slot, sizeof(Record) * RecordsPerSlot(f));
-    AppendV2Row(list, row, v2, f);
+  if (!f.IsV2()) {
+    AppendHxcRow(list, row, slot, true, &Record::description);
     return;
   }
-  const Record& a = slot[0];
-  const Record& b = slot[1];
-  list.InsertItem(row, FormatIndex3(row + 1));
-  list.SetItemText(row, 1, FieldText(a.name));
-  list.SetItemText(row, 6, FieldText(a.description));
-  list.SetItemData(row, GetLe32(a.firstCluster));
-  list.SetItemText(row, 2, FormatAsInt32(GetLe32(a.fileSize)));
-  const std::u16string nameB = FieldText(b.name);
-  if (!nameB.empty()) {
-    list.SetItemText(row, 3, nameB);
-    list.SetItemText(row, 7, FieldText(b.description));
-    list.SetItemText(row, 4, FormatAsInt32(GetLe32(b.fileSize)));
-    list.SetItemText(row, 5, FormatAsInt32(GetLe32(b.firstCluster)));
-  }
+  HxcV2Entry v2[2]{};
+  std::memcpy(v2, slot, sizeof(Record) * RecordsPerSlot(f));
+  AppendHxcRow(list, row, v2, f.drives == 2, &HxcV2Entry::type);
 }
 
 void HxcLayout::RecordsFromRow(const CListCtrl& list, int row, Record* slot, const Format& f) {
-  if (f.IsV2()) {
-    HxcV2Entry v2[2]{};
-    V2RecordsFromRow(list, row, v2, f);
-    std::memcpy(slot, v2, sizeof(Record) * RecordsPerSlot(f));
+  if (!f.IsV2()) {
+    HxcRecordsFromRow(list, row, slot, true, &Record::description);
     return;
   }
-  Record& a = slot[0];
-  SetField(a.name, list.GetItemText(row, 1));
-  SetField(a.description, list.GetItemText(row, 6));
-  SetLe32(a.firstCluster, list.GetItemData(row));
-  SetLe32(a.fileSize, CellNumber(list, row, 2));
-  Record& b = slot[1];
-  SetField(b.name, list.GetItemText(row, 3));
-  SetField(b.description, list.GetItemText(row, 7));
-  SetLe32(b.firstCluster, CellNumber(list, row, 5));
-  SetLe32(b.fileSize, CellNumber(list, row, 4));
+  HxcV2Entry v2[2]{};
+  HxcRecordsFromRow(list, row, v2, f.drives == 2, &HxcV2Entry::type);
+  std::memcpy(slot, v2, sizeof(Record) * RecordsPerSlot(f));
 }
 
 // --- SELECTOR.ADF ------------------------------------------------------------------

@@ -818,12 +818,10 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
       WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
     }
     Open();
-    dialog->DriveCombo().setFocus();
-    QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
-    ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+    ChooseHxcEntry();
     QtListCtrl& slotList = dialog->SlotList();
     QtListCtrl& adfList = dialog->AdfList();
-    auto* notice = dialog->findChild<QLabel*>(QStringLiteral("tableNotice"));
+    QLabel* notice = TableNotice();
     ASSERT_NE(notice, nullptr);
     // Version 1 slots named "A1.ADF" give the firmware no type: the line says so.
     EXPECT_EQ(notice->isVisibleTo(dialog.get()), version == 1);
@@ -867,10 +865,9 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
   WriteFileBytes(root / "HXCSDFE.CFG", before);
   WriteFileBytes(root / "FF.CFG", test::Bytes{'n', 'a', 'v', '-', 'm', 'o', 'd', 'e', '=', 'n', 'a', 't', 'i', 'v', 'e', '\n'});
   Open();
-  dialog->DriveCombo().setFocus();
-  QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
+  ChooseHxcEntry();
   QtListCtrl& slotList = dialog->SlotList();
-  auto* notice = dialog->findChild<QLabel*>(QStringLiteral("tableNotice"));
+  QLabel* notice = TableNotice();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text().toStdString(),
             "HXCSDFE.CFG is set to index mode: the drive picks images by file name (DSKA0000...) and ignores this slot "

@@ -65,6 +65,21 @@ inline bool FwAcceptsAdf(const FirmwareDisk& d) {
   return d.type == "adf" && d.cluster != 0 && d.size != 0 && d.size % 11264 == 0;
 }
 
+// One disk record: its type, cluster, size and shown name at these offsets.
+struct FwFields {
+  std::size_t type, cluster, size, shown, shownWidth;
+};
+
+inline FirmwareDisk FwDisk(const std::vector<unsigned char>& file, std::size_t at, const FwFields& f) {
+  FirmwareDisk d;
+  d.type = FwLower(FwText(file, at + f.type, 3));
+  d.cluster = FwLe32(file, at + f.cluster);
+  d.size = FwLe32(file, at + f.size);
+  d.shown = FwText(file, at + f.shown, f.shownWidth);
+  d.accepted = FwAcceptsAdf(d);
+  return d;
+}
+
 inline FirmwareView ReadAsFirmware(const std::vector<unsigned char>& file) {
   FirmwareView view;
   if (file.size() < 84 || std::string(file.begin(), file.begin() + 9) != "HXCFECFGV" ||
@@ -81,12 +96,7 @@ inline FirmwareView ReadAsFirmware(const std::vector<unsigned char>& file) {
       slot.number = k;
       for (int half = 0; half < 2; ++half) {
         const std::size_t at = 1024 + 128 * std::size_t(k) + 64 * std::size_t(half);
-        FirmwareDisk d;
-        d.type = FwLower(FwText(file, at + 8, 3));
-        d.cluster = FwLe32(file, at + 13);
-        d.size = FwLe32(file, at + 17);
-        d.shown = FwText(file, at + 21, 17);
-        d.accepted = FwAcceptsAdf(d);
+        const FirmwareDisk d = FwDisk(file, at, {8, 13, 17, 21, 17});
         if (half == 0) {
           slot.a = d;
         } else if (file[at] != 0 || d.cluster != 0) {
@@ -112,12 +122,7 @@ inline FirmwareView ReadAsFirmware(const std::vector<unsigned char>& file) {
     slot.number = k;
     for (std::uint32_t disk = 0; disk < drives; ++disk) {
       const std::size_t at = std::size_t(slotsSector) * 512 + std::size_t(k) * 64 * drives + 64 * disk;
-      FirmwareDisk d;
-      d.type = FwLower(FwText(file, at, 3));
-      d.cluster = FwLe32(file, at + 4);
-      d.size = FwLe32(file, at + 8);
-      d.shown = FwText(file, at + 12, 52);
-      d.accepted = FwAcceptsAdf(d);
+      const FirmwareDisk d = FwDisk(file, at, {0, 4, 8, 12, 52});
       if (disk == 0) {
         slot.a = d;
       } else if (file[at + 12] != 0 || d.cluster != 0) {

@@ -12,6 +12,7 @@
 
 #include "FatImage.h"
 #include "FirmwareModel.h"
+#include "InProcessCli.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "tools/Cli.h"
@@ -21,36 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-CliRun RunInProcess(const std::vector<std::string>& args, const std::string& input = {}) {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  CliRun run;
-  run.exitCode = RunCli(args, in, out, err, {});
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
-
-Bytes SlotFileOf(const fs::path& image) {
-  const fs::path copy = image.parent_path() / "read-HXCSDFE.CFG";
-  const ProgramResult r = RunProgram({"mcopy", "-n", "-o", "-i", image.string(), "::HXCSDFE.CFG", copy.string()});
-  if (r.exitCode != 0) throw std::runtime_error("mcopy: " + r.err);
-  return ReadFileBytes(copy);
-}
-
-std::vector<std::string> SlotLines(const std::string& list) {
-  std::vector<std::string> lines;
-  std::istringstream in(list);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
+Bytes SlotFileOf(const fs::path& image) { return test::SlotFileOf(image, "HXCSDFE.CFG"); }
 
 constexpr std::uint32_t kTrack = 11264;
 
