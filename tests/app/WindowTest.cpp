@@ -900,7 +900,7 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return "V" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == 2 ? "V2" : "V1"); });
 
 TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   MakeDrive();
