@@ -802,52 +802,65 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
 
 // A file dragged into an HXCSDFE.CFG of either version is saved as the drive's
 // firmware reads it: its type, first cluster and size, the map of version 2.
-class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+struct FirmwareCase {
+  const char* name;
+  int version;
+  std::uint32_t drives;  // version 2: disks per slot
+};
+
+void PrintTo(const FirmwareCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<FirmwareCase> {};
 
 TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
-  {
-    const int version = GetParam();
-    MakeDrive();
-    if (version == 2) {
-      std::vector<test::Slot> table(2);
-      table[0].a = {"A1.adf", 41, 411};
-      table[0].b = Disk{"B1.adf", 42, 422};
-      table[1].a = {"A2.adf", 43, 433};
-      test::HxcV2Layout layout;
-      layout.maxSlots = 100;
-      WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
-    }
-    Open();
-    ChooseHxcEntry();
-    QtListCtrl& slotList = dialog->SlotList();
-    QtListCtrl& adfList = dialog->AdfList();
-    QLabel* notice = TableNotice();
-    ASSERT_NE(notice, nullptr);
-    // Version 1 slots named "A1.ADF" give the firmware no type: the line says so.
-    EXPECT_EQ(notice->isVisibleTo(dialog.get()), version == 1);
-    if (version == 1) {
-      EXPECT_EQ(notice->text().toStdString(), "The firmware refuses slots 1, 2 (their names give no image type).");
-      EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
-    }
+  const FirmwareCase& c = GetParam();
+  MakeDrive();
+  if (c.version == 2) {
+    std::vector<test::Slot> table(2);
+    table[0].a = {"A1.adf", 41, 411};
+    if (c.drives == 2) table[0].b = Disk{"B1.adf", 42, 422};
+    table[1].a = {"A2.adf", 43, 433};
+    test::HxcV2Layout layout;
+    layout.maxSlots = 100;
+    layout.drives = c.drives;
+    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+  }
+  Open();
+  ChooseHxcEntry();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  QLabel* notice = TableNotice();
+  ASSERT_NE(notice, nullptr);
+  // Version 1 slots named "A1.ADF" give the firmware no type: the line says so.
+  EXPECT_EQ(notice->isVisibleTo(dialog.get()), c.version == 1);
+  if (c.version == 1) {
+    EXPECT_EQ(notice->text().toStdString(), "The firmware refuses slots 1, 2 (their names give no image type).");
+    EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
+  }
+  // One disk per slot: no Disk B, by key or by the drop's question.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(adfList, 3));  // SKY.ADF
+  EXPECT_EQ(dialog->Commands().addAsDiskB->isEnabled(), c.drives == 2);
 
-    Click(RowPoint(adfList, 3));  // SKY.ADF
-    Drag(RowPoint(adfList, 3), BelowRows(slotList));
-    ASSERT_EQ(slotList.GetItemCount(), 3);
-    QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
-    EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  // Two disks: below the rows (a drop on a row would ask); one disk: onto slot 2, which asks nothing.
+  Drag(RowPoint(adfList, 3), c.drives == 2 ? BelowRows(slotList) : RowPoint(slotList, 1));
+  const std::size_t sky = c.drives == 2 ? 2 : 1;
+  EXPECT_TRUE(boxes.seen.empty());  // no Disk B question
+  ASSERT_EQ(slotList.GetItemCount(), 3);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
 
-    const test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
-    EXPECT_EQ(fw.version, version);
-    ASSERT_EQ(fw.offered.size(), 3u);
-    EXPECT_EQ(fw.offered[2].a.type, "adf");
-    EXPECT_EQ(fw.offered[2].a.cluster, image.FirstCluster("SKY.ADF"));
-    EXPECT_EQ(fw.offered[2].a.size, 4000u);
-    EXPECT_EQ(fw.offered[2].a.shown, "SKY.ADF");
-    EXPECT_FALSE(fw.offered[2].b.has_value());
-    EXPECT_EQ(fw.offered[0].b->cluster, 42u);
-    if (version == 2) {
-      EXPECT_EQ(fw.validSlots, (std::vector<unsigned>{0, 1, 2, 3}));
-    }
+  const test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
+  EXPECT_EQ(fw.version, c.version);
+  ASSERT_EQ(fw.offered.size(), 3u);
+  EXPECT_EQ(fw.offered[sky].a.type, "adf");
+  EXPECT_EQ(fw.offered[sky].a.cluster, image.FirstCluster("SKY.ADF"));
+  EXPECT_EQ(fw.offered[sky].a.size, 4000u);
+  EXPECT_EQ(fw.offered[sky].a.shown, "SKY.ADF");
+  EXPECT_FALSE(fw.offered[sky].b.has_value());
+  EXPECT_EQ(fw.offered[0].b.has_value(), c.drives == 2);
+  if (c.version == 2) {
+    EXPECT_EQ(fw.validSlots, (std::vector<unsigned>{0, 1, 2, 3}));
   }
 }
 
@@ -899,8 +912,10 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
   EXPECT_EQ(test::HxcDisk(after, 0, 1).name, "KEEP(D~2ADF");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == 2 ? "V2" : "V1"); });
+INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest,
+                         ::testing::Values(FirmwareCase{"V1", 1, 2}, FirmwareCase{"V2", 2, 2},
+                                           FirmwareCase{"V2OneDiskPerSlot", 2, 1}),
+                         [](const ::testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   MakeDrive();

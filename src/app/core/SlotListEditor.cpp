@@ -594,18 +594,25 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
   int row;
   while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
     m_nDragIndex = row;
-    // An HXCSDFE.CFG slot names its file by the 8.3 name: the file is known by its first cluster.
     const std::u16string name = slotList.GetItemText(row, 1);
     const std::uint32_t cluster = slotList.GetItemData(row);
     slotList.DeleteItem(row);
     RowDeleted(row);
-    for (int a = 0; a < adfList.GetItemCount(); ++a) {
-      if (m_nMode == kModeHxc && cluster != 0 ? adfList.GetItemData(a) == cluster : adfList.GetItemText(a, 1) == name) {
-        adfList.EnsureVisible(a, false);
-        adfList.SetItemState(a, kSelected, kSelected);
-        adfList.SetFocus();
-        break;
+    // An HXCSDFE.CFG slot may name its file by the 8.3 name: there the file of
+    // its first cluster comes first, then one of the name.
+    int found = -1;
+    if (m_nMode == kModeHxc && cluster != 0) {
+      for (int a = 0; a < adfList.GetItemCount() && found < 0; ++a) {
+        if (adfList.GetItemData(a) == cluster) found = a;
       }
+    }
+    for (int a = 0; a < adfList.GetItemCount() && found < 0; ++a) {
+      if (adfList.GetItemText(a, 1) == name) found = a;
+    }
+    if (found >= 0) {
+      adfList.EnsureVisible(found, false);
+      adfList.SetItemState(found, kSelected, kSelected);
+      adfList.SetFocus();
     }
   }
 }
