@@ -37,6 +37,14 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// An HXCSDFE.CFG of version 1 as the firmware writes it (signature, settings)
+// whose other bytes are random.
+Bytes SignedHxc(std::size_t size, unsigned seed) {
+  Bytes bytes = RandomBytes(size, seed);
+  test::PutHxcSignature(bytes, '1');
+  return bytes;
+}
+
 struct DiskFields {
   std::string name;
   std::uint32_t cluster = 0;
@@ -116,7 +124,7 @@ class SlotFileTest : public ::testing::Test {
 };
 
 TEST_F(SlotFileTest, HxcReadsHeaderAndSlotsIntoRows) {
-  Bytes file = RandomBytes(kHxcTableStart + 128 * 3 + 500, 1);
+  Bytes file = SignedHxc(kHxcTableStart + 128 * 3 + 500, 1);
   file[22] = 4;  // slot 0 and three slots
   file[23] = 2;
   Put16(file, 24, 0x1234);
@@ -224,6 +232,7 @@ TEST_F(SlotFileTest, ReadFailuresShowMessageAndLeaveOneErrorRow) {
 
 TEST_F(SlotFileTest, FileNameMatchesInAnyLetterCase) {
   Bytes cfg(kHxcTableStart, 0);
+  test::PutHxcSignature(cfg, '1');
   cfg[22] = 1;
   cfg[23] = 0;
   WriteFileBytes(m_dir / "hxcsdfe.cfg", cfg);
@@ -240,7 +249,7 @@ TEST_F(SlotFileTest, FileNameMatchesInAnyLetterCase) {
 TEST_F(SlotFileTest, HxcSaveWritesOnlyHeaderAndRecords) {
   // Ten slots on the drive; three rows are saved over them.
   const Bytes before = [] {
-    Bytes b = RandomBytes(kHxcTableStart + 128 * 10 + 77, 3);
+    Bytes b = SignedHxc(kHxcTableStart + 128 * 10 + 77, 3);
     b[22] = 11;
     return b;
   }();
@@ -270,7 +279,7 @@ TEST_F(SlotFileTest, HxcRoundTripIsByteExact) {
   MemoryListCtrl list;
   AddHxcRow(list, {u"001", u"One.adf", u"901120", u"Two.adf", u"901120", u"300", u"One.adf", u"Two.adf"}, 200);
   AddHxcRow(list, {u"002", u"Twelve_chars", u"-1", u"", u"", u"", u"Seventeen chars!!", u""}, 0x0FFFFFFF);
-  WriteFileBytes(Hxc(), RandomBytes(4096, 4));
+  WriteFileBytes(Hxc(), SignedHxc(4096, 4));
   ASSERT_TRUE(Save<CHxCsdfeCFGFile>(list, 1, 3));
   const Bytes written = ReadFileBytes(Hxc());
 
@@ -365,7 +374,7 @@ TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
   MemoryListCtrl list;
   AddHxcRow(list, {u"001", u"A.adf", u"1", u"B.adf", u"2", u"3", u"A.adf", u"B.adf"}, 4);
   AddHxcRow(list, {u"002", u"C.adf", u"5", u"", u"", u"", u"C.adf", u""}, 6);
-  const Bytes before = RandomBytes(kHxcTableStart + 128 * 4, 6);
+  const Bytes before = SignedHxc(kHxcTableStart + 128 * 4, 6);
   WriteFileBytes(Hxc(), before);
   ASSERT_TRUE(Save<CHxCsdfeCFGFile>(list, 1, 2));
   const Bytes saved = ReadFileBytes(Hxc());
