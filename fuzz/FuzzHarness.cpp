@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "app/core/SlotListText.h"
 #include "common/Diagnostics.h"
@@ -337,21 +338,38 @@ void FuzzSlotTable(std::vector<std::uint8_t> bytes) {
 
   // Save the rows back, as "Save" right after the load does.
   File saved(u"E", env);
+  saved.SetFormat(loaded.Format());
   saved.BuildFromList(rows);
   saved.SetUsageCount(loaded.UsageCount());
   saved.SetLastUsed(static_cast<int>(loaded.LastUsed()));
+  bool v2 = false;
+  std::size_t mapAt = 0, mapEnd = 0;
+  if constexpr (std::is_same_v<Layout, HxcLayout>) {
+    const HxcFormat& format = loaded.Format();
+    if (format.version == HxcVersion::Unknown) {
+      messages.Clear();
+      Check(!saved.WriteToDrive(), "a file of an unknown version is not written");
+      Check(messages.All().size() == 1, "the refusal is shown");
+      Check(files.Bytes() == bytes, "a refused save changes nothing");
+      return;
+    }
+    v2 = format.IsV2();
+    mapAt = std::size_t(format.mapSector) * 512;
+    mapEnd = mapAt + (format.maxSlots + 7) / 8;
+  }
   Check(saved.WriteToDrive(), "writing into memory succeeds");
   const std::vector<std::uint8_t>& after = files.Bytes();
-  const std::size_t headerAt = static_cast<std::size_t>(Layout::kHeaderOffset);
-  const std::size_t recordsAt = static_cast<std::size_t>(Layout::kRecordsOffset);
-  const std::size_t recordsEnd = recordsAt + static_cast<std::size_t>(expectedRows) * Layout::kRecordsPerSlot *
+  const std::size_t headerAt = v2 ? 24 : static_cast<std::size_t>(Layout::kHeaderOffset);
+  const std::size_t recordsAt = static_cast<std::size_t>(Layout::RecordsOffset(loaded.Format()));
+  const std::size_t recordsEnd = recordsAt + static_cast<std::size_t>(expectedRows) *
+                                                 Layout::RecordsPerSlot(loaded.Format()) *
                                                  sizeof(typename Layout::Record);
-  const std::size_t headerEnd = headerAt + sizeof(typename Layout::Header);
+  const std::size_t headerEnd = v2 ? 26 : headerAt + sizeof(typename Layout::Header);
   const std::size_t grown = expectedRows > 0 ? std::max(bytes.size(), recordsEnd) : bytes.size();
   Check(after.size() == grown, "the file grows only by the records written");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const bool inHeader = i >= headerAt && i < headerEnd;
-    const bool inRecords = i >= recordsAt && i < recordsEnd;
+    const bool inHeader = (i >= headerAt && i < headerEnd) || (v2 && i >= 80 && i < 84);
+    const bool inRecords = (i >= recordsAt && i < recordsEnd) || (v2 && i >= mapAt && i < mapEnd);
     if (!inHeader && !inRecords && after[i] != bytes[i]) Fail("a save changes only the header and the records", std::to_string(i));
   }
   if (slots > 1) {
@@ -390,20 +408,20 @@ void FuzzSlotList(const std::uint8_t* data, std::size_t size) {
   const int mode = (data[0] & 1) == 0 ? kModeSelector : kModeHxc;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const StickIndex stick({
-      StickFile{u"ROOT\\", u"A.adf", 10, 100},
-      StickFile{u"ROOT\\GAMES\\", u"A.adf", 11, 200},
-      StickFile{u"ROOT\\GAMES\\", u"b/c.adf", 12, 300},
-      StickFile{u"ROOT\\#x\\", u"\x1b[2J long name of more than forty bytes.adf", 13, 400},
-      StickFile{u"ROOT\\", u"empty.adf", 0, 0},
-      StickFile{u"ROOT\\GAMES\\", u"Empty.adf", 0, 0},
+      StickFile{u"ROOT\\", u"A.adf", 10, 100, u"A       ADF"},
+      StickFile{u"ROOT\\GAMES\\", u"A.adf", 11, 200, u"A       ADF"},
+      StickFile{u"ROOT\\GAMES\\", u"b/c.adf", 12, 300, u"BC~1    ADF"},
+      StickFile{u"ROOT\\#x\\", u"\x1b[2J long name of more than forty bytes.adf", 13, 400, u"2JLONG~1ADF"},
+      StickFile{u"ROOT\\", u"empty.adf", 0, 0, u"EMPTY   ADF"},
+      StickFile{u"ROOT\\GAMES\\", u"Empty.adf", 0, 0, u"EMPTY   ADF"},
   });
   // The table on the stick: A.adf (+ Disk B b/c.adf), a disk that is gone.
   MemoryListCtrl stored;
   InsertSlotColumns(stored, mode);
-  InsertNewSlot(stored, 0, mode, SlotDisk{u"A.adf", 10, 100});
-  if (mode == kModeHxc) SetDiskB(stored, 0, SlotDisk{u"b/c.adf", 12, 300});
-  InsertNewSlot(stored, 1, mode, SlotDisk{u"GONE.ADF", 999, 5});
-  const LoadedTable table{mode, &stored, 1, 3, 3};
+  InsertNewSlot(stored, 0, mode, SlotDisk{u"A.adf", 10, 100, u"A       ADF"});
+  if (mode == kModeHxc) SetDiskB(stored, 0, SlotDisk{u"b/c.adf", 12, 300, u"BC~1    ADF"});
+  InsertNewSlot(stored, 1, mode, SlotDisk{u"GONE.ADF", 999, 5, u"GONE    ADF"});
+  const LoadedTable table{mode, &stored, 1, 3, 3, {}, {}};
 
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   auto checkErrors = [&](const std::vector<ListError>& errors) {
@@ -430,7 +448,7 @@ void FuzzSlotList(const std::uint8_t* data, std::size_t size) {
   DescribeChanges(table, rows, built.lastUsed, stick);
 
   // The built table exported and applied again gives the same rows.
-  const LoadedTable written{mode, &rows, built.lastUsed, 3, static_cast<unsigned>(rows.GetItemCount()) + 1};
+  const LoadedTable written{mode, &rows, built.lastUsed, 3, static_cast<unsigned>(rows.GetItemCount()) + 1, {}, {}};
   const std::string exported = ExportSlotList(written, stick, "fuzz");
   for (const char c : exported) {
     Check(c == '\n' || c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F),

@@ -8,6 +8,7 @@
 // Folder seeds are the data of each folder of those images. Slot-file seeds
 // are small tables written byte by byte.
 
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +133,29 @@ void SlotFileSeeds(const fs::path& out) {
                  {{"Caf\xE9.adf", 8, 1}, {"", 0, 0}}},
                 4, 1152 + 128 * 3));
   Write(dir / "hxc-empty", HxcFile({}, 1, 1152));
+  {
+    // Version 1 with its signature and 8.3 names.
+    Bytes v1 = HxcFile({{{"LEMMINGSADF", 1234, 901120}, {"", 0, 0}}}, 2, 1152 + 128);
+    std::memcpy(v1.data(), "HXCFECFGV1.0", 12);
+    Write(dir / "hxc-v1-signed", v1);
+    // Version 2: map at sector 1, 40 slots of two disks from sector 2, slots 1 and 2 valid.
+    Bytes v2(2 * 512 + 40 * 128, 0);
+    std::memcpy(v2.data(), "HXCFECFGV2.0", 12);
+    PutLe(v2, 64, 1, 4);
+    PutLe(v2, 68, 40, 4);
+    PutLe(v2, 72, 2, 4);
+    PutLe(v2, 76, 2, 4);
+    PutLe(v2, 80, 1, 4);
+    v2[512] = 0xE0;
+    for (std::size_t k = 1; k <= 2; ++k) {
+      const std::size_t at = 1024 + 128 * k;
+      PutText(v2, at, "adf", 3);
+      PutLe(v2, at + 4, 10 + static_cast<std::uint32_t>(k), 4);
+      PutLe(v2, at + 8, 11264, 4);
+      PutText(v2, at + 12, k == 1 ? "Lemmings.adf" : "Caf\xE9.adf", 52);
+    }
+    Write(dir / "hxc-v2", v2);
+  }
   Write(dir / "hxc-cut-in-records", HxcFile({{{"A.adf", 7, 100}, {"B.adf", 8, 200}}}, 3, 1152 + 128 + 50));
   Write(dir / "selector-three-entries",
         SelectorTable({{"A game with a very long name that goes past forty bytes.adf", 0x00011234, 901120},

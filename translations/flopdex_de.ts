@@ -83,6 +83,54 @@
         <translation>Fehler beim Lesen der HxCsdfe.CFG-Daten!</translation>
     </message>
     <message>
+        <source>Fix Slot Names</source>
+        <translation>Slot-Namen berichtigen</translation>
+    </message>
+    <message>
+        <source>Sorry! This HxCsdfe.CFG can hold only %1 ADF-Files. Please remove some of your ADF files from the left list.</source>
+        <translation>Diese HxCsdfe.CFG kann leider nur %1 ADF-Dateien aufnehmen. Bitte entfernen Sie einige ADF-Dateien aus der linken Liste.</translation>
+    </message>
+    <message>
+        <source>The firmware refuses this slot: its name gives no image type (Fix Slot Names rewrites it)</source>
+        <translation>Die Firmware lehnt diesen Slot ab: Sein Name nennt keinen Image-Typ (Slot-Namen berichtigen schreibt ihn neu)</translation>
+    </message>
+    <message>
+        <source>HXCSDFE.CFG is of version %1, which Flopdex cannot write. Nothing was written.</source>
+        <translation>HXCSDFE.CFG hat die Version %1, die Flopdex nicht schreiben kann. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>HXCSDFE.CFG was changed since it was loaded. Nothing was written.</source>
+        <translation>HXCSDFE.CFG wurde seit dem Laden geändert. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The version 2 header of HXCSDFE.CFG is not valid</source>
+        <translation>Der Kopf der Version 2 von HXCSDFE.CFG ist ungültig</translation>
+    </message>
+    <message>
+        <source>HXCSDFE.CFG does not start with &quot;HXCFECFGV&quot;: the drive&apos;s firmware will not accept this file.</source>
+        <translation>HXCSDFE.CFG beginnt nicht mit „HXCFECFGV“: Die Firmware des Laufwerks nimmt diese Datei nicht an.</translation>
+    </message>
+    <message>
+        <source>HXCSDFE.CFG is of version %1, which Flopdex does not know: it is shown as version 1 and cannot be saved.</source>
+        <translation>HXCSDFE.CFG hat die Version %1, die Flopdex nicht kennt: Sie wird als Version 1 gezeigt und kann nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>HXCSDFE.CFG is set to index mode: the drive picks images by file name (DSKA0000...) and ignores this slot table.</source>
+        <translation>HXCSDFE.CFG steht auf Index-Modus: Das Laufwerk wählt Images nach Dateinamen (DSKA0000...) und übergeht diese Slot-Tabelle.</translation>
+    </message>
+    <message>
+        <source>FF.CFG on the stick sets nav-mode = %1: the drive ignores this slot table.</source>
+        <translation>FF.CFG auf dem Stick setzt nav-mode = %1: Das Laufwerk übergeht diese Slot-Tabelle.</translation>
+    </message>
+    <message>
+        <source>The firmware refuses slot %1 (its name gives no image type).</source>
+        <translation>Die Firmware lehnt Slot %1 ab (sein Name nennt keinen Image-Typ).</translation>
+    </message>
+    <message>
+        <source>The firmware refuses slots %1 (their names give no image type).</source>
+        <translation>Die Firmware lehnt die Slots %1 ab (ihre Namen nennen keinen Image-Typ).</translation>
+    </message>
+    <message>
         <source>Could not open HXCSDFE.CFG for writing!</source>
         <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
     </message>
@@ -389,6 +437,10 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
     <message>
         <source>Move &amp;Down</source>
         <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <source>&amp;Fix Slot Names</source>
+        <translation>Slot-Namen &amp;berichtigen</translation>
     </message>
     <message>
         <source>&amp;Undo</source>

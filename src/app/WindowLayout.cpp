@@ -34,7 +34,19 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, BuiltDialog& built) {
   auto* lists = new QSplitter(Qt::Horizontal, &dialog);
   lists->setObjectName(QStringLiteral("lists"));
   lists->setChildrenCollapsible(false);
-  lists->addWidget(&slotList);
+  // Above the slot list: why the drive will not use the table as it stands
+  // (shown only then).
+  auto* slotSide = new QWidget(lists);
+  auto* slotColumn = new QVBoxLayout(slotSide);
+  slotColumn->setContentsMargins(0, 0, 0, 0);
+  auto* notice = new QLabel(slotSide);
+  notice->setObjectName(QStringLiteral("tableNotice"));
+  notice->setWordWrap(true);
+  notice->setTextFormat(Qt::PlainText);
+  notice->hide();
+  slotColumn->addWidget(notice);
+  slotColumn->addWidget(&slotList, 1);
+  lists->addWidget(slotSide);
   // The filter field sits above the ADF list, as wide as the list.
   auto* adfSide = new QWidget(lists);
   auto* adfColumn = new QVBoxLayout(adfSide);

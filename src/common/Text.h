@@ -67,6 +67,7 @@ constexpr Char AsciiUpper(Char c) {
   return (c >= Char('a') && c <= Char('z')) ? static_cast<Char>(c - Char('a') + Char('A')) : c;
 }
 std::string AsciiUpper(std::string_view text);
+std::string AsciiLower(std::string_view text);
 std::u16string AsciiLower(std::u16string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);

@@ -55,40 +55,191 @@ std::uint32_t CellNumber(const CListCtrl& list, int row, int column) {
 
 }  // namespace
 
-// HXCSDFE.CFG rows: 0 Idx, 1 Disk A name, 2 FSize A, 3 Disk B name, 4 FSize B,
-// 5 ClustB, 6 DescA, 7 DescB; item data = Disk A first cluster.
-void HxcLayout::AppendRow(CListCtrl& list, int row, const Record* slot) {
-  const Record& a = slot[0];
-  const Record& b = slot[1];
-  list.InsertItem(row, FormatIndex3(row + 1));
-  list.SetItemText(row, 1, FieldText(a.name));
-  list.SetItemText(row, 6, FieldText(a.description));
-  list.SetItemData(row, GetLe32(a.firstCluster));
-  list.SetItemText(row, 2, FormatAsInt32(GetLe32(a.fileSize)));
-  const std::u16string nameB = FieldText(b.name);
-  if (!nameB.empty()) {
-    list.SetItemText(row, 3, nameB);
-    list.SetItemText(row, 7, FieldText(b.description));
-    list.SetItemText(row, 4, FormatAsInt32(GetLe32(b.fileSize)));
-    list.SetItemText(row, 5, FormatAsInt32(GetLe32(b.firstCluster)));
-  }
+// --- HXCSDFE.CFG ----------------------------------------------------------------
+
+namespace {
+
+constexpr char kSignature[] = "HXCFECFGV";
+constexpr std::size_t kSignatureBytes = 9;
+// The bytes a header read takes: signature to the version 2 values.
+constexpr std::size_t kHeadBytes = 84;
+constexpr std::size_t kV2Fields = 64;
+constexpr std::uint32_t kMostV2Slots = 65536;
+constexpr int kMostV2Rows = 999;
+
+std::uint32_t Le32At(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-void HxcLayout::RecordsFromRow(const CListCtrl& list, int row, Record* slot) {
-  Record& a = slot[0];
+std::size_t MapBytes(const HxcFormat& f) { return (f.maxSlots + 7) / 8; }
+std::int64_t MapOffset(const HxcFormat& f) { return std::int64_t(f.mapSector) * 512; }
+
+// HXCSDFE.CFG rows: 0 Idx, 1 Disk A name, 2 FSize A, 3 Disk B name, 4 FSize B,
+// 5 ClustB, 6 / 7 the disks' second text (version 1: the description, version
+// 2: the type); item data = Disk A first cluster. A Disk B without a name (or
+// none in the file) shows empty cells.
+template <typename Entry, std::size_t N>
+void AppendHxcRow(CListCtrl& list, int row, const Entry* slot, bool hasB, std::array<char, N> Entry::*second) {
+  const Entry& a = slot[0];
+  list.InsertItem(row, FormatIndex3(row + 1));
+  list.SetItemText(row, 1, FieldText(a.name));
+  list.SetItemText(row, 6, FieldText(a.*second));
+  list.SetItemData(row, GetLe32(a.firstCluster));
+  list.SetItemText(row, 2, FormatAsInt32(GetLe32(a.fileSize)));
+  if (!hasB) return;
+  const Entry& b = slot[1];
+  const std::u16string nameB = FieldText(b.name);
+  if (nameB.empty()) return;
+  list.SetItemText(row, 3, nameB);
+  list.SetItemText(row, 7, FieldText(b.*second));
+  list.SetItemText(row, 4, FormatAsInt32(GetLe32(b.fileSize)));
+  list.SetItemText(row, 5, FormatAsInt32(GetLe32(b.firstCluster)));
+}
+
+template <typename Entry, std::size_t N>
+void HxcRecordsFromRow(const CListCtrl& list, int row, Entry* slot, bool hasB, std::array<char, N> Entry::*second) {
+  Entry& a = slot[0];
   SetField(a.name, list.GetItemText(row, 1));
-  SetField(a.description, list.GetItemText(row, 6));
+  SetField(a.*second, list.GetItemText(row, 6));
   SetLe32(a.firstCluster, list.GetItemData(row));
   SetLe32(a.fileSize, CellNumber(list, row, 2));
-  Record& b = slot[1];
+  if (!hasB) return;
+  Entry& b = slot[1];
   SetField(b.name, list.GetItemText(row, 3));
-  SetField(b.description, list.GetItemText(row, 7));
+  SetField(b.*second, list.GetItemText(row, 7));
   SetLe32(b.firstCluster, CellNumber(list, row, 5));
   SetLe32(b.fileSize, CellNumber(list, row, 4));
 }
 
+}  // namespace
+
+int HxcFormat::Capacity() const {
+  if (!IsV2()) return 254;
+  return maxSlots == 0 ? 0 : std::min(kMostV2Rows, static_cast<int>(std::min(maxSlots, kMostV2Slots) - 1));
+}
+
+bool HxcFormat::SameLayout(const HxcFormat& o) const {
+  if (IsV2() != o.IsV2()) return false;
+  return !IsV2() ||
+         (mapSector == o.mapSector && maxSlots == o.maxSlots && slotsSector == o.slotsSector && drives == o.drives);
+}
+
+const char16_t* HxcLayout::ReadHeader(IFile& file, Header& h, Format& f) {
+  std::array<std::uint8_t, kHeadBytes> head{};
+  if (file.Seek(0) != 0) return kWrongFilePos;
+  const std::int64_t got = file.Read(head.data(), head.size());
+  if (got < kHeaderOffset + static_cast<std::int64_t>(sizeof h)) return kHeaderReadFailed;
+  std::memcpy(&h, head.data() + kHeaderOffset, sizeof h);
+  f = HxcFormat{};
+  f.indexMode = got > 31 ? head[31] : 0;
+  f.digit = static_cast<char>(head[kSignatureBytes]);
+  if (std::memcmp(head.data(), kSignature, kSignatureBytes) != 0) {
+    f.version = HxcVersion::Unsigned;
+    return nullptr;
+  }
+  if (f.digit == '1') return nullptr;
+  if (f.digit != '2') {
+    f.version = HxcVersion::Unknown;
+    return nullptr;
+  }
+  f.version = HxcVersion::V2;
+  if (got < static_cast<std::int64_t>(kHeadBytes)) return kHeaderReadFailed;
+  const std::uint8_t* v2 = head.data() + kV2Fields;
+  f.mapSector = Le32At(v2);
+  f.maxSlots = Le32At(v2 + 4);
+  f.slotsSector = Le32At(v2 + 8);
+  f.drives = Le32At(v2 + 12);
+  f.curSlot = Le32At(v2 + 16);
+  if (f.maxSlots == 0 || f.maxSlots > kMostV2Slots || (f.drives != 1 && f.drives != 2)) return kBadV2Header;
+  // The map and the slots lie after the header sector and apart from each other.
+  const std::int64_t slotsAt = std::int64_t(f.slotsSector) * 512;
+  const std::int64_t slotsEnd = slotsAt + std::int64_t(f.maxSlots) * 64 * f.drives;
+  const std::int64_t mapEnd = MapOffset(f) + static_cast<std::int64_t>(MapBytes(f));
+  if (f.mapSector == 0 || f.slotsSector == 0 || (MapOffset(f) < slotsEnd && slotsAt < mapEnd)) return kBadV2Header;
+  // The slots in use: the highest valid one that the table can hold.
+  std::vector<std::uint8_t> map(MapBytes(f));
+  if (file.Seek(MapOffset(f)) != MapOffset(f)) return kWrongFilePos;
+  if (file.Read(map.data(), map.size()) != static_cast<std::int64_t>(map.size())) return kHeaderReadFailed;
+  unsigned highest = 0;
+  for (unsigned k = 1; k <= static_cast<unsigned>(f.Capacity()); ++k) {
+    if ((map[k / 8] & (0x80 >> (k % 8))) != 0) highest = k;
+  }
+  f.v2SlotCount = highest + 1;
+  return nullptr;
+}
+
+const char16_t* HxcLayout::WriteHeader(IFile& file, const Header& h, const Format& f) {
+  if (!f.IsV2()) {
+    if (file.Seek(kHeaderOffset) != kHeaderOffset) return kWrongFilePos;
+    if (file.Write(&h, sizeof h) != static_cast<std::int64_t>(sizeof h)) return kHeaderWriteFailed;
+    return nullptr;
+  }
+  constexpr std::int64_t kUsageAt = 24;
+  constexpr std::int64_t kCurSlotAt = kV2Fields + 16;
+  LeBytes<4> cur{};
+  SetLe32(cur, f.curSlot);
+  std::vector<std::uint8_t> map(MapBytes(f), 0);
+  for (unsigned k = 0; k < f.v2SlotCount && k < f.maxSlots; ++k) map[k / 8] |= static_cast<std::uint8_t>(0x80 >> (k % 8));
+  map[0] |= 0x80;  // slot 0 is always valid
+  if (file.Seek(kUsageAt) != kUsageAt) return kWrongFilePos;
+  if (file.Write(&h.m_usageCount, sizeof h.m_usageCount) != static_cast<std::int64_t>(sizeof h.m_usageCount)) {
+    return kHeaderWriteFailed;
+  }
+  if (file.Seek(kCurSlotAt) != kCurSlotAt) return kWrongFilePos;
+  if (file.Write(cur.data(), cur.size()) != static_cast<std::int64_t>(cur.size())) return kHeaderWriteFailed;
+  if (file.Seek(MapOffset(f)) != MapOffset(f)) return kWrongFilePos;
+  if (file.Write(map.data(), map.size()) != static_cast<std::int64_t>(map.size())) return kHeaderWriteFailed;
+  return nullptr;
+}
+
+bool HxcLayout::CheckWritable(const Format& loaded, const Format& now, std::u16string& message) {
+  if (now.version == HxcVersion::Unknown) {
+    message = FormatText(Tr(kVersionRefused), {AnsiToWide(std::string(1, now.digit))});
+    return false;
+  }
+  if (!loaded.SameLayout(now)) {
+    message = Tr(kLayoutChanged);
+    return false;
+  }
+  return true;
+}
+
+void HxcLayout::AppendRow(CListCtrl& list, int row, const Record* slot, const Format& f) {
+  if (!f.IsV2()) {
+    AppendHxcRow(list, row, slot, true, &Record::description);
+    return;
+  }
+  HxcV2Entry v2[2]{};
+  std::memcpy(v2, slot, sizeof(Record) * RecordsPerSlot(f));
+  AppendHxcRow(list, row, v2, f.drives == 2, &HxcV2Entry::type);
+}
+
+void HxcLayout::RecordsFromRow(const CListCtrl& list, int row, Record* slot, const Format& f) {
+  if (!f.IsV2()) {
+    HxcRecordsFromRow(list, row, slot, true, &Record::description);
+    return;
+  }
+  HxcV2Entry v2[2]{};
+  HxcRecordsFromRow(list, row, v2, f.drives == 2, &HxcV2Entry::type);
+  std::memcpy(slot, v2, sizeof(Record) * RecordsPerSlot(f));
+}
+
+// --- SELECTOR.ADF ------------------------------------------------------------------
+
+const char16_t* SelectorLayout::ReadHeader(IFile& file, Header& h, Format&) {
+  if (file.Seek(kHeaderOffset) != kHeaderOffset) return kWrongFilePos;
+  if (file.Read(&h, sizeof h) != static_cast<std::int64_t>(sizeof h)) return kHeaderReadFailed;
+  return nullptr;
+}
+
+const char16_t* SelectorLayout::WriteHeader(IFile& file, const Header& h, const Format&) {
+  if (file.Seek(kHeaderOffset) != kHeaderOffset) return kWrongFilePos;
+  if (file.Write(&h, sizeof h) != static_cast<std::int64_t>(sizeof h)) return kHeaderWriteFailed;
+  return nullptr;
+}
+
 // SELECTOR.ADF rows: 0 Idx, 1 name, 2 FileSize; item data = first cluster.
-void SelectorLayout::AppendRow(CListCtrl& list, int row, const Record* slot) {
+void SelectorLayout::AppendRow(CListCtrl& list, int row, const Record* slot, const Format&) {
   const Record& r = slot[0];
   list.InsertItem(row, FormatIndex3(row + 1));
   list.SetItemText(row, 1, FieldText(r.longName));
@@ -96,7 +247,7 @@ void SelectorLayout::AppendRow(CListCtrl& list, int row, const Record* slot) {
   list.SetItemText(row, 2, FormatAsInt32(GetLe32(r.fileSize)));
 }
 
-void SelectorLayout::RecordsFromRow(const CListCtrl& list, int row, Record* slot) {
+void SelectorLayout::RecordsFromRow(const CListCtrl& list, int row, Record* slot, const Format&) {
   Record& r = slot[0];
   const std::u16string name = list.GetItemText(row, 1);
   SetField(r.shortName, name);
@@ -136,16 +287,14 @@ bool SlotTable<Layout>::ReadFromDrive() {
   std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadOnly);
   if (!file) return Fail(Layout::kOpenFailed);
   errno = 0;
-  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return Fail(kWrongFilePos);
+  if (const char16_t* failed = Layout::ReadHeader(*file, m_header, m_format)) return Fail(failed);
+  const std::int64_t at = Layout::RecordsOffset(m_format);
   errno = 0;
-  if (file->Read(&m_header, sizeof m_header) != static_cast<std::int64_t>(sizeof m_header)) {
-    return Fail(Layout::kHeaderReadFailed);
-  }
-  errno = 0;
-  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return Fail(kWrongFilePos);
+  if (file->Seek(at) != at) return Fail(kWrongFilePos);
   const unsigned slots = SlotCount();
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
   for (unsigned slot = 1; slot < slots; ++slot) {
-    for (std::size_t k = 0; k < Layout::kRecordsPerSlot; ++k) {
+    for (std::size_t k = 0; k < perSlot; ++k) {
       auto& record = m_records.emplace_back(std::make_unique<Record>());
       errno = 0;
       if (file->Read(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
@@ -165,11 +314,12 @@ bool SlotTable<Layout>::FillList(CListCtrl& list) {
     return false;
   }
   list.SetRedraw(false);
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
   int row = 0;
-  for (std::size_t i = 0; i + Layout::kRecordsPerSlot <= m_records.size(); i += Layout::kRecordsPerSlot, ++row) {
-    Record slot[Layout::kRecordsPerSlot];
-    for (std::size_t k = 0; k < Layout::kRecordsPerSlot; ++k) slot[k] = *m_records[i + k];
-    Layout::AppendRow(list, row, slot);
+  for (std::size_t i = 0; i + perSlot <= m_records.size(); i += perSlot, ++row) {
+    Record slot[Layout::kRecordsPerSlot]{};
+    for (std::size_t k = 0; k < perSlot; ++k) slot[k] = *m_records[i + k];
+    Layout::AppendRow(list, row, slot, m_format);
   }
   list.SetRedraw(true);
   return true;
@@ -179,19 +329,20 @@ template <typename Layout>
 void SlotTable<Layout>::BuildFromList(const CListCtrl& list) {
   ClearRecords();
   const int rows = list.GetItemCount();
-  m_records.reserve(static_cast<std::size_t>(rows) * Layout::kRecordsPerSlot);
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
+  m_records.reserve(static_cast<std::size_t>(rows) * perSlot);
   for (int row = 0; row < rows; ++row) {
     Record slot[Layout::kRecordsPerSlot];
     std::memset(slot, 0, sizeof slot);
-    Layout::RecordsFromRow(list, row, slot);
-    for (const Record& record : slot) m_records.push_back(std::make_unique<Record>(record));
+    Layout::RecordsFromRow(list, row, slot, m_format);
+    for (std::size_t k = 0; k < perSlot; ++k) m_records.push_back(std::make_unique<Record>(slot[k]));
   }
-  Layout::SetSlotCount(m_header, static_cast<unsigned>(rows) + 1);
+  Layout::SetSlotCount(m_header, m_format, static_cast<unsigned>(rows) + 1);
 }
 
 template <typename Layout>
 void SlotTable<Layout>::SetLastUsed(int index) {
-  Layout::SetLastUsed(m_header, index);
+  Layout::SetLastUsed(m_header, m_format, index);
 }
 
 template <typename Layout>
@@ -203,14 +354,21 @@ template <typename Layout>
 bool SlotTable<Layout>::WriteToDrive() {
   std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
   if (!file) return Fail(Layout::kOpenForWriteFailed);
+  // The file as it is now must be in the format the rows were made for.
+  typename Layout::Header stored{};
+  typename Layout::Format now{};
   errno = 0;
-  if (file->Seek(Layout::kHeaderOffset) != Layout::kHeaderOffset) return Fail(kWrongFilePos);
-  errno = 0;
-  if (file->Write(&m_header, sizeof m_header) != static_cast<std::int64_t>(sizeof m_header)) {
-    return Fail(Layout::kHeaderWriteFailed);
+  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) return Fail(failed);
+  std::u16string refused;
+  if (!Layout::CheckWritable(m_format, now, refused)) {
+    m_env.messages.ShowOk(refused);
+    return false;
   }
   errno = 0;
-  if (file->Seek(Layout::kRecordsOffset) != Layout::kRecordsOffset) return Fail(kWrongFilePos);
+  if (const char16_t* failed = Layout::WriteHeader(*file, m_header, m_format)) return Fail(failed);
+  const std::int64_t at = Layout::RecordsOffset(m_format);
+  errno = 0;
+  if (file->Seek(at) != at) return Fail(kWrongFilePos);
   for (const auto& record : m_records) {
     errno = 0;
     if (file->Write(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {

@@ -19,6 +19,7 @@
 #include "drives/DriveTable.h"
 #include "platform/SystemDrives.h"
 #include "slotfiles/SlotFile.h"
+#include "slotfiles/StickSettings.h"
 #include "tools/ImageSlotFile.h"
 #include "tools/Json.h"
 #include "tools/Target.h"
@@ -44,7 +45,7 @@ constexpr char kUsage[] =
     "       flopdex-cli slots [--kind selector|hxc] FILE\n"
     "       flopdex-cli drives\n"
     "       flopdex-cli export [--kind selector|hxc] TARGET\n"
-    "       flopdex-cli apply [--kind selector|hxc] [--dry-run] TARGET LIST\n"
+    "       flopdex-cli apply [--kind selector|hxc] [--dry-run] [--fix-names] TARGET LIST\n"
     "       flopdex-cli [COMMAND] --help\n"
     "       flopdex-cli --version\n"
     "\n"
@@ -112,7 +113,8 @@ constexpr char kSlotsUsage[] =
     "               \"diskA\": {\"name\": \"A.ADF\", \"size\": 901120,\n"
     "               \"firstCluster\": 9, \"description\": \"A.ADF\"},\n"
     "               \"diskB\": null}]}\n"
-    "            (SELECTOR.ADF: no description, diskB always null; sizes and\n"
+    "            (SELECTOR.ADF: no description, diskB always null; an\n"
+    "            HXCSDFE.CFG of version 2: \"type\" for \"description\"; sizes and\n"
     "            clusters as stored, unsigned)\n"
     "\n"
     "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
@@ -170,7 +172,7 @@ constexpr char kExportUsage[] =
     "2 bad usage.\n";
 
 constexpr char kApplyUsage[] =
-    "Usage: flopdex-cli apply [--kind selector|hxc] [--dry-run] TARGET LIST\n"
+    "Usage: flopdex-cli apply [--kind selector|hxc] [--dry-run] [--fix-names] TARGET LIST\n"
     "\n"
     "Writes LIST (a file, or - for standard input), a list as export prints it, as\n"
     "the slot table of TARGET (see export --help), the way the window's Save\n"
@@ -185,7 +187,8 @@ constexpr char kApplyUsage[] =
     "\n"
     "Nothing at all is written when a line names no file on the stick or more\n"
     "than one, the list holds more slots than the file (999 SELECTOR.ADF, 254\n"
-    "HXCSDFE.CFG), the slot file cannot be read, the stick changed since it was\n"
+    "HXCSDFE.CFG version 1, its slot count - 1 up to 999 for version 2), the\n"
+    "HXCSDFE.CFG is of a version Flopdex cannot write, the slot file cannot be read, the stick changed since it was\n"
     "read, or the target is read-only; each message names the line and the\n"
     "reason. A stick image is written in place, inside the slot file's own\n"
     "clusters and never past its size, and only when nothing has it mounted.\n"
@@ -195,6 +198,9 @@ constexpr char kApplyUsage[] =
     "  --kind K   selector or hxc\n"
     "  --dry-run  print the slots that would change (\"slot 3: OLD -> NEW\") and\n"
     "             write nothing\n"
+    "  --fix-names  HXCSDFE.CFG: slots whose stored name gives the firmware no\n"
+    "             image type (export marks them) get the file's 8.3 name there;\n"
+    "             nothing else of them changes\n"
     "\n"
     "Exit status: 0 written (with --dry-run: checked), 1 nothing written,\n"
     "2 bad usage.\n";
@@ -571,26 +577,33 @@ bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, M
   InsertSlotColumns(rows, mode);
   auto read = [&](auto& file) {
     if (!file.FillList(rows)) return false;
-    table = LoadedTable{mode, &rows, static_cast<int>(file.LastUsed()), file.UsageCount()};
-    table.slotCount = file.SlotCount();
+    table = LoadedTable{mode, &rows, static_cast<int>(file.LastUsed()), file.UsageCount(), file.SlotCount(), {}, {}};
     return true;
   };
   if (mode == kModeHxc) {
     CHxCsdfeCFGFile file(letter, env);
-    return read(file);
+    if (!read(file)) return false;
+    table.format = file.Format();
+    const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];
+    table.notices = HxcStickNotices(table.format, ReadRootFile(env.drives, env.files, driveLetter, kFfConfigName));
+    return true;
   }
   CSelectorADFFile file(letter, env);
   return read(file);
 }
 
-std::string DiskJson(const MemoryListCtrl& rows, int row, int mode, bool diskA) {
+std::string DiskJson(const MemoryListCtrl& rows, int row, int mode, bool diskA, const HxcFormat& format) {
   const int name = diskA ? 1 : 3;
   const std::uint32_t size = static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, diskA ? 2 : 4)));
   const std::uint32_t cluster =
       diskA ? rows.GetItemData(row) : static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, 5)));
   std::string json = "{\"name\": " + JsonString(rows.GetItemText(row, name)) + ", \"size\": " + std::to_string(size) +
                      ", \"firstCluster\": " + std::to_string(cluster);
-  if (mode == kModeHxc) json += ", \"description\": " + JsonString(rows.GetItemText(row, diskA ? 6 : 7));
+  // Version 2 keeps a type where version 1 keeps a description.
+  if (mode == kModeHxc) {
+    json += format.IsV2() ? ", \"type\": " : ", \"description\": ";
+    json += JsonString(rows.GetItemText(row, diskA ? 6 : 7));
+  }
   return json + "}";
 }
 
@@ -636,9 +649,9 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
            ", \"usageCount\": " + std::to_string(table.usageCount) + ", \"slots\": [";
     for (int row = 0; row < rows.GetItemCount(); ++row) {
       text += row > 0 ? ",\n  " : "\n  ";
-      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + DiskJson(rows, row, mode, true) +
+      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + DiskJson(rows, row, mode, true, table.format) +
               ", \"diskB\": ";
-      text += mode == kModeHxc && !rows.GetItemText(row, 3).empty() ? DiskJson(rows, row, mode, false) : "null";
+      text += mode == kModeHxc && !rows.GetItemText(row, 3).empty() ? DiskJson(rows, row, mode, false, table.format) : "null";
       text += '}';
     }
     text += rows.GetItemCount() > 0 ? "\n]}\n" : "]}\n";
@@ -819,6 +832,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
   loaded.stamp = StampOf(target.image);
   loaded.letter.assign(1, u'A');
   std::vector<FileExtent> extents;
+  std::optional<std::string> ffConfig;
   {
     CFilesTable files(loaded.letter, VolumeSourceForPath(PathToUtf8(target.image)));
     if (!files.LoadDrive()) {
@@ -861,6 +875,23 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
       return 1;
     }
     loaded.stick = std::make_unique<StickIndex>(CollectStickFiles(*files.Root()));
+    // The open firmware's own settings, read in place as the slot file is.
+    for (const auto& file : files.Root()->Files()) {
+      if (AsciiUpper(WideToUtf8(file->GetName())) != "FF.CFG" || file->IsDeleted()) continue;
+      const DirRecord& ff = file->Record();
+      const std::uint32_t size = std::min<std::uint32_t>(
+          std::uint32_t(ff[28]) | (std::uint32_t(ff[29]) << 8) | (std::uint32_t(ff[30]) << 16) | (std::uint32_t(ff[31]) << 24),
+          65536);
+      std::vector<FileExtent> ffExtents;
+      std::string ignored;
+      if (!MapFileExtents(*device, file->GetFirstCluster(), size, ffExtents, ignored)) break;
+      ImageSlotFileSystem ffFiles(target.image, std::move(ffExtents), size);
+      if (auto in = ffFiles.Open(target.image, OpenMode::ReadOnly)) {
+        std::string text(size, '\0');
+        if (in->Read(text.data(), text.size()) == static_cast<std::int64_t>(size)) ffConfig = std::move(text);
+      }
+      break;
+    }
   }
   errors.Flush();
   loaded.imageFiles = std::make_unique<ImageSlotFileSystem>(target.image, std::move(extents), loaded.fileSize);
@@ -871,6 +902,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
                  loaded.rows, loaded.table)) {
     return 1;
   }
+  if (target.mode == kModeHxc) loaded.table.notices = HxcStickNotices(loaded.table.format, ffConfig);
   return 0;
 }
 
@@ -956,8 +988,11 @@ bool CheckWritable(const LoadedTarget& loaded, int rows, ErrorStream& errors) {
   if (target.kind == SlotTarget::Kind::Image) {
     // Inside the file's clusters only: the whole table must fit its size.
     const bool hxc = target.mode == kModeHxc;
-    const std::uint64_t end = static_cast<std::uint64_t>(hxc ? HxcLayout::kRecordsOffset : SelectorLayout::kRecordsOffset) +
-                              std::uint64_t(rows) * (hxc ? 2 * sizeof(ShorHxCsdfeCFGEntry) : sizeof(SelectorADFEntry));
+    const HxcFormat& format = loaded.table.format;
+    std::uint64_t end = static_cast<std::uint64_t>(hxc ? HxcLayout::RecordsOffset(format) : SelectorLayout::kRecordsOffset) +
+                        std::uint64_t(rows) * (hxc ? HxcLayout::RecordsPerSlot(format) * sizeof(ShorHxCsdfeCFGEntry)
+                                                   : sizeof(SelectorADFEntry));
+    if (hxc && format.IsV2()) end = std::max(end, std::uint64_t(format.mapSector) * 512 + (format.maxSlots + 7) / 8);
     if (end > loaded.fileSize) {
       errors.Line(target.display + ": the file is " + std::to_string(loaded.fileSize) + " bytes; a table of " +
                   std::to_string(rows) + " slots needs " + std::to_string(end) +
@@ -1012,7 +1047,7 @@ bool CheckUnchanged(const LoadedTarget& loaded, ErrorStream& errors) {
 int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
           const CliHooks& hooks) {
   ParsedArgs parsed;
-  const std::string problem = ParseArgs(args, {kKindOption, {"--dry-run"}}, parsed);
+  const std::string problem = ParseArgs(args, {kKindOption, {"--dry-run"}, {"--fix-names"}}, parsed);
   if (!problem.empty()) return Usage(err, problem, kApplyUsage);
   if (parsed.help) {
     out << kApplyUsage;
@@ -1043,6 +1078,13 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
   InsertSlotColumns(rows, targetMode);
   const BuiltTable built = BuildSlotRows(loaded.table, list, *loaded.stick, rows);
   if (!built.errors.empty()) return report(built.errors);
+  if (parsed.Has("--fix-names")) FixUnusableNames(rows, targetMode, loaded.table.format, *loaded.stick);
+  if (targetMode == kModeHxc && loaded.table.format.version == HxcVersion::Unknown) {
+    errors.Line(loaded.target.display + ": " +
+                WideToUtf8(FormatText(HxcLayout::kVersionRefused,
+                                      {AnsiToWide(std::string(1, loaded.table.format.digit))})));
+    return 1;
+  }
 
   if (dryRun) {
     std::string text;
@@ -1066,7 +1108,7 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
   }
   StderrMessages messages(errors, loaded.target.display);
   if (!WriteSlotList(targetMode, loaded.letter, SlotFileEnv{loaded.Drives(), messages, loaded.Files()}, rows,
-                     loaded.table.usageCount, built.lastUsed)) {
+                     loaded.table.usageCount, built.lastUsed, loaded.table.format)) {
     errors.Line(loaded.target.display + ": " + WideToUtf8(kSaveFailed));
     return 1;
   }

@@ -9,7 +9,9 @@
 // ADF-list rows: column 0 the running number ("%03d", from 001), column 1 the
 // file's name (long name, else 8.3 name), column 2 the folder's path
 // ("ROOT\" then each folder's name and a backslash), item data the file's first
-// cluster. Subfolders' rows come before a folder's own files.
+// cluster; cell 3, which no column shows, the 8.3 name as the directory record
+// stores it (kAdfShortNameCell). Subfolders' rows come before a folder's own
+// files.
 
 #include <memory>
 #include <string>

@@ -39,6 +39,10 @@ using EntryList = std::pmr::vector<EntryPtr<T>>;
 // folded): the files the ADF list shows.
 bool HasAdfExtension(std::u16string_view name);
 
+// The ADF list's cell (no column shows it) that holds a file's 8.3 name as its
+// directory record stores it: 11 bytes as 8-bit text, "GAME    ADF".
+inline constexpr int kAdfShortNameCell = 3;
+
 // Rows added to the ADF list during the current fill.
 extern std::int32_t g_adfCounter;
 

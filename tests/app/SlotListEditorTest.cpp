@@ -325,6 +325,23 @@ TEST_F(EditorTest, RemovedSlotsSelectTheirFilesInAddition) {
   EXPECT_TRUE(messages.All().empty());
 }
 
+// An HXCSDFE.CFG slot names its file by the 8.3 name: the file it selects is
+// the one of its first cluster, else one of its name.
+TEST_F(EditorTest, RemovedHxcSlotSelectsTheFileOfItsCluster) {
+  UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
+  FillAdfList();
+  FillSlots(2, kModeHxc);
+  slots.SetItemText(0, 1, u"A1      ADF");
+  slots.SetItemData(0, 0x2A0);  // a1.adf
+  slots.SetItemText(1, 1, u"a0.adf");
+  slots.SetItemData(1, 0x999);  // no file of its cluster: the name finds it
+  slots.Select({0, 1});
+  adfs.Select({});
+  editor.DropItems(&slots, &adfs);
+  EXPECT_EQ(slots.GetItemCount(), 0);
+  EXPECT_EQ(Selected(adfs), (std::vector<int>{0, 1}));
+}
+
 TEST_F(EditorTest, DropOfTheAdfListOnItselfOnlyRefreshes) {
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   FillAdfList();

@@ -18,8 +18,8 @@ TEST(SlotListText, EveryNameComesBackThroughItsListPath) {
   std::vector<StickFile> files;
   std::uint32_t cluster = 10;
   for (const std::u16string& name : names) {
-    files.push_back(StickFile{u"ROOT\\", name, cluster++, 100});
-    files.push_back(StickFile{u"ROOT\\#Folder\\", name, cluster++, 100});
+    files.push_back(StickFile{u"ROOT\\", name, cluster++, 100, {}});
+    files.push_back(StickFile{u"ROOT\\#Folder\\", name, cluster++, 100, {}});
   }
   const StickIndex index(files);
   for (const StickFile& file : index.Files()) {

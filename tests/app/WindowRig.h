@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -182,6 +183,15 @@ class WindowTest : public ::testing::Test {
     static const bool loaded = InstallTranslations(*QCoreApplication::instance());
     return loaded;
   }
+
+  // The HXCSDFE.CFG entry of MakeDrive's drive (the second) chosen with the keyboard.
+  void ChooseHxcEntry() {
+    dialog->DriveCombo().setFocus();
+    QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);
+    ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  }
+  // The line above the slot list.
+  QLabel* TableNotice() const { return dialog->findChild<QLabel*>(QStringLiteral("tableNotice")); }
 
   // Shows the window and waits for the start-up scan to have run.
   void Open() {

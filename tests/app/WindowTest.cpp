@@ -3,6 +3,7 @@
 // mkfs.fat and mtools as its raw volume), drags made of mouse presses, moves
 // and releases on the window, the message boxes, save, clipboard and about box.
 
+#include "FirmwareModel.h"
 #include "WindowRig.h"
 #include "volume/DriveDevice.h"
 
@@ -395,7 +396,9 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(boxes.seen[0].text.toStdString(), WideToUtf8(kDiskBQuestion));
   EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Question);
   EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
-  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "Keep (Disk 2).adf"}));
+  // Disk B by its 8.3 name, as the firmware reads it; the name in its description.
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "KEEP(D~2ADF"}));
+  EXPECT_EQ(Column(slotList, 7).back(), "Keep (Disk 2).adf");
   EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "2000"}));
 
   // Save: the question, answered Yes; then the confirmation.
@@ -413,7 +416,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(test::Get16(after, test::kHxcHeader + 2), 9u);
   std::string desc;
   Disk d = test::HxcDisk(after, 1, 1, &desc);
-  EXPECT_EQ(d.name, "Keep (Disk 2");  // 12 bytes
+  EXPECT_EQ(d.name, "KEEP(D~2ADF");  // the directory record's 8.3 name
   EXPECT_EQ(desc, "Keep (Disk 2).adf");
   EXPECT_EQ(d.cluster, image.FirstCluster("GAMES/Keep (Disk 2).adf"));
   EXPECT_EQ(d.size, 2000u);
@@ -817,6 +820,123 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
 }
 
+// A file dragged into an HXCSDFE.CFG of either version is saved as the drive's
+// firmware reads it: its type, first cluster and size, the map of version 2.
+struct FirmwareCase {
+  const char* name;
+  int version;
+  std::uint32_t drives;  // version 2: disks per slot
+};
+
+void PrintTo(const FirmwareCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<FirmwareCase> {};
+
+TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
+  const FirmwareCase& c = GetParam();
+  MakeDrive();
+  if (c.version == 2) {
+    std::vector<test::Slot> table(2);
+    table[0].a = {"A1.adf", 41, 411};
+    if (c.drives == 2) table[0].b = Disk{"B1.adf", 42, 422};
+    table[1].a = {"A2.adf", 43, 433};
+    test::HxcV2Layout layout;
+    layout.maxSlots = 100;
+    layout.drives = c.drives;
+    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+  }
+  Open();
+  ChooseHxcEntry();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  QLabel* notice = TableNotice();
+  ASSERT_NE(notice, nullptr);
+  // Version 1 slots named "A1.ADF" give the firmware no type: the line says so.
+  EXPECT_EQ(notice->isVisibleTo(dialog.get()), c.version == 1);
+  if (c.version == 1) {
+    EXPECT_EQ(notice->text().toStdString(), "The firmware refuses slots 1, 2 (their names give no image type).");
+    EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
+  }
+  // One disk per slot: no Disk B, by key or by the drop's question.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(adfList, 3));  // SKY.ADF
+  EXPECT_EQ(dialog->Commands().addAsDiskB->isEnabled(), c.drives == 2);
+
+  // Two disks: below the rows (a drop on a row would ask); one disk: onto slot 2, which asks nothing.
+  Drag(RowPoint(adfList, 3), c.drives == 2 ? BelowRows(slotList) : RowPoint(slotList, 1));
+  const std::size_t sky = c.drives == 2 ? 2 : 1;
+  EXPECT_TRUE(boxes.seen.empty());  // no Disk B question
+  ASSERT_EQ(slotList.GetItemCount(), 3);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+
+  const test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
+  EXPECT_EQ(fw.version, c.version);
+  ASSERT_EQ(fw.offered.size(), 3u);
+  EXPECT_EQ(fw.offered[sky].a.type, "adf");
+  EXPECT_EQ(fw.offered[sky].a.cluster, image.FirstCluster("SKY.ADF"));
+  EXPECT_EQ(fw.offered[sky].a.size, 4000u);
+  EXPECT_EQ(fw.offered[sky].a.shown, "SKY.ADF");
+  EXPECT_FALSE(fw.offered[sky].b.has_value());
+  EXPECT_EQ(fw.offered[0].b.has_value(), c.drives == 2);
+  if (c.version == 2) {
+    EXPECT_EQ(fw.validSlots, (std::vector<unsigned>{0, 1, 2, 3}));
+  }
+}
+
+// A table written with cut long names: the line above the slot list names the
+// refused slots and the stick's own settings; Fix Slot Names gives the slots
+// their files' 8.3 names (one step of the history), and Save writes only them.
+TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
+  MakeDrive();
+  std::vector<test::Slot> table(2);
+  table[0].a = {"Keep (Disk 1).adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), 1000};
+  table[0].b = Disk{"Keep (Disk 2).adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), 2000};
+  table[1].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), 4000};
+  Bytes before = test::HxcFile(table, 1, 9);
+  before[31] = 1;  // index mode
+  WriteFileBytes(root / "HXCSDFE.CFG", before);
+  WriteFileBytes(root / "FF.CFG", test::Bytes{'n', 'a', 'v', '-', 'm', 'o', 'd', 'e', '=', 'n', 'a', 't', 'i', 'v', 'e', '\n'});
+  Open();
+  ChooseHxcEntry();
+  QtListCtrl& slotList = dialog->SlotList();
+  QLabel* notice = TableNotice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text().toStdString(),
+            "HXCSDFE.CFG is set to index mode: the drive picks images by file name (DSKA0000...) and ignores this slot "
+            "table.\nFF.CFG on the stick sets nav-mode = native: the drive ignores this slot table.\nThe firmware "
+            "refuses slot 1 (its name gives no image type).");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  ASSERT_TRUE(dialog->Commands().fixNames->isEnabled());
+
+  dialog->Commands().fixNames->trigger();
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"KEEP(D~1ADF", "SKY     ADF"}));
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"KEEP(D~2ADF", ""}));
+  EXPECT_EQ(Column(slotList, 6), (std::vector<std::string>{"Keep (Disk 1).adf", "SKY     ADF"}));
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+  EXPECT_FALSE(dialog->Commands().fixNames->isEnabled());
+  EXPECT_EQ(notice->text().count(u'\n'), 1);
+  EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Fix Slot Names");
+
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(root / "HXCSDFE.CFG");
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i] != before[i]) {
+      EXPECT_TRUE(i >= test::kHxcRecords && (i - test::kHxcRecords) % 64 < 12) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(test::HxcDisk(after, 0, 0).name, "KEEP(D~1ADF");
+  EXPECT_EQ(test::HxcDisk(after, 0, 1).name, "KEEP(D~2ADF");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest,
+                         ::testing::Values(FirmwareCase{"V1", 1, 2}, FirmwareCase{"V2", 2, 2},
+                                           FirmwareCase{"V2OneDiskPerSlot", 2, 1}),
+                         [](const ::testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   MakeDrive();
   Open();
@@ -830,7 +950,7 @@ TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   EXPECT_TRUE(dialog->Commands().addAsDiskB->isEnabled());
   QTest::keyClick(&adfList, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
-  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY.ADF"}));
+  EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY     ADF"}));
   EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "4000"}));
   EXPECT_TRUE(boxes.seen.empty());  // the key is the answer: no question
   QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
@@ -849,8 +969,8 @@ TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
   };
   const Expected expected[] = {
       {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
-      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Undo\tCtrl+Z",
-                   "&Redo\tCtrl+Shift+Z"}},
+      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t", "",
+                   "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
   };
   for (const Expected& e : expected) {
     EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);

@@ -61,6 +61,11 @@ Bytes SelectorImage() {
 // HXCSDFE.CFG with `slots` slots of Disk A s<k>.adf, no Disk B.
 Bytes HxcFile(std::size_t slots, std::size_t size = 0) {
   Bytes b = Pattern(std::max(size, kHxcRecords + 128 * slots));
+  // The firmware's signature, then its settings (index mode at 31 off).
+  const std::string signature = "HXCFECFGV1.0";
+  std::copy(signature.begin(), signature.end(), b.begin());
+  std::fill(b.begin() + 12, b.begin() + 16, 0);
+  b[31] = 0;
   b[kHxcHeader] = static_cast<unsigned char>(slots + 1);
   for (std::size_t k = 0; k < slots; ++k) {
     const std::size_t at = kHxcRecords + 128 * k;

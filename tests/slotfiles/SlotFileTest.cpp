@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "FaultyFileSystem.h"
@@ -33,6 +34,14 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 rng(seed);
   Bytes bytes(size);
   for (auto& b : bytes) b = static_cast<unsigned char>(rng());
+  return bytes;
+}
+
+// An HXCSDFE.CFG of version 1 as the firmware writes it (signature, settings)
+// whose other bytes are random.
+Bytes SignedHxc(std::size_t size, unsigned seed) {
+  Bytes bytes = RandomBytes(size, seed);
+  test::PutHxcSignature(bytes, '1');
   return bytes;
 }
 
@@ -115,7 +124,7 @@ class SlotFileTest : public ::testing::Test {
 };
 
 TEST_F(SlotFileTest, HxcReadsHeaderAndSlotsIntoRows) {
-  Bytes file = RandomBytes(kHxcTableStart + 128 * 3 + 500, 1);
+  Bytes file = SignedHxc(kHxcTableStart + 128 * 3 + 500, 1);
   file[22] = 4;  // slot 0 and three slots
   file[23] = 2;
   Put16(file, 24, 0x1234);
@@ -223,6 +232,7 @@ TEST_F(SlotFileTest, ReadFailuresShowMessageAndLeaveOneErrorRow) {
 
 TEST_F(SlotFileTest, FileNameMatchesInAnyLetterCase) {
   Bytes cfg(kHxcTableStart, 0);
+  test::PutHxcSignature(cfg, '1');
   cfg[22] = 1;
   cfg[23] = 0;
   WriteFileBytes(m_dir / "hxcsdfe.cfg", cfg);
@@ -239,7 +249,7 @@ TEST_F(SlotFileTest, FileNameMatchesInAnyLetterCase) {
 TEST_F(SlotFileTest, HxcSaveWritesOnlyHeaderAndRecords) {
   // Ten slots on the drive; three rows are saved over them.
   const Bytes before = [] {
-    Bytes b = RandomBytes(kHxcTableStart + 128 * 10 + 77, 3);
+    Bytes b = SignedHxc(kHxcTableStart + 128 * 10 + 77, 3);
     b[22] = 11;
     return b;
   }();
@@ -269,7 +279,7 @@ TEST_F(SlotFileTest, HxcRoundTripIsByteExact) {
   MemoryListCtrl list;
   AddHxcRow(list, {u"001", u"One.adf", u"901120", u"Two.adf", u"901120", u"300", u"One.adf", u"Two.adf"}, 200);
   AddHxcRow(list, {u"002", u"Twelve_chars", u"-1", u"", u"", u"", u"Seventeen chars!!", u""}, 0x0FFFFFFF);
-  WriteFileBytes(Hxc(), RandomBytes(4096, 4));
+  WriteFileBytes(Hxc(), SignedHxc(4096, 4));
   ASSERT_TRUE(Save<CHxCsdfeCFGFile>(list, 1, 3));
   const Bytes written = ReadFileBytes(Hxc());
 
@@ -352,9 +362,10 @@ TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
   };
   const Case cases[] = {
       {"open", {.failOpen = true}, u"Could not open HXCSDFE.CFG for writing!", false, 0},
-      {"position of the header", {.failSeek = 1}, u"wrong file pos", false, 0},
+      {"position of the format check", {.failSeek = 1}, u"wrong file pos", false, 0},
+      {"position of the header", {.failSeek = 2}, u"wrong file pos", false, 0},
       {"header write", {.failWrite = 1}, u"Did not write cfg info", false, 0},
-      {"position of the records", {.failSeek = 2}, u"wrong file pos", true, 0},
+      {"position of the records", {.failSeek = 3}, u"wrong file pos", true, 0},
       {"first record", {.failWrite = 2}, u"Failure: ADFEntry not written correctly!", true, 0},
       {"third record", {.failWrite = 4}, u"Failure: ADFEntry not written correctly!", true, 2},
       {"flush", {.failFlush = true}, u"Failure: ADFEntry not written correctly!", true, 4},
@@ -363,7 +374,7 @@ TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
   MemoryListCtrl list;
   AddHxcRow(list, {u"001", u"A.adf", u"1", u"B.adf", u"2", u"3", u"A.adf", u"B.adf"}, 4);
   AddHxcRow(list, {u"002", u"C.adf", u"5", u"", u"", u"", u"C.adf", u""}, 6);
-  const Bytes before = RandomBytes(kHxcTableStart + 128 * 4, 6);
+  const Bytes before = SignedHxc(kHxcTableStart + 128 * 4, 6);
   WriteFileBytes(Hxc(), before);
   ASSERT_TRUE(Save<CHxCsdfeCFGFile>(list, 1, 2));
   const Bytes saved = ReadFileBytes(Hxc());
@@ -422,6 +433,172 @@ TEST_F(SlotFileTest, ReadFailuresOfTheFileCalls) {
     EXPECT_FALSE(Fill<CSelectorADFFile>(list, fs)) << c.what;
     EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{c.message}) << c.what;
     EXPECT_EQ(list.GetItemCount(), 1) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace flopdex
+
+namespace flopdex {
+namespace {
+
+using test::Disk;
+using test::HxcV2File;
+using test::HxcV2Layout;
+using test::Slot;
+
+// Version 2: the rows come from the slots the map marks up to the highest,
+// names and types in their cells; a save writes the map of the new table
+// (slot 0 and slots 1 to n, nothing past them), the records and the last-used
+// slot, and no other byte.
+TEST_F(SlotFileTest, Version2ReadsTheMappedSlotsAndSavesTheMapExactly) {
+  for (const std::uint32_t drives : {1u, 2u}) {
+    SCOPED_TRACE(drives);
+    HxcV2Layout layout;
+    layout.drives = drives;
+    layout.maxSlots = 40;
+    layout.mapSector = 3;
+    layout.slotsSector = 5;
+    std::vector<Slot> table(3);
+    table[0].a = Disk{"Lemmings.adf", 100, 901120};
+    if (drives == 2) table[0].b = Disk{"Lemmings 2 with a name of more than fifty-two bytes.adf", 101, 901120};
+    table[1].a = Disk{"A.adf", 7, 11264};
+    table[2].a = Disk{"C.adf", 9, 22528};
+    Bytes file = HxcV2File(table, 2, 0x4321, layout);
+    // Slot 3 marked invalid and slot 5 valid: the table runs to the highest
+    // valid slot; slot 5's record is empty.
+    file[3 * 512] = 0xF4;  // slots 0, 1, 2, 3, 5
+    WriteFileBytes(Hxc(), file);
+
+    MemoryListCtrl list;
+    ASSERT_TRUE(Fill<CHxCsdfeCFGFile>(list));
+    EXPECT_TRUE(m_messages.All().empty());
+    EXPECT_EQ(m_slotCount, 6u);
+    EXPECT_EQ(m_lastUsed, 2u);
+    EXPECT_EQ(m_usage, 0x4321u);
+    ASSERT_EQ(list.GetItemCount(), 5);
+    using V = std::vector<std::u16string>;
+    const V first = drives == 2 ? V{u"001", u"Lemmings.adf", u"901120", u"Lemmings 2 with a name of more than fifty-two bytes.",
+                                    u"901120", u"101", u"adf", u"adf"}
+                                : V{u"001", u"Lemmings.adf", u"901120", u"", u"", u"", u"adf", u""};
+    EXPECT_EQ(Row(list, 0, 8), first);
+    EXPECT_EQ(Row(list, 1, 8), (V{u"002", u"A.adf", u"11264", u"", u"", u"", u"adf", u""}));
+    EXPECT_EQ(list.GetItemData(2), 9u);
+
+    // Two rows left, last used 1.
+    list.DeleteItem(4);
+    list.DeleteItem(3);
+    list.DeleteItem(0);
+    CHxCsdfeCFGFile saved(u"E", SlotFileEnv{m_drives, m_messages});
+    CHxCsdfeCFGFile loaded(u"E", SlotFileEnv{m_drives, m_messages});
+    MemoryListCtrl ignored;
+    ASSERT_TRUE(loaded.FillList(ignored));
+    saved.SetFormat(loaded.Format());
+    saved.BuildFromList(list);
+    saved.SetUsageCount(0x4321);
+    saved.SetLastUsed(1);
+    ASSERT_TRUE(saved.WriteToDrive());
+    const Bytes after = ReadFileBytes(Hxc());
+    ASSERT_EQ(after.size(), file.size());
+    const std::size_t map = 3 * 512, slots = 5 * 512, perSlot = 64 * drives;
+    EXPECT_EQ(after[map], 0xE0);  // slots 0, 1, 2
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(after[map + i], 0) << i;
+    EXPECT_EQ(test::Get32(after, 80), 1u);
+    EXPECT_EQ(test::GetText(after, slots + perSlot, 3), "adf");
+    EXPECT_EQ(test::GetText(after, slots + perSlot + 12, 52), "A.adf");
+    EXPECT_EQ(test::Get32(after, slots + perSlot + 4), 7u);
+    EXPECT_EQ(test::Get32(after, slots + 2 * perSlot + 8), 22528u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const bool header = i == 80 || i == 81 || i == 82 || i == 83;  // the usage count is as it was
+      const bool inMap = i >= map && i < map + 5;
+      const bool records = i >= slots + perSlot && i < slots + 3 * perSlot;
+      if (!header && !inMap && !records) {
+        ASSERT_EQ(after[i], file[i]) << "byte " << i;
+      }
+    }
+  }
+}
+
+// What the version tells: rows, notices and whether a save may write.
+TEST_F(SlotFileTest, VersionDecidesHowTheFileIsReadAndWhetherItIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    HxcVersion version;
+    bool written;
+    std::u16string message;  // of the save
+  };
+  const Case cases[] = {
+      {"version 1", [](Bytes&) {}, HxcVersion::V1, true, u""},
+      {"no signature", [](Bytes& b) { b[3] = 'x'; }, HxcVersion::Unsigned, true, u""},
+      {"version 3", [](Bytes& b) { b[9] = '3'; }, HxcVersion::Unknown, false,
+       u"HXCSDFE.CFG is of version 3, which Flopdex cannot write. Nothing was written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Slot> table(1);
+    table[0].a = Disk{"GAME    ADF", 5, 11264};
+    Bytes file = test::HxcFile(table, 1, 3);
+    c.change(file);
+    WriteFileBytes(Hxc(), file);
+    CHxCsdfeCFGFile loaded(u"E", SlotFileEnv{m_drives, m_messages});
+    MemoryListCtrl list;
+    ASSERT_TRUE(loaded.FillList(list));
+    EXPECT_EQ(loaded.Format().version, c.version);
+    EXPECT_EQ(list.GetItemText(0, 1), u"GAME    ADF");
+    m_messages.Clear();
+    list.SetItemText(0, 2, u"22528");
+    CHxCsdfeCFGFile saved(u"E", SlotFileEnv{m_drives, m_messages});
+    saved.SetFormat(loaded.Format());
+    saved.BuildFromList(list);
+    EXPECT_EQ(saved.WriteToDrive(), c.written);
+    EXPECT_EQ(ReadFileBytes(Hxc()) == file, !c.written);
+    EXPECT_EQ(m_messages.Texts(), c.message.empty() ? std::vector<std::u16string>{} : std::vector{c.message});
+  }
+
+  // A file that became version 2 since the rows were read is not written over.
+  std::vector<Slot> table(1);
+  table[0].a = Disk{"GAME    ADF", 5, 11264};
+  WriteFileBytes(Hxc(), test::HxcFile(table, 1, 3));
+  CHxCsdfeCFGFile loaded(u"E", SlotFileEnv{m_drives, m_messages});
+  MemoryListCtrl list;
+  ASSERT_TRUE(loaded.FillList(list));
+  const Bytes v2 = HxcV2File(table, 1, 3);
+  WriteFileBytes(Hxc(), v2);
+  m_messages.Clear();
+  CHxCsdfeCFGFile saved(u"E", SlotFileEnv{m_drives, m_messages});
+  saved.SetFormat(loaded.Format());
+  saved.BuildFromList(list);
+  EXPECT_FALSE(saved.WriteToDrive());
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"HXCSDFE.CFG was changed since it was loaded. Nothing was written."});
+  EXPECT_EQ(ReadFileBytes(Hxc()), v2);
+}
+
+TEST_F(SlotFileTest, Version2CapacityAndBrokenHeaders) {
+  struct Case {
+    std::uint32_t maxSlots;
+    std::uint32_t drives;
+    int capacity;  // -1: the header is refused
+  };
+  const Case cases[] = {{1000, 2, 999}, {5000, 1, 999}, {10, 2, 9}, {1, 1, 0}, {0, 2, -1}, {100, 3, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxSlots) + " slots, " + std::to_string(c.drives) + " drives");
+    HxcV2Layout layout;
+    layout.maxSlots = std::max<std::uint32_t>(c.maxSlots, 1);
+    layout.drives = std::min<std::uint32_t>(c.drives, 2);
+    Bytes file = HxcV2File({}, 0, 0, layout);
+    Put32(file, 68, c.maxSlots);
+    Put32(file, 76, c.drives);
+    WriteFileBytes(Hxc(), file);
+    m_messages.Clear();
+    CHxCsdfeCFGFile loaded(u"E", SlotFileEnv{m_drives, m_messages});
+    MemoryListCtrl list;
+    EXPECT_EQ(loaded.FillList(list), c.capacity >= 0);
+    if (c.capacity >= 0) {
+      EXPECT_EQ(loaded.Format().Capacity(), c.capacity);
+    } else {
+      EXPECT_EQ(m_messages.Texts(), std::vector<std::u16string>{u"The version 2 header of HXCSDFE.CFG is not valid"});
+    }
   }
 }
 

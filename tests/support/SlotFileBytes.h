@@ -93,10 +93,20 @@ struct Slot {
   std::optional<Disk> b;
 };
 
-// An HXCSDFE.CFG with these slots (slot 1 first) and `spare` more record pairs
-// of pattern bytes after them.
+// The first 64 bytes of an HXCSDFE.CFG as the firmware writes them: the
+// signature, then settings (pattern bytes; index mode at 31 off).
+inline void PutHxcSignature(Bytes& b, char version) {
+  const std::string signature = std::string("HXCFECFGV") + version + ".0";
+  std::memset(&b[0], 0, 16);
+  std::memcpy(&b[0], signature.data(), signature.size());
+  b[31] = 0;
+}
+
+// An HXCSDFE.CFG of version 1 with these slots (slot 1 first) and `spare` more
+// record pairs of pattern bytes after them.
 inline Bytes HxcFile(const std::vector<Slot>& table, unsigned lastUsed, unsigned usage, std::size_t spare = 2) {
   Bytes b = Pattern(kHxcRecords + 128 * (table.size() + spare));
+  PutHxcSignature(b, '1');
   b[kHxcHeader] = static_cast<unsigned char>(table.size() + 1);
   b[kHxcHeader + 1] = static_cast<unsigned char>(lastUsed);
   Put16(b, kHxcHeader + 2, usage);
@@ -110,6 +120,51 @@ inline Bytes HxcFile(const std::vector<Slot>& table, unsigned lastUsed, unsigned
       Put32(b, at + 13, disk->cluster);
       Put32(b, at + 17, disk->size);
       PutText(b, at + 21, 17, disk->Text());
+    }
+  }
+  return b;
+}
+
+// The file's 8.3 name as its directory record stores it: "GAME    ADF" for
+// "GAME.ADF" (names that are 8.3 already; tests of long names take the record's).
+inline std::string ShortName11(const std::string& dotted) {
+  const auto dot = dotted.rfind('.');
+  std::string base = dotted.substr(0, dot), ext = dot == std::string::npos ? "" : dotted.substr(dot + 1);
+  base.resize(8, ' ');
+  ext.resize(3, ' ');
+  return base + ext;
+}
+
+// An HXCSDFE.CFG of version 2: the map at sector 2, `maxSlots` slots from
+// sector 4, `drives` disks per slot; these slots (slot 1 first) valid. Disk
+// records: type "adf", cluster, size, the name.
+struct HxcV2Layout {
+  std::uint32_t mapSector = 2;
+  std::uint32_t maxSlots = 1000;
+  std::uint32_t slotsSector = 4;
+  std::uint32_t drives = 2;
+};
+inline Bytes HxcV2File(const std::vector<Slot>& table, unsigned curSlot, unsigned usage, const HxcV2Layout& l = {}) {
+  Bytes b = Pattern(l.slotsSector * 512 + std::size_t(l.maxSlots) * 64 * l.drives);
+  PutHxcSignature(b, '2');
+  Put16(b, 24, usage);
+  Put32(b, 64, l.mapSector);
+  Put32(b, 68, l.maxSlots);
+  Put32(b, 72, l.slotsSector);
+  Put32(b, 76, l.drives);
+  Put32(b, 80, curSlot);
+  std::memset(&b[l.mapSector * 512], 0, (l.maxSlots + 7) / 8);
+  for (std::size_t k = 0; k <= table.size(); ++k) b[l.mapSector * 512 + k / 8] |= static_cast<unsigned char>(0x80 >> (k % 8));
+  for (std::size_t k = 1; k <= table.size(); ++k) {
+    for (std::uint32_t disk = 0; disk < l.drives; ++disk) {
+      const std::size_t at = l.slotsSector * 512 + k * 64 * l.drives + 64 * disk;
+      std::memset(&b[at], 0, 64);
+      const std::optional<Disk> d = disk == 0 ? std::optional<Disk>(table[k - 1].a) : table[k - 1].b;
+      if (!d) continue;
+      PutText(b, at, 3, "adf");
+      Put32(b, at + 4, d->cluster);
+      Put32(b, at + 8, d->size);
+      PutText(b, at + 12, 52, d->name);
     }
   }
   return b;

@@ -18,6 +18,7 @@
 #include "FatImage.h"
 #include "FuseMount.h"
 #include "JsonDocument.h"
+#include "InProcessCli.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
 #include "app/core/SlotListEditor.h"
@@ -29,29 +30,6 @@ namespace flopdex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-CliRun RunInProcess(const std::vector<std::string>& args, const std::string& input = {}, const CliHooks& hooks = {}) {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  CliRun run;
-  run.exitCode = RunCli(args, in, out, err, hooks);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
-
-// The slot file as mtools reads it out of an image.
-Bytes SlotFileOf(const fs::path& image, const std::string& name) {
-  const fs::path copy = image.parent_path() / ("read-" + name);
-  const ProgramResult r = RunProgram({"mcopy", "-n", "-o", "-i", image.string(), "::" + name, copy.string()});
-  if (r.exitCode != 0) throw std::runtime_error("mcopy: " + r.err);
-  return ReadFileBytes(copy);
-}
 
 // Offsets where two files of the same size differ (cmp -l; 0-based).
 std::vector<std::uint64_t> ChangedOffsets(const fs::path& a, const fs::path& b) {
@@ -111,15 +89,6 @@ struct Stick {
   FatImage image;
 };
 
-// The lines of a list that are slots (comments and blank lines left out).
-std::vector<std::string> SlotLines(const std::string& list) {
-  std::vector<std::string> lines;
-  std::istringstream in(list);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
 
 // --- Round trip ------------------------------------------------------------------
 

@@ -67,6 +67,9 @@ void SlotListEditor::ForgetLoadedDrive() {
   m_loadedVolume.reset();
   m_bAdfRefused = false;
   m_adfRefusal.clear();
+  m_format = HxcFormat{};
+  m_stickNotice.clear();
+  UpdateSlotMarks();
   MarkClean();
 }
 

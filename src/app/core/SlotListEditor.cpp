@@ -14,6 +14,8 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "slotfiles/SlotFile.h"
+#include "slotfiles/StickSettings.h"
+#include "tree/FolderEntry.h"
 
 namespace flopdex {
 namespace {
@@ -140,6 +142,8 @@ void SlotListEditor::LoadSelectedDrive() {
   m_nLoadedDrive = sel;
   m_tableState = TableState::None;
   m_loadedVolume.reset();
+  m_format = HxcFormat{};
+  m_stickNotice.clear();
   InsertSlotColumns(slots, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
@@ -181,6 +185,14 @@ void SlotListEditor::LoadSelectedDrive() {
   } else if (m_nMode == kModeHxc) {
     CHxCsdfeCFGFile file(letter, env);
     load(file, HxcLayout::kFileName, HxcLayout::kListError, u"0 - AUTOBOOT.HFE");
+    if (m_tableState == TableState::Loaded) {
+      m_format = file.Format();
+      const auto ffConfig = ReadRootFile(m_services.drives, Files(), driveLetter, kFfConfigName);
+      for (const std::u16string& notice : HxcStickNotices(m_format, ffConfig)) {
+        if (!m_stickNotice.empty()) m_stickNotice += u'\n';
+        m_stickNotice += notice;
+      }
+    }
   }
   // Without a table the bottom controls show nothing of the drive before.
   if (m_tableState == TableState::Failed) EmptyBottomControls();
@@ -370,6 +382,7 @@ void SlotListEditor::Record(const char16_t* name, const SlotListState& before) {
 
 void SlotListEditor::HistoryChanged() {
   UpdateAdfMarks();
+  UpdateSlotMarks();
   if (m_onHistory) m_onHistory();
 }
 
@@ -413,6 +426,63 @@ void SlotListEditor::UpdateAdfMarks() {
   }
 }
 
+std::vector<int> SlotListEditor::UnusableSlots() const {
+  if (m_tableState != TableState::Loaded) return {};
+  return flopdex::UnusableSlots(m_controls.slotList, m_nMode, m_format);
+}
+
+void SlotListEditor::UpdateSlotMarks() {
+  CListCtrl& slots = m_controls.slotList;
+  const std::vector<int> bad = UnusableSlots();
+  const std::u16string tip = Tr(kUnusableSlotTip);
+  std::size_t next = 0;
+  for (int r = 0; r < slots.GetItemCount(); ++r) {
+    const bool marked = next < bad.size() && bad[next] == r;
+    if (marked) ++next;
+    slots.SetRowMark(r, marked ? CListCtrl::RowMark::NotAnImage : CListCtrl::RowMark::None,
+                     marked ? tip : std::u16string());
+  }
+  std::u16string notice = m_stickNotice;
+  if (!bad.empty()) {
+    if (!notice.empty()) notice += u'\n';
+    notice += UnusableSlotsNotice(bad);
+  }
+  if (notice == m_notice) return;
+  m_notice = std::move(notice);
+  if (m_onNotice) m_onNotice();
+}
+
+bool SlotListEditor::CanFixSlotNames() const {
+  if (UnusableSlots().empty()) return false;
+  return m_format.version != HxcVersion::Unknown;
+}
+
+void SlotListEditor::FixSlotNames() {
+  const std::vector<int> bad = UnusableSlots();
+  if (bad.empty()) return;
+  CListCtrl& slots = m_controls.slotList;
+  const CListCtrl& adfs = m_controls.adfList;
+  std::unordered_map<std::uint32_t, std::u16string> shortNames;
+  for (int a = 0; a < adfs.GetItemCount(); ++a) {
+    const std::uint32_t cluster = adfs.GetItemData(a);
+    if (cluster != 0) shortNames.emplace(cluster, adfs.GetItemText(a, kAdfShortNameCell));
+  }
+  ApplyEdit(FLOPDEX_TR("Flopdex", "Fix Slot Names"), [&] {
+    for (int r : bad) {
+      for (const bool diskB : {false, true}) {
+        if (diskB && (!HasDiskB(m_nMode, m_format) || slots.GetItemText(r, 3).empty())) continue;
+        if (IsKnownImageType(DiskType(slots, r, diskB, m_format))) continue;
+        const std::uint32_t cluster = diskB ? static_cast<std::uint32_t>(ParseLenientInt32(slots.GetItemText(r, 5)))
+                                            : slots.GetItemData(r);
+        const auto found = shortNames.find(cluster);
+        if (found != shortNames.end() && !found->second.empty()) {
+          SetDiskTypeFrom(slots, r, diskB, found->second, m_format);
+        }
+      }
+    }
+  });
+}
+
 template <typename Change>
 void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   const SlotListState before = ReadTable();
@@ -448,7 +518,7 @@ void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
 
 void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) {
   bool diskB = false;
-  if (m_nMode == kModeHxc && adfList.GetSelectedCount() == 1 && m_nDropIndex >= 0) {
+  if (HasDiskB(m_nMode, m_format) && adfList.GetSelectedCount() == 1 && m_nDropIndex >= 0) {
     diskB = !m_messages.AskYesNo(Tr(kDiskBQuestion));
   }
   InsertAdfRows(adfList, slotList, diskB);
@@ -474,13 +544,13 @@ void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool
       m_messages.ShowOk(FormatText(Tr(kFileSizeError), {DisplayWithMountedPath(path)}));
       continue;
     }
-    const SlotDisk disk{name, cluster, size};
+    const SlotDisk disk{name, cluster, size, adfList.GetItemText(m_nDragIndex, kAdfShortNameCell)};
     if (diskB) {
-      SetDiskB(slotList, m_nDropIndex, disk);
+      SetDiskB(slotList, m_nDropIndex, disk, m_format);
       ++m_nDropIndex;
       continue;
     }
-    RowInserted(InsertNewSlot(slotList, m_nDropIndex, m_nMode, disk));
+    RowInserted(InsertNewSlot(slotList, m_nDropIndex, m_nMode, disk, m_format));
     ++m_nDropIndex;
   }
 }
@@ -515,15 +585,24 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
   while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
     m_nDragIndex = row;
     const std::u16string name = slotList.GetItemText(row, 1);
+    const std::uint32_t cluster = slotList.GetItemData(row);
     slotList.DeleteItem(row);
     RowDeleted(row);
-    for (int a = 0; a < adfList.GetItemCount(); ++a) {
-      if (adfList.GetItemText(a, 1) == name) {
-        adfList.EnsureVisible(a, false);
-        adfList.SetItemState(a, kSelected, kSelected);
-        adfList.SetFocus();
-        break;
+    // An HXCSDFE.CFG slot may name its file by the 8.3 name: there the file of
+    // its first cluster comes first, then one of the name.
+    int found = -1;
+    if (m_nMode == kModeHxc && cluster != 0) {
+      for (int a = 0; a < adfList.GetItemCount() && found < 0; ++a) {
+        if (adfList.GetItemData(a) == cluster) found = a;
       }
+    }
+    for (int a = 0; a < adfList.GetItemCount() && found < 0; ++a) {
+      if (adfList.GetItemText(a, 1) == name) found = a;
+    }
+    if (found >= 0) {
+      adfList.EnsureVisible(found, false);
+      adfList.SetItemState(found, kSelected, kSelected);
+      adfList.SetFocus();
     }
   }
 }
@@ -531,7 +610,7 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
 // --- Edits by key or menu, undo -------------------------------------------------
 
 bool SlotListEditor::CanAddAsDiskB() const {
-  return m_nMode == kModeHxc && m_controls.adfList.GetSelectedCount() == 1 &&
+  return HasDiskB(m_nMode, m_format) && m_controls.adfList.GetSelectedCount() == 1 &&
          m_controls.slotList.GetNextItem(-1, CListCtrl::kNextSelected) != -1;
 }
 
@@ -679,8 +758,10 @@ bool SlotListEditor::CapacityAllowsSave() {
     m_messages.ShowOk(Tr(kSelectorFull));
     return false;
   }
-  if (m_nMode == kModeHxc && rows > SlotCapacity(kModeHxc)) {
-    m_messages.ShowOk(Tr(kHxcFull));
+  if (m_nMode == kModeHxc && rows > SlotCapacity(kModeHxc, m_format)) {
+    m_messages.ShowOk(m_format.IsV2()
+                          ? FormatText(Tr(kHxcV2Full), {Widen(std::to_string(SlotCapacity(kModeHxc, m_format)))})
+                          : Tr(kHxcFull));
     return false;
   }
   return true;
@@ -717,7 +798,7 @@ bool SlotListEditor::SaveTable() {
 
   const SlotFileEnv env{m_services.drives, m_messages, Files()};
   if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
-                     m_controls.lastUsed.GetCurSel())) {
+                     m_controls.lastUsed.GetCurSel(), m_format)) {
     m_messages.ShowOk(Tr(kSaveFailed));
     return false;
   }

@@ -37,6 +37,10 @@ inline constexpr char16_t kHxcFull[] =
     FLOPDEX_TR("Flopdex",
                "Sorry! The HxCsdfe.CFG can hold only 254 ADF-Files. Please remove some of your ADF files from the "
                "left list.");
+inline constexpr char16_t kHxcV2Full[] =
+    FLOPDEX_TR("Flopdex",
+               "Sorry! This HxCsdfe.CFG can hold only %1 ADF-Files. Please remove some of your ADF files from the "
+               "left list.");
 inline constexpr char16_t kSaveSelectorQuestion[] =
     FLOPDEX_TR("Flopdex", "Are you sure you want to save the changes to the file SELECTOR.ADF on your flash drive?");
 inline constexpr char16_t kSaveHxcQuestion[] =
@@ -85,6 +89,8 @@ inline constexpr char16_t kInSlotTip[] = FLOPDEX_TR("Flopdex", "In the slot list
 inline constexpr char16_t kInSlotsTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slots %s");
 inline constexpr char16_t kSlotFileTip[] =
     FLOPDEX_TR("Flopdex", "The slot file itself (the selector disk), not an image to add");
+inline constexpr char16_t kUnusableSlotTip[] =
+    FLOPDEX_TR("Flopdex", "The firmware refuses this slot: its name gives no image type (Fix Slot Names rewrites it)");
 // The data exchange's own messages.
 inline constexpr char16_t kParseIntError[] = FLOPDEX_TR("Flopdex", "Please enter an integer.");
 inline constexpr char16_t kRangeFormat[] = FLOPDEX_TR("Flopdex", "Enter an integer between %1 and %2.");
@@ -219,6 +225,19 @@ class SlotListEditor {
   bool IsModified() const { return m_bModified; }
   // Called whenever IsModified() changes.
   void SetModifiedHandler(std::function<void(bool)> handler) { m_onModified = std::move(handler); }
+  // The line above the slot list: why the drive will not use the table as it
+  // stands (the file's version, the stick's settings, slots whose type the
+  // firmware refuses), empty when nothing is wrong.
+  std::u16string TableNotice() const { return m_notice; }
+  void SetNoticeHandler(std::function<void()> handler) { m_onNotice = std::move(handler); }
+  // Slots (rows) whose name or type the firmware refuses.
+  std::vector<int> UnusableSlots() const;
+  // Rewrites the type-giving name bytes of those slots whose file the ADF
+  // list holds with the file's 8.3 name: one step of the history.
+  void FixSlotNames();
+  bool CanFixSlotNames() const;
+  // The loaded HXCSDFE.CFG's format.
+  const HxcFormat& Format() const { return m_format; }
   // The slot list as the clipboard gets it.
   std::u16string BuildClipboardText() const;
   void OnSafeRemoval();
@@ -273,8 +292,10 @@ class SlotListEditor {
   void Record(const char16_t* name, const SlotListState& before);
   void HistoryChanged();
   // Marks the ADF rows whose file is a slot already (by first cluster), and
-  // the slot file itself.
+  // the slot file itself; marks the slots the firmware refuses and updates
+  // the notice.
   void UpdateAdfMarks();
+  void UpdateSlotMarks();
   void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();
@@ -320,6 +341,10 @@ class SlotListEditor {
   bool m_bAdfRefused = false;
   std::u16string m_adfRefusal;  // why the last fill's volume was refused
   std::function<void()> m_onEntriesChanged;
+  HxcFormat m_format;
+  std::u16string m_stickNotice;  // from the file's version and the stick's settings
+  std::u16string m_notice;
+  std::function<void()> m_onNotice;
 };
 
 // "Enter an integer between %1 and %2." with the two bounds.

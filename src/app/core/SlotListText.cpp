@@ -29,8 +29,12 @@ std::uint32_t RecordSize(const DirRecord& record) {
          (std::uint32_t(record[31]) << 24);
 }
 
-// Bytes of a name field: HXCSDFE.CFG stores 12, SELECTOR.ADF 40 (the long name).
-std::size_t NameBytes(int mode) { return mode == kModeHxc ? 12 : 40; }
+// Bytes of a name field: HXCSDFE.CFG stores 12 (version 2: 52), SELECTOR.ADF
+// 40 (the long name).
+std::size_t NameBytes(int mode, const HxcFormat& format) {
+  if (mode != kModeHxc) return 40;
+  return format.IsV2() ? 52 : 12;
+}
 
 // A name as the table gives it back once stored in a field of `bytes` bytes.
 std::u16string StoredForm(std::u16string_view name, std::size_t bytes) {
@@ -48,7 +52,8 @@ void CollectFolder(const CFolderEntry& folder, std::u16string path, std::vector<
   for (const auto& file : folder.Files()) {
     std::u16string name = file->GetName();
     if (!HasAdfExtension(name)) continue;
-    files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record())});
+    files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record()),
+                              AnsiToWide(RecordNameBytes(file->Record()))});
   }
 }
 
@@ -388,9 +393,13 @@ const StickFile* StickIndex::ByCluster(std::uint32_t cluster, std::u16string_vie
        it != m_byCluster.end() && it->cluster == cluster && it->prefix == prefix; ++it) {
     if (StoredForm(m_files[it->file].name, nameBytes) == storedName) return &m_files[it->file];
   }
+  // A table that stores 8.3 names.
+  const auto first = std::lower_bound(m_byCluster.begin(), m_byCluster.end(), ClusterKey{cluster, 0, 0});
+  for (auto it = first; it != m_byCluster.end() && it->cluster == cluster; ++it) {
+    if (!storedName.empty() && m_files[it->file].shortName == storedName) return &m_files[it->file];
+  }
   // An empty file has no cluster: cluster 0 names a file only by its name.
   if (cluster == 0) return nullptr;
-  const auto first = std::lower_bound(m_byCluster.begin(), m_byCluster.end(), ClusterKey{cluster, 0, 0});
   return first != m_byCluster.end() && first->cluster == cluster ? &m_files[first->file] : nullptr;
 }
 
@@ -468,11 +477,11 @@ SlotList ParseSlotList(std::string_view text, int mode) {
   return list;
 }
 
-std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick) {
-  std::string line = DiskText(rows, row, 1, rows.GetItemData(row), NameBytes(mode), stick);
+std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick, const HxcFormat& format) {
+  std::string line = DiskText(rows, row, 1, rows.GetItemData(row), NameBytes(mode, format), stick);
   if (mode == kModeHxc && !rows.GetItemText(row, 3).empty()) {
     line += '\t';
-    line += DiskText(rows, row, 3, CellCluster(rows, row, 5), NameBytes(mode), stick);
+    line += DiskText(rows, row, 3, CellCluster(rows, row, 5), NameBytes(mode, format), stick);
   }
   return line;
 }
@@ -487,8 +496,14 @@ std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, st
   text += "# ?CLUSTER:NAME is a disk the table names but the stick does not hold.\n";
   text += "# last-used: " + std::to_string(table.lastUsed) + "\n";
   text += "# usage: " + std::to_string(table.usageCount) + "\n";
+  std::vector<std::u16string> notices = table.notices;
+  if (const std::u16string slots = UnusableSlotsNotice(UnusableSlots(*table.rows, table.mode, table.format));
+      !slots.empty()) {
+    notices.push_back(slots + u" (apply --fix-names rewrites them)");
+  }
+  for (const std::u16string& notice : notices) text += "# " + TerminalSafeUtf8(WideToUtf8(notice)) + "\n";
   for (int row = 0; row < table.rows->GetItemCount(); ++row) {
-    text += SlotLineText(table.mode, *table.rows, row, stick);
+    text += SlotLineText(table.mode, *table.rows, row, stick, table.format);
     text += '\n';
   }
   return text;
@@ -499,8 +514,8 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
   const int mode = table.mode;
   const CListCtrl& stored = *table.rows;
   const int storedRows = stored.GetItemCount();
-  const std::size_t nameBytes = NameBytes(mode);
-  const int capacity = SlotCapacity(mode);
+  const std::size_t nameBytes = NameBytes(mode, table.format);
+  const int capacity = SlotCapacity(mode, table.format);
   if (static_cast<int>(list.slots.size()) > capacity) {
     built.errors.push_back(ListError{list.slots[static_cast<std::size_t>(capacity)].line,
                                      "the " + WideToUtf8(SlotFileName(mode)) + " table holds at most " +
@@ -525,12 +540,13 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
     bool unresolved = false;
     SlotDisk disk;
     std::u16string storedName;  // the name as the table would store it
+    std::u16string shortName;   // or its 8.3 name, as version 1 tables store it
   };
   auto resolve = [&](const ListSlot& slot, const ListDisk& d, Resolved& r) {
     r.present = true;
     if (d.unresolved) {
       r.unresolved = true;
-      r.disk = SlotDisk{d.storedName, d.firstCluster, 0};
+      r.disk = SlotDisk{d.storedName, d.firstCluster, 0, d.storedName};
       r.storedName = d.storedName;
       return true;
     }
@@ -544,8 +560,9 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
       built.errors.push_back(ListError{slot.line, TerminalSafe(d.path) + ": the file is 2 GiB or larger; a slot cannot hold its size"});
       return false;
     }
-    r.disk = SlotDisk{file->name, file->firstCluster, static_cast<std::int32_t>(file->size)};
+    r.disk = SlotDisk{file->name, file->firstCluster, static_cast<std::int32_t>(file->size), file->shortName};
     r.storedName = StoredForm(file->name, nameBytes);
+    if (mode == kModeHxc && !table.format.IsV2()) r.shortName = file->shortName;
     return true;
   };
   // Whether a disk is the one a stored row holds: the same first cluster and
@@ -553,13 +570,17 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
   // since; an unresolved disk and an empty file need the name).
   auto sameDisk = [&](const Resolved& r, std::uint32_t cluster, const std::u16string& storedName, bool& byName) {
     if (r.disk.firstCluster != cluster) return false;
-    byName = r.storedName == storedName;
+    byName = r.storedName == storedName || (!r.shortName.empty() && r.shortName == storedName);
     return byName || (!r.unresolved && cluster != 0);
   };
 
   std::vector<int> origins;
   origins.reserve(list.slots.size());
   for (const ListSlot& slot : list.slots) {
+    if (slot.b && !HasDiskB(mode, table.format)) {
+      built.errors.push_back(ListError{slot.line, "this HXCSDFE.CFG holds one disk per slot: the line has a TAB"});
+      continue;
+    }
     Resolved a, b;
     bool ok = resolve(slot, slot.a, a);
     if (slot.b) ok = resolve(slot, *slot.b, b) && ok;
@@ -572,6 +593,10 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
     std::vector<int> candidates;
     if (const auto it = storedByName.find({a.disk.firstCluster, a.storedName}); it != storedByName.end()) {
       candidates = it->second;
+    }
+    if (const auto it = storedByName.find({a.disk.firstCluster, a.shortName});
+        !a.shortName.empty() && a.shortName != a.storedName && it != storedByName.end()) {
+      candidates.insert(candidates.end(), it->second.begin(), it->second.end());
     }
     if (const auto it = storedByCluster.find(a.disk.firstCluster); it != storedByCluster.end() && !a.unresolved) {
       candidates.insert(candidates.end(), it->second.begin(), it->second.end());
@@ -616,12 +641,12 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
       out.SetItemData(row, stored.GetItemData(match));
       if (mode == kModeHxc && !matchHasB) {
         for (int c : {3, 4, 5, 7}) out.SetItemText(row, c, u"");
-        if (b.present) SetDiskB(out, row, b.disk);
+        if (b.present) SetDiskB(out, row, b.disk, table.format);
       }
     } else {
-      row = InsertNewSlot(out, at, mode, a.disk);
+      row = InsertNewSlot(out, at, mode, a.disk, table.format);
       out.SetItemText(row, 0, FormatIndex3(at + 1));
-      if (b.present) SetDiskB(out, row, b.disk);
+      if (b.present) SetDiskB(out, row, b.disk, table.format);
     }
     origins.push_back(match);
   }
@@ -641,6 +666,22 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
   return built;
 }
 
+int FixUnusableNames(CListCtrl& rows, int mode, const HxcFormat& format, const StickIndex& stick) {
+  int fixed = 0;
+  for (int r : UnusableSlots(rows, mode, format)) {
+    for (const bool diskB : {false, true}) {
+      if (diskB && (!HasDiskB(mode, format) || rows.GetItemText(r, 3).empty())) continue;
+      if (IsKnownImageType(DiskType(rows, r, diskB, format))) continue;
+      const std::uint32_t cluster = diskB ? CellCluster(rows, r, 5) : rows.GetItemData(r);
+      const StickFile* file = stick.ByCluster(cluster, rows.GetItemText(r, diskB ? 3 : 1), NameBytes(mode, format));
+      if (file == nullptr || file->shortName.empty()) continue;
+      SetDiskTypeFrom(rows, r, diskB, file->shortName, format);
+      ++fixed;
+    }
+  }
+  return fixed;
+}
+
 std::vector<std::string> DescribeChanges(const LoadedTable& before, const CListCtrl& after, int lastUsedAfter,
                                          const StickIndex& stick) {
   std::vector<std::string> lines;
@@ -651,8 +692,8 @@ std::vector<std::string> DescribeChanges(const LoadedTable& before, const CListC
     const bool inOld = r < old.GetItemCount();
     const bool inNew = r < after.GetItemCount();
     if (inOld && inNew && SameRow(mode, old, r, after, r)) continue;
-    const std::string was = inOld ? SlotLineText(mode, old, r, stick) : "(none)";
-    const std::string now = inNew ? SlotLineText(mode, after, r, stick) : "(none)";
+    const std::string was = inOld ? SlotLineText(mode, old, r, stick, before.format) : "(none)";
+    const std::string now = inNew ? SlotLineText(mode, after, r, stick, before.format) : "(none)";
     std::string line = "slot " + std::to_string(r + 1) + ": ";
     if (was == now) {
       line += now + " (its stored name, size or cluster is brought up to date)";

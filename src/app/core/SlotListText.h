@@ -41,6 +41,7 @@ struct StickFile {
   std::u16string name;    // long name, else 8.3 name
   std::uint32_t firstCluster = 0;
   std::uint32_t size = 0;  // from its directory record
+  std::u16string shortName;  // its record's 11 name bytes as 8-bit text ("GAME    ADF")
 };
 
 // The .adf files of a loaded tree, in the order of the ADF list.
@@ -61,8 +62,8 @@ class StickIndex {
   // with the reason in `why`; more than one: null with the candidates.
   const StickFile* Resolve(std::u16string_view path, std::string& why) const;
   // The file whose first cluster this is; among several, the one whose name
-  // reads as `storedName` when the table cuts it to `nameBytes` bytes, else
-  // the first. Null when none.
+  // reads as `storedName` when the table cuts it to `nameBytes` bytes, or
+  // whose 8.3 name it is, else the first. Null when none.
   const StickFile* ByCluster(std::uint32_t cluster, std::u16string_view storedName, std::size_t nameBytes) const;
   const std::vector<StickFile>& Files() const { return m_files; }
 
@@ -124,10 +125,13 @@ struct LoadedTable {
   int lastUsed = 0;
   std::uint16_t usageCount = 0;
   unsigned slotCount = 0;  // as stored, entry 0 included
+  HxcFormat format{};      // HXCSDFE.CFG: the file's format
+  std::vector<std::u16string> notices;  // why the drive will not use the table (HxcStickNotices)
 };
 
 // The text of one slot row: the disks' paths (or "?CLUSTER:NAME").
-std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick);
+std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick,
+                         const HxcFormat& format = {});
 
 // The whole list of a table; `title` goes into the first comment line.
 std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, std::string_view title);
@@ -139,6 +143,11 @@ struct BuiltTable {
   int lastUsed = 0;
 };
 BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const StickIndex& stick, CListCtrl& out);
+
+// The rows of slots the firmware refuses (their names give no image type)
+// that a file of the stick names by first cluster get its 8.3 name there (the
+// type-giving bytes only). Returns how many disks were rewritten.
+int FixUnusableNames(CListCtrl& rows, int mode, const HxcFormat& format, const StickIndex& stick);
 
 // The slots that differ between two row sets of the mode, one line each
 // ("slot 3: OLD -> NEW"), then the header values that differ.

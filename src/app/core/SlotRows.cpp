@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "common/Translate.h"
+#include "slotfiles/StickSettings.h"
 
 namespace flopdex {
 namespace {
@@ -58,21 +60,92 @@ void InsertSlotColumns(CListCtrl& list, int mode) {
   }
 }
 
-int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk) {
+int SlotCapacity(int mode, const HxcFormat& format) {
+  return mode == kModeHxc ? format.Capacity() : SlotCapacity(mode);
+}
+
+bool HasDiskB(int mode, const HxcFormat& format) { return mode == kModeHxc && (!format.IsV2() || format.drives == 2); }
+
+namespace {
+
+constexpr char16_t kAdfType[] = u"adf";
+
+// The name and description (version 1) or name and type (version 2) cells of a disk.
+void SetDiskCells(CListCtrl& slots, int row, int nameColumn, int secondColumn, const SlotDisk& disk,
+                  const HxcFormat& format) {
+  if (format.IsV2()) {
+    slots.SetItemText(row, nameColumn, disk.name);
+    slots.SetItemText(row, secondColumn, kAdfType);
+    return;
+  }
+  slots.SetItemText(row, nameColumn, disk.shortName.empty() ? disk.name : disk.shortName);
+  slots.SetItemText(row, secondColumn, disk.name);
+}
+
+}  // namespace
+
+int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk, const HxcFormat& format) {
   const int row = slots.InsertItem(at, u"000");
   if (row < 0) return row;
-  slots.SetItemText(row, 1, disk.name);
   slots.SetItemData(row, disk.firstCluster);
   slots.SetItemText(row, 2, FormatInt32(disk.size));
-  if (mode == kModeHxc) slots.SetItemText(row, 6, disk.name);
+  if (mode == kModeHxc) {
+    SetDiskCells(slots, row, 1, 6, disk, format);
+  } else {
+    slots.SetItemText(row, 1, disk.name);
+  }
   return row;
 }
 
-void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk) {
-  slots.SetItemText(row, 3, disk.name);
-  slots.SetItemText(row, 7, disk.name);
+void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk, const HxcFormat& format) {
+  SetDiskCells(slots, row, 3, 7, disk, format);
   slots.SetItemText(row, 4, FormatInt32(disk.size));
   slots.SetItemText(row, 5, FormatAsInt32(disk.firstCluster));
+}
+
+std::u16string DiskType(const CListCtrl& slots, int row, bool diskB, const HxcFormat& format) {
+  std::u16string type;
+  if (format.IsV2()) {
+    type = slots.GetItemText(row, diskB ? 7 : 6).substr(0, 3);
+  } else {
+    const std::u16string name = slots.GetItemText(row, diskB ? 3 : 1);
+    if (name.size() > 8) type = name.substr(8, 3);
+  }
+  for (char16_t& c : type) c = AsciiLower(c);
+  return type;
+}
+
+bool IsKnownImageType(std::u16string_view type) { return type == u"adf" || type == u"hfe" || type == u"img"; }
+
+std::vector<int> UnusableSlots(const CListCtrl& slots, int mode, const HxcFormat& format) {
+  std::vector<int> rows;
+  if (mode != kModeHxc) return rows;
+  for (int r = 0; r < slots.GetItemCount(); ++r) {
+    const bool badA = !IsKnownImageType(DiskType(slots, r, false, format));
+    const bool hasB = HasDiskB(mode, format) && !slots.GetItemText(r, 3).empty();
+    if (badA || (hasB && !IsKnownImageType(DiskType(slots, r, true, format)))) rows.push_back(r);
+  }
+  return rows;
+}
+
+std::u16string UnusableSlotsNotice(const std::vector<int>& rows) {
+  if (rows.empty()) return {};
+  std::u16string numbers;
+  for (int r : rows) {
+    if (!numbers.empty()) numbers += u", ";
+    numbers += Widen(std::to_string(r + 1));
+  }
+  return FormatText(Tr(rows.size() == 1 ? kUnusableSlotsNotice : kUnusableSlotsNoticeMany), {numbers});
+}
+
+void SetDiskTypeFrom(CListCtrl& slots, int row, bool diskB, const std::u16string& shortName, const HxcFormat& format) {
+  if (format.IsV2()) {
+    std::u16string type = shortName.size() > 8 ? shortName.substr(8, 3) : std::u16string();
+    for (char16_t& c : type) c = AsciiLower(c);
+    slots.SetItemText(row, diskB ? 7 : 6, type);
+    return;
+  }
+  slots.SetItemText(row, diskB ? 3 : 1, shortName);
 }
 
 int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins) {
@@ -86,7 +159,7 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 }
 
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed) {
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format) {
   auto save = [&](auto& file) {
     file.BuildFromList(slots);
     file.SetUsageCount(usageCount);
@@ -99,6 +172,7 @@ bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEn
   }
   if (mode == kModeHxc) {
     CHxCsdfeCFGFile file(driveLetter, env);
+    file.SetFormat(format);
     return save(file);
   }
   return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/Translate.h"
 #include "slotfiles/SlotFile.h"
@@ -44,21 +45,45 @@ void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs);
 // Gives a list the column set of the mode (headings and widths of the window).
 void InsertSlotColumns(CListCtrl& list, int mode);
 
+// Most rows a loaded table holds besides entry 0: the mode's, or what the
+// HXCSDFE.CFG's format allows (version 2: its slot count - 1, 999 at most).
+int SlotCapacity(int mode, const HxcFormat& format);
+// Whether a slot of the table has a Disk B (HXCSDFE.CFG, two disks per slot).
+bool HasDiskB(int mode, const HxcFormat& format);
+
 // One .adf file as a drop puts it into a row.
 struct SlotDisk {
-  std::u16string name;
+  std::u16string name;  // long name, else 8.3 name
   std::uint32_t firstCluster = 0;
   std::int32_t size = 0;
+  // The 11 name bytes of its directory record as 8-bit text ("GAME    ADF");
+  // empty when not known (the name is then written in its place).
+  std::u16string shortName;
 };
 
 // A new slot at row `at` with the file as its (only) disk: column 0 "000",
-// the name, the size, the first cluster as item data; in HXCSDFE.CFG mode the
-// name also as Disk A's description. Returns the row, or -1 when the list
+// the first cluster as item data, the size; SELECTOR.ADF: the name;
+// HXCSDFE.CFG version 1: the 8.3 name and the name as Disk A's description;
+// version 2: the name and the type "adf". Returns the row, or -1 when the list
 // refused it.
-int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk);
-// The file as Disk B of row `row` (HXCSDFE.CFG mode): name, size, cluster and
-// description; Disk A and the item data stay.
-void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk);
+int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk, const HxcFormat& format = {});
+// The file as Disk B of row `row` (HXCSDFE.CFG mode), in the cells of the
+// format; Disk A and the item data stay.
+void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk, const HxcFormat& format = {});
+
+// The type the firmware takes from a disk's name cell (version 1: bytes 8-10
+// of the name field) or type cell (version 2), lower-cased; and whether it
+// names an image type the firmware knows. A slot whose type is none of them is
+// refused by the firmware.
+std::u16string DiskType(const CListCtrl& slots, int row, bool diskB, const HxcFormat& format);
+bool IsKnownImageType(std::u16string_view type);
+// The rows of the slots the firmware refuses: a disk's type is not known.
+std::vector<int> UnusableSlots(const CListCtrl& slots, int mode, const HxcFormat& format);
+// "The firmware refuses slot 3 (...)" for these rows; empty for none.
+std::u16string UnusableSlotsNotice(const std::vector<int>& rows);
+// Rewrites the cells of a disk that say its type with the file's 8.3 name
+// (version 1: the name field; version 2: the type), nothing else.
+void SetDiskTypeFrom(CListCtrl& slots, int row, bool diskB, const std::u16string& shortName, const HxcFormat& format);
 
 // The last-used entry after an edit of the rows: entry n names row n - 1, and
 // origins[r] is the row (before the edit) that row r came from, -1 for a new
@@ -69,7 +94,8 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 // The window's Save of a list: a fresh table of the mode for the drive,
 // BuildFromList, SetUsageCount, SetLastUsed, WriteToDrive. True when the whole
 // table was written and flushed; on false the writer has shown its message.
+// `format` is the HXCSDFE.CFG's format as loaded: the file must still have it.
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed);
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format = {});
 
 }  // namespace flopdex
