@@ -45,6 +45,7 @@ void CFlopdexDlg::CreateActions() {
   m_actions.moveDown = MakeAction(
       slotList, tr("Move &Down"), {QKeySequence(Qt::ALT | Qt::Key_Down), QKeySequence(Qt::CTRL | Qt::Key_Down)}, kInList);
   m_actions.fixNames = MakeAction(slotList, tr("&Fix Slot Names"), {}, kInList);
+  m_actions.relink = MakeAction(slotList, tr("Re-&link"), {}, kInList);
   m_actions.undo = MakeAction(*this, tr("&Undo"), {QKeySequence::Undo}, Qt::WindowShortcut);
   // Both usual redo keys, whatever the platform's first choice is.
   QList<QKeySequence> redoKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
@@ -61,6 +62,7 @@ void CFlopdexDlg::CreateActions() {
   connect(m_actions.moveUp, &QAction::triggered, this, [this] { m_editor->MoveSelectedSlots(-1); });
   connect(m_actions.moveDown, &QAction::triggered, this, [this] { m_editor->MoveSelectedSlots(1); });
   connect(m_actions.fixNames, &QAction::triggered, this, [this] { m_editor->FixSlotNames(); });
+  connect(m_actions.relink, &QAction::triggered, this, [this] { m_editor->Relink(); });
   connect(m_actions.undo, &QAction::triggered, this, [this] { m_editor->Undo(); });
   connect(m_actions.redo, &QAction::triggered, this, [this] { m_editor->Redo(); });
   connect(m_actions.save, &QAction::triggered, this, [this] { OnSave(); });
@@ -74,7 +76,7 @@ void CFlopdexDlg::CreateActions() {
   addActions({m_actions.undo, m_actions.redo, m_actions.save, m_actions.find});
   adfList.addActions({m_actions.add, m_actions.addAsDiskB, Separator(adfList), m_actions.undo, m_actions.redo});
   slotList.addActions({m_actions.remove, m_actions.moveUp, m_actions.moveDown, Separator(slotList), m_actions.fixNames,
-                       Separator(slotList), m_actions.undo, m_actions.redo});
+                       m_actions.relink, Separator(slotList), m_actions.undo, m_actions.redo});
   // Selections change row by row during an edit of hundreds of rows: the
   // commands follow them once the event loop is back. An edit's end (the
   // history handler) updates them at once.
@@ -112,6 +114,7 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.moveUp->setEnabled(slotRows);
   m_actions.moveDown->setEnabled(slotRows);
   m_actions.fixNames->setEnabled(m_editor->CanFixSlotNames());
+  m_actions.relink->setEnabled(m_editor->CanRelink());
   const EditHistory& history = m_editor->History();
   m_actions.undo->setEnabled(history.CanUndo());
   m_actions.redo->setEnabled(history.CanRedo());

@@ -37,6 +37,7 @@ void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) c
     list.SetItemText(row, 2, path);
     list.SetItemData(row, file->GetFirstCluster());
     list.SetItemText(row, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file->Record())));
+    list.SetItemText(row, kAdfSizeCell, FormatAsInt32(RecordFileSize(file->Record())));
   }
 }
 

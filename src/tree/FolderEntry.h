@@ -42,6 +42,9 @@ bool HasAdfExtension(std::u16string_view name);
 // The ADF list's cell (no column shows it) that holds a file's 8.3 name as its
 // directory record stores it: 11 bytes as 8-bit text, "GAME    ADF".
 inline constexpr int kAdfShortNameCell = 3;
+// The ADF list's cell (no column shows it) that holds the file's size from its
+// directory record, in decimal.
+inline constexpr int kAdfSizeCell = 4;
 
 // Rows added to the ADF list during the current fill.
 extern std::int32_t g_adfCounter;

@@ -2,6 +2,7 @@
 // access that the user or the system refused.
 
 #include "app/core/DriveEntries.h"
+#include "app/core/SlotListText.h"
 #include "app/core/SlotListEditor.h"
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -57,6 +58,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 }
 
 void SlotListEditor::ForgetLoadedDrive() {
+  m_imagesKnown = false;
   m_controls.slotList.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
@@ -79,7 +81,10 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   if (!m_fillAdfList) return;
   const AdfFillOutcome outcome = m_fillAdfList(letter, m_controls.adfList);
   m_adfRefusal = outcome.refusal;
+  m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
+  m_images = m_imagesKnown ? ImageSet(AdfRowFiles()) : ImageSet();
   UpdateAdfMarks();
+  UpdateSlotMarks();
   EntriesChanged();
   const OpenFailure failure = ClassifyOpenError(outcome.rawOpenError);
   if (failure != OpenFailure::Other) {

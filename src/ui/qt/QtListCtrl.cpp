@@ -70,6 +70,13 @@ class ListModel final : public QAbstractTableModel {
       const auto c = static_cast<std::size_t>(index.column());
       return c < row.cells.size() ? row.cells[c] : QString();
     }
+    if (row.mark == CListCtrl::RowMark::Stale || row.mark == CListCtrl::RowMark::Warning) {
+      if (role == Qt::DecorationRole && index.column() == 0) {
+        return QApplication::style()->standardIcon(row.mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical
+                                                                                          : QStyle::SP_MessageBoxWarning);
+      }
+      return {};
+    }
     if (row.mark != CListCtrl::RowMark::None) {
       if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
       if (role == Qt::FontRole && row.mark == CListCtrl::RowMark::NotAnImage) {

@@ -1,0 +1,113 @@
+#include "app/core/SlotChecks.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "app/core/SlotListText.h"
+#include "common/Numbers.h"
+#include "common/Text.h"
+
+namespace flopdex {
+namespace {
+
+std::uint64_t Key(std::uint32_t cluster, std::uint32_t size) { return (std::uint64_t(cluster) << 32) | size; }
+
+std::uint32_t CellNumber(const CListCtrl& slots, int row, int column) {
+  return static_cast<std::uint32_t>(ParseLenientInt32(slots.GetItemText(row, column)));
+}
+
+std::u16string Numbers(std::span<const int> rows) {
+  std::u16string text;
+  for (int r : rows) {
+    if (!text.empty()) text += u", ";
+    text += Widen(std::to_string(r + 1));
+  }
+  return text;
+}
+
+}  // namespace
+
+bool DiskOfRow(const CListCtrl& slots, int row, bool diskB, int mode, const HxcFormat& format, SlotDiskRef& disk) {
+  if (!diskB) {
+    disk = SlotDiskRef{slots.GetItemData(row), CellNumber(slots, row, 2), slots.GetItemText(row, 1)};
+    return true;
+  }
+  if (!HasDiskB(mode, format) || slots.GetItemText(row, 3).empty()) return false;
+  disk = SlotDiskRef{CellNumber(slots, row, 5), CellNumber(slots, row, 4), slots.GetItemText(row, 3)};
+  return true;
+}
+
+ImageSet::ImageSet(std::span<const StickFile> files) {
+  m_keys.reserve(files.size());
+  for (const StickFile& file : files) m_keys.push_back(Key(file.firstCluster, file.size));
+  std::sort(m_keys.begin(), m_keys.end());
+}
+
+bool ImageSet::Contains(std::uint32_t cluster, std::uint32_t size) const {
+  return std::binary_search(m_keys.begin(), m_keys.end(), Key(cluster, size));
+}
+
+std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcFormat& format, const ImageSet* images) {
+  std::vector<SlotFinding> findings;
+  std::unordered_map<std::uint64_t, int> firstRow;  // image -> the first row that holds it
+  for (int r = 0; r < slots.GetItemCount(); ++r) {
+    for (const bool diskB : {false, true}) {
+      SlotDiskRef disk;
+      if (!DiskOfRow(slots, r, diskB, mode, format, disk)) continue;
+      const bool stale = images != nullptr && !images->Contains(disk.cluster, disk.size);
+      if (stale) findings.push_back({SlotFinding::Kind::Stale, r, diskB, disk});
+      if (!IsAdfImageSize(disk.size)) findings.push_back({SlotFinding::Kind::BadSize, r, diskB, disk});
+      if (stale || disk.cluster == 0) continue;
+      const auto [at, fresh] = firstRow.emplace(Key(disk.cluster, disk.size), r);
+      if (!fresh && at->second != r) findings.push_back({SlotFinding::Kind::Duplicate, r, diskB, disk, at->second});
+    }
+  }
+  return findings;
+}
+
+std::u16string FindingText(const SlotFinding& finding) {
+  switch (finding.kind) {
+    case SlotFinding::Kind::Stale:
+      return FormatText(Tr(kStaleSlotTip), {FormatAsInt32(finding.disk.cluster), FormatAsInt32(finding.disk.size),
+                                            finding.disk.stored});
+    case SlotFinding::Kind::BadSize:
+      return FormatText(Tr(kBadSizeTip), {FormatAsInt32(finding.disk.size)});
+    case SlotFinding::Kind::Duplicate:
+      return FormatText(Tr(kDuplicateTip), {Widen(std::to_string(finding.otherRow + 1))});
+  }
+  return {};
+}
+
+std::u16string FindingsNotice(std::span<const SlotFinding> findings) {
+  std::vector<int> stale, badSize;
+  for (const SlotFinding& f : findings) {
+    if (f.kind == SlotFinding::Kind::Duplicate) continue;
+    std::vector<int>& rows = f.kind == SlotFinding::Kind::Stale ? stale : badSize;
+    if (rows.empty() || rows.back() != f.row) rows.push_back(f.row);
+  }
+  std::u16string notice;
+  auto add = [&](std::u16string line) {
+    if (!notice.empty()) notice += u'\n';
+    notice += line;
+  };
+  if (stale.size() == 1) add(FormatText(Tr(kStaleNotice), {Numbers(stale)}));
+  if (stale.size() > 1) add(FormatText(Tr(kStaleNoticeMany), {Widen(std::to_string(stale.size())), Numbers(stale)}));
+  if (badSize.size() == 1) add(FormatText(Tr(kBadSizeNotice), {Numbers(badSize)}));
+  if (badSize.size() > 1) add(FormatText(Tr(kBadSizeNoticeMany), {Numbers(badSize)}));
+  return notice;
+}
+
+std::vector<std::size_t> RelinkCandidates(std::span<const StickFile> files, const SlotDiskRef& disk, int mode,
+                                          const HxcFormat& format) {
+  std::vector<std::size_t> found;
+  if (disk.stored.empty()) return found;
+  const std::size_t bytes = NameBytes(mode, format);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const StickFile& file = files[i];
+    if (file.firstCluster == 0 || file.size == 0) continue;
+    if (file.shortName == disk.stored || StoredForm(file.name, bytes) == disk.stored) found.push_back(i);
+  }
+  return found;
+}
+
+}  // namespace flopdex
