@@ -651,14 +651,10 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const char16_t letter = static_cast<char16_t>(u'A' + i);
     const DriveInfo* info = drives.Find(letter);
     if (info == nullptr || drives.GetDriveType(letter) != DriveType::Removable) continue;
-    std::string label;
-    bool labelRead = false;
+    // The label the window's entry shows.
+    const std::string& label = info->label;
     for (const int mode : {kModeSelector, kModeHxc}) {
       if (!drives.RootFileExists(letter, SlotFileName(mode))) continue;
-      if (!labelRead) {
-        label = VolumeLabel(info->source);
-        labelRead = true;
-      }
       const std::u16string wideLetter(1, letter);
       const std::u16string slotFile = SlotFileName(mode);
       const std::u16string mountFolder = info->root.u16string();

@@ -13,7 +13,10 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <sstream>
+#include <vector>
 
 #include "BusApplication.h"
 #include "FatImage.h"
@@ -50,6 +53,9 @@ constexpr std::uint32_t kAdfSize = test::kAdfImageSize;
 const testing::Environment* const kQt =
     testing::AddGlobalTestEnvironment(new test::BusApplication("flopdex-e2e"));
 
+// The drive letters these tests' sticks get stay out of the user's letters file.
+const testing::Environment* const kRuntime = testing::AddGlobalTestEnvironment(new test::RuntimeDirEnvironment);
+
 bool HasEntry(CFlopdexDlg& dialog, const std::u16string& text) {
   for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
     if (dialog.DriveCombo().GetLBText(i) == text) return true;
@@ -64,10 +70,13 @@ int MessagesNaming(const RecordingMessageBox& messages, const std::u16string& te
 }
 
 // A stick image with a slot file and one .adf, labelled `label`.
-std::unique_ptr<FatImage> MakeStick(const std::filesystem::path& path, const std::string& label, bool hxc) {
+std::unique_ptr<FatImage> MakeStick(const std::filesystem::path& path, const std::string& label, bool hxc,
+                                    unsigned fatBits = 32) {
   FatImage::Options options;
   options.sizeBytes = 40ull << 20;
   options.label = label;
+  options.fatBits = fatBits;
+  if (fatBits != 32) options.sectorsPerCluster = 0;
   auto image = std::make_unique<FatImage>(path, options);
   image->AddFile("Only.adf", std::string(kAdfSize, 'o'));
   const std::uint32_t cluster = image->FirstCluster("Only.adf");
@@ -282,6 +291,96 @@ TEST(EndToEnd, ASecondStickMountedWhileTheWindowRunsComesAndGoes) {
   EXPECT_EQ(MessagesNaming(messages, firstEntry), 0);
   EXPECT_EQ(MessagesNaming(messages, u"SECOND"), 0);
   SetUDisksWaitHook({});
+}
+
+// The letter and label of the stick mounted at `folder`: in the window's
+// "Flash Drive:" entries ("E:\SELECTOR.ADF — LABEL (folder)") and in the lines
+// of `flopdex-cli drives` (letter, slot file, folder, source, label).
+struct Lettered {
+  char letter = 0;
+  std::string label;
+  bool operator==(const Lettered&) const = default;
+};
+
+Lettered InWindow(CFlopdexDlg& dialog, const std::filesystem::path& folder) {
+  const std::string tail = " (" + folder.string() + ")";
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    const std::string text = WideToUtf8(dialog.DriveCombo().GetLBText(i));
+    const std::size_t dash = text.find(" \u2014 ");
+    if (dash == std::string::npos || !text.ends_with(tail)) continue;
+    const std::size_t from = dash + std::strlen(" \u2014 ");
+    return {text[0], text.substr(from, text.size() - tail.size() - from)};
+  }
+  return {};
+}
+
+Lettered InDrivesCommand(const std::string& out, const std::filesystem::path& folder) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    if (cells.size() == 5 && cells[2] == folder.string()) return {cells[0][0], cells[4]};
+  }
+  return {};
+}
+
+TEST(EndToEnd, TheWindowAndTheDrivesCommandGiveEachStickOneLetterWhicheverComesFirst) {
+  if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  test::UDisksMock udisks("{}");
+  ASSERT_TRUE(udisks.Ready());
+  for (const bool gotekFirst : {true, false}) {
+    SCOPED_TRACE(gotekFirst ? "GOTEK512 first" : "FAT16STICK first");
+    TempDir dir;
+    // The letters file of this round only (the window reads the variable at each discovery).
+    const test::PrivateRuntimeDir run;
+    const std::string runtime = run.Path().string();
+    const auto gotekImage = MakeStick(dir / "gotek.img", "GOTEK512", false);
+    const auto fat16Image = MakeStick(dir / "fat16.img", "FAT16STICK", true, 16);
+    const std::filesystem::path gotekFolder = dir / "gotek", fat16Folder = dir / "fat16";
+    std::unique_ptr<FuseMount> gotek, fat16;
+    const std::function<void()> mountGotek = [&] { gotek = std::make_unique<FuseMount>(gotekImage->Path(), gotekFolder); };
+    const std::function<void()> mountFat16 = [&] { fat16 = std::make_unique<FuseMount>(fat16Image->Path(), fat16Folder); };
+    (gotekFirst ? mountGotek : mountFat16)();
+
+    const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
+    DriveTable drives;
+    DialogServices services = platform->Services(drives, SleepFor);
+    RecordingMessageBox messages;
+    CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
+    platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
+                     [&dialog] { dialog.OnDrivesChanged(); });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const std::filesystem::path& firstFolder = gotekFirst ? gotekFolder : fat16Folder;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, firstFolder).letter != 0; }, 20000));
+    const Lettered firstBefore = InWindow(dialog, firstFolder);
+
+    // The second stick comes while the window runs.
+    (gotekFirst ? mountFat16 : mountGotek)();
+    ASSERT_TRUE(gotek->Mounted() && fat16->Mounted()) << gotek->Error() << fat16->Error();
+    const std::filesystem::path& secondFolder = gotekFirst ? fat16Folder : gotekFolder;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, secondFolder).letter != 0; }, 20000));
+    EXPECT_EQ(InWindow(dialog, firstFolder), firstBefore);
+    EXPECT_NE(InWindow(dialog, firstFolder).letter, InWindow(dialog, secondFolder).letter);
+    EXPECT_EQ(InWindow(dialog, gotekFolder).label, "GOTEK512");
+    EXPECT_EQ(InWindow(dialog, fat16Folder).label, "FAT16STICK");
+    // drives, started now, says the same of both.
+    const test::ProgramResult both = test::RunProgram({FLOPDEX_CLI, "drives"}, {"XDG_RUNTIME_DIR=" + runtime});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    for (const auto* folder : {&gotekFolder, &fat16Folder}) {
+      EXPECT_EQ(InDrivesCommand(both.out, *folder), InWindow(dialog, *folder)) << both.out;
+    }
+
+    // The first stick goes: the second keeps its letter in the window and in drives.
+    const Lettered second = InWindow(dialog, secondFolder);
+    (gotekFirst ? gotek : fat16).reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, firstFolder).letter == 0; }, 20000));
+    EXPECT_EQ(InWindow(dialog, secondFolder), second);
+    const test::ProgramResult one = test::RunProgram({FLOPDEX_CLI, "drives"}, {"XDG_RUNTIME_DIR=" + runtime});
+    EXPECT_EQ(InDrivesCommand(one.out, secondFolder), second) << one.out;
+    dialog.hide();
+  }
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ struct CliRun {
   std::string out, err;
 };
 
+// Letters for drives stay out of the user's letters file.
+const testing::Environment* const kRuntime = testing::AddGlobalTestEnvironment(new RuntimeDirEnvironment);
+
 CliRun RunInProcess(const std::vector<std::string>& args, const std::string& input = {}, const CliHooks& hooks = {}) {
   std::istringstream in(input);
   std::ostringstream out, err;
