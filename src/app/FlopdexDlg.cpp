@@ -213,6 +213,22 @@ bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
     m_filter->clear();
     return true;
   }
+  if (watched == m_filter && event->type() == QEvent::KeyPress) {
+    // Enter in the filter never presses Save: it goes to the first row shown,
+    // where the next Enter adds it (one key press never changes the table).
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      for (int row = 0; row < m_listAdfs->GetItemCount(); ++row) {
+        if (m_listAdfs->IsRowFiltered(row)) continue;
+        m_listAdfs->SetItemState(-1, 0, CListCtrl::kStateSelected);
+        m_listAdfs->SetItemState(row, CListCtrl::kStateSelected | CListCtrl::kStateFocused,
+                                 CListCtrl::kStateSelected | CListCtrl::kStateFocused);
+        m_listAdfs->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+      return true;
+    }
+  }
   if (event->type() == QEvent::Resize && watched == m_listSlots->viewport() && m_emptyHint != nullptr) {
     m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
   }

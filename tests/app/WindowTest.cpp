@@ -643,6 +643,30 @@ TEST_F(WindowTest, TheFilterNarrowsTheAdfListAndDragAndKeysWorkOnItsRows) {
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "s1.adf", "s2.adf", "s3.adf"}));
   EXPECT_EQ(slotList.GetItemData(0), image.FirstCluster("GAMES/Keep (Disk 2).adf"));
 
+  // Enter in the field never saves: it goes to the first row shown, and only
+  // the next Enter (in the list) adds it; in a field that shows no row it does nothing.
+  filter.clear();
+  QTest::keyClicks(&filter, QStringLiteral("no such disk"));
+  filter.setFocus();
+  QTest::keyClick(&filter, Qt::Key_Return);
+  EXPECT_EQ(dialog->focusWidget(), &filter);
+  filter.clear();
+  QTest::keyClicks(&filter, QStringLiteral("keep"));
+  Click(RowPoint(slotList, 0));
+  filter.setFocus();
+  QTest::keyClick(&filter, Qt::Key_Return);
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(dialog->focusWidget(), &adfList);
+  EXPECT_EQ(Selected(adfList), (std::vector<int>{AdfRow("Keep (Disk 1).adf")}));
+  EXPECT_EQ(adfList.currentIndex().row(), AdfRow("Keep (Disk 1).adf"));
+  EXPECT_EQ(slotList.GetItemCount(), 4);
+  QCoreApplication::processEvents();  // the commands follow the selection
+  QTest::keyClick(&adfList, Qt::Key_Return);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "Keep (Disk 1).adf", "s1.adf",
+                                                           "s2.adf", "s3.adf"}));
+  EXPECT_TRUE(boxes.seen.empty());
+  dialog->Editor().Undo();
+
   // Ctrl+A takes the rows in view only; Enter adds them after the selected slot.
   filter.clear();
   QTest::keyClicks(&filter, QStringLiteral("sky"));
