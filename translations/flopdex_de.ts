@@ -398,5 +398,13 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
         <source>&amp;Redo %1</source>
         <translation>&amp;Wiederholen: %1</translation>
     </message>
+    <message>
+        <source>Nothing to save: the slot list is unchanged since it was loaded or saved.</source>
+        <translation>Nichts zu speichern: Die Slot-Liste ist seit dem Laden oder Speichern unverändert.</translation>
+    </message>
+    <message>
+        <source>Nothing to save: no slot file is loaded.</source>
+        <translation>Nichts zu speichern: Es ist keine Slot-Datei geladen.</translation>
+    </message>
 </context>
 </TS>

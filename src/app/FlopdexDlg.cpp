@@ -142,7 +142,10 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
     connect(field, &QLineEdit::textChanged, field, [field] { field->setCursorPosition(0); });
   }
   // The title carries the modified mark while the table has unsaved edits.
-  m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
+  m_editor->SetModifiedHandler([this](bool modified) {
+    setWindowModified(modified);
+    UpdateActions();
+  });
   CreateActions();
   m_autoScroll.setInterval(kAutoScrollMs);
   connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });

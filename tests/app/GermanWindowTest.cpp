@@ -289,18 +289,20 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        {"Das Flash-Laufwerk konnte nicht entfernt werden!\n\nSie haben die Berechtigung abgebrochen, daher wurde das "
         "Entfernen nicht erneut versucht."},
        {okButton}},
-      {"an unreadable slot file, then Save",
+      {"an unreadable slot file; Save is disabled after it and says why",
        [](GermanWindowTest& t) {
          t.MakeDrive();
          std::filesystem::resize_file(t.root / "SELECTOR.ADF", 100);  // ends before the table's header
        },
        openAnd([&](GermanWindowTest& t) {
          EXPECT_EQ(WideToUtf8(t.dialog->SlotList().GetItemText(0, 1)), "Fehler beim Lesen der Select.ADF-Daten!");
+         EXPECT_FALSE(t.dialog->Control(IDOK)->isEnabled());
+         EXPECT_EQ(t.dialog->Control(IDOK)->toolTip().toStdString(),
+                   "Nichts zu speichern: Es ist keine Slot-Datei geladen.");
          save(t);
        }),
-       {"ADF-Info nicht gelesen",
-        "Nichts wurde gespeichert: Die Slot-Datei dieses Laufwerks konnte nicht gelesen werden."},
-       {okButton, okButton}},
+       {"ADF-Info nicht gelesen"},
+       {okButton}},
       {"a slot file that is not on the drive's device",
        [](GermanWindowTest& t) {
          t.MakeDrive();

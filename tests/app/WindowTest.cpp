@@ -8,7 +8,7 @@
 namespace flopdex {
 namespace {
 
-TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
+TEST_F(WindowTest, StartsEmptyWithSaveDisabledWhenNoDriveIsFound) {
   drives = DriveTable();
   dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex"));
@@ -40,9 +40,15 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   EXPECT_FALSE(dialog->AdfCountEdit().isEnabled());
   EXPECT_TRUE(boxes.seen.empty());
 
-  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  // Nothing to save: Save is disabled and says why, Ctrl+S does nothing, Close ends the window.
+  auto* save = static_cast<QPushButton*>(dialog->Control(IDOK));
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->toolTip(), QStringLiteral("Nothing to save: no slot file is loaded."));
+  QTest::keyClick(dialog.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialog->isVisible());
+  QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
   EXPECT_TRUE(boxes.seen.empty());
 }
 
@@ -114,8 +120,8 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
     }
     w = w->nextInFocusChain();
   }
-  // The counters are disabled, so they take no focus.
-  EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1004, 1005, 1006, 1007, 1008}));
+  // The counters are disabled, so they take no focus; so is Save with nothing loaded.
+  EXPECT_EQ(order, (std::vector<int>{IDCANCEL, 1000, 1001, 1004, 1005, 1006, 1007, 1008}));
 }
 
 TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
@@ -410,8 +416,17 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   MakeDrive();
   Open();
   const Bytes before = ReadFileBytes(root / "SELECTOR.ADF");
+  // Save (button and Ctrl+S) only while the table differs from the one loaded or saved.
+  auto* save = static_cast<QPushButton*>(dialog->Control(IDOK));
+  const QString unchanged = QStringLiteral("Nothing to save: the slot list is unchanged since it was loaded or saved.");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->toolTip(), unchanged);
+  QTest::keyClick(dialog.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(boxes.seen.empty());
   Click(RowPoint(dialog->AdfList(), 2));
   Drag(RowPoint(dialog->AdfList(), 2), RowPoint(dialog->SlotList(), 0));
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(save->toolTip().isEmpty());
   boxes.Queue(QMessageBox::No);
   QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kSaveSelectorQuestion)}));
@@ -427,6 +442,11 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(test::SelectorEntry(after, k).name, names[k]);
   EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("Quiet Harbour.adf"));
   EXPECT_EQ(test::SelectorEntry(after, 0).size, 3000u);
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->toolTip(), unchanged);
+  // Undo leaves the saved table: there is something to save again.
+  dialog->Editor().Undo();
+  EXPECT_TRUE(save->isEnabled());
 }
 
 TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
