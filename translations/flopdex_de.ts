@@ -406,5 +406,13 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
         <source>Nothing to save: no slot file is loaded.</source>
         <translation>Nichts zu speichern: Es ist keine Slot-Datei geladen.</translation>
     </message>
+    <message>
+        <source>1 slot copied</source>
+        <translation>1 Slot kopiert</translation>
+    </message>
+    <message>
+        <source>%1 slots copied</source>
+        <translation>%1 Slots kopiert</translation>
+    </message>
 </context>
 </TS>

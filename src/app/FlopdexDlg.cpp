@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -429,6 +430,12 @@ void CFlopdexDlg::OnSave() {
 void CFlopdexDlg::OnCopyToClipboard() {
   // Qt text: the platform's own encoding of the clipboard (UTF-8 on Linux desktops).
   QGuiApplication::clipboard()->setText(QString::fromStdU16String(m_editor->BuildClipboardText()));
+  // The button says what it did, at once and as its tooltip.
+  const int mode = m_editor->m_nMode;
+  const int count = mode == kModeSelector || mode == kModeHxc ? m_listSlots->GetItemCount() : 0;
+  QWidget& button = *Control(IDC_BUTTON_CLIPBOARD);
+  button.setToolTip(count == 1 ? tr("1 slot copied") : tr("%1 slots copied").arg(count));
+  QToolTip::showText(button.mapToGlobal(QPoint(0, button.height())), button.toolTip(), &button);
 }
 
 void CFlopdexDlg::OnSafeRemoval() { m_editor->OnSafeRemoval(); }

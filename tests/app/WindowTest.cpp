@@ -456,6 +456,14 @@ TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
   if (QGuiApplication::platformName() != QStringLiteral("wayland")) {
     QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+    // The button tells what it did (as its tooltip, shown at once).
+    EXPECT_EQ(dialog->Control(IDC_BUTTON_CLIPBOARD)->toolTip(), QStringLiteral("3 slots copied"));
+    dialog->SlotList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    dialog->SlotList().SetItemState(1, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    dialog->Editor().RemoveSelectedSlots();
+    QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
+    EXPECT_EQ(dialog->Control(IDC_BUTTON_CLIPBOARD)->toolTip(), QStringLiteral("1 slot copied"));
+    dialog->Editor().Undo();
   }
 
   QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(dialog->SlotList(), 1));
