@@ -363,9 +363,8 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
          save(t);
        }),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "Das Flash-Laufwerk wurde seit dem Laden entfernt oder gewechselt.",
-        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nDas Flash-Laufwerk wurde seit dem Laden entfernt oder gewechselt."},
+       {yesNo, okButton}},
       {"the loaded drive gone with unsaved edits", plain,
        openAnd([&entry](GermanWindowTest& t) {
          t.AddByEnter("SKY.ADF");
@@ -382,16 +381,16 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        {"ADF-Eintrag nicht gelesen"}, {okButton}},
       {"a short header write at Save", faults({.failWrite = 1}), openAnd(addAndSave),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "ADF-Info nicht geschrieben", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nADF-Info nicht geschrieben"},
+       {yesNo, okButton}},
       {"a short record write at Save", faults({.failWrite = 2}), openAnd(addAndSave),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "Fehler: ADF-Eintrag nicht korrekt geschrieben!", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nFehler: ADF-Eintrag nicht korrekt geschrieben!"},
+       {yesNo, okButton}},
       {"a failed positioning at Save", faults({.failSeek = 3}), openAnd(addAndSave),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "falsche Dateiposition", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nfalsche Dateiposition"},
+       {yesNo, okButton}},
       {"the loaded drive gone", plain,
        openAnd([&entry](GermanWindowTest& t) {
          entry = WideToUtf8(t.dialog->DriveCombo().GetLBText(0));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -31,11 +32,13 @@
 #include "app/SystemPlatform.h"
 #include "app/core/AdfFill.h"
 #include "app/core/DriveEntries.h"
+#include "app/core/SlotListEditor.h"
 #include "common/Text.h"
 #include "platform/linux/DriveWatcher.h"
 #include "platform/linux/LinuxDrives.h"
 #include "platform/linux/UDisks2.h"
 #include "removal/linux/LinuxDeviceManager.h"
+#include "resources/Templates.h"
 #include "ui/MessageBox.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -381,6 +384,46 @@ TEST(EndToEnd, TheWindowAndTheDrivesCommandGiveEachStickOneLetterWhicheverComesF
     EXPECT_EQ(InDrivesCommand(one.out, secondFolder), second) << one.out;
     dialog.hide();
   }
+}
+
+TEST(EndToEnd, ASaveToAReadOnlyStickShowsOneBoxThatSaysWhy) {
+  if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  test::UDisksMock udisks("{}");
+  ASSERT_TRUE(udisks.Ready());
+  TempDir dir;
+  const auto image = MakeStick(dir / "ro.img", "READONLY", false);
+  FuseMount mount(image->Path(), dir / "ro", FuseMount::Access::ReadOnly);
+  ASSERT_TRUE(mount.Mounted()) << mount.Error();
+
+  const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
+  DriveTable drives;
+  DialogServices services = platform->Services(drives, SleepFor);
+  RecordingMessageBox messages;
+  CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000));
+  const std::u16string entry = EntryOf(drives, image->Path(), u"SELECTOR.ADF");
+  ASSERT_FALSE(entry.empty());
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    if (dialog.DriveCombo().GetLBText(i) == entry && i != dialog.DriveCombo().GetCurSel()) {
+      dialog.DriveCombo().SetCurSel(i);
+      emit dialog.DriveCombo().activated(i);
+    }
+  }
+  ASSERT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), entry);
+  ASSERT_GT(dialog.AdfList().GetItemCount(), 0);
+  dialog.AdfList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+  dialog.Editor().AddSelectedAdfs(false);
+  const std::vector<unsigned char> before = test::ReadFileBytes(mount.MountPoint() / "SELECTOR.ADF");
+
+  messages.Clear();
+  QTest::mouseClick(dialog.Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{
+                                  kSaveSelectorQuestion, std::u16string(kSaveFailed) +
+                                                             u"\n\nCould not open SELECTOR.ADF for writing!\n\n" +
+                                                             Utf8ToWide(std::strerror(EROFS))}));
+  EXPECT_EQ(test::ReadFileBytes(mount.MountPoint() / "SELECTOR.ADF"), before);
 }
 
 }  // namespace
