@@ -614,6 +614,41 @@ TEST_F(WindowTest, EveryEditByKeyAndItsUndoAndRedo) {
   EXPECT_EQ(test::SelectorEntry(saved, 0).name, "Keep (Disk 1).adf");
 }
 
+TEST_F(WindowTest, UndoAndRedoSelectTheRowsPutBackAndMakeOneOfThemCurrent) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto key = [&](QWidget& w, Qt::Key k, Qt::KeyboardModifiers m = {}) {
+    w.setFocus();
+    QTest::keyClick(&w, k, m);
+  };
+  // A slot removed, another row clicked, Ctrl+Z: the slot put back is the
+  // selection and the current row; nothing else is highlighted.
+  Click(RowPoint(slotList, 0));
+  key(slotList, Qt::Key_Delete);
+  Click(RowPoint(slotList, 1));
+  key(slotList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{0}));
+  EXPECT_EQ(slotList.currentIndex().row(), 0);
+
+  // Two slots added, the last one clicked, undone and made again: both are
+  // selected, the first of them current.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(adfList, 0));
+  Click(RowPoint(adfList, 2), Qt::ControlModifier);
+  key(adfList, Qt::Key_Return);
+  ASSERT_EQ(slotList.GetItemCount(), 5);
+  Click(RowPoint(slotList, 4));
+  key(slotList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Selected(slotList).empty());
+  EXPECT_EQ(slotList.currentIndex().row(), 1);  // where the rows were
+  key(slotList, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{1, 2}));
+  EXPECT_EQ(slotList.currentIndex().row(), 1);
+}
+
 // The rows the ADF list shows, by file name.
 std::vector<std::string> ShownNames(const QtListCtrl& list) {
   std::vector<std::string> names;
