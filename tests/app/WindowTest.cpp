@@ -649,6 +649,26 @@ TEST_F(WindowTest, UndoAndRedoSelectTheRowsPutBackAndMakeOneOfThemCurrent) {
   EXPECT_EQ(slotList.currentIndex().row(), 1);
 }
 
+TEST_F(WindowTest, TheWindowGetsTheFocusBackAfterAMessageBox) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  // No window manager gives the activation back here (offscreen, headless
+  // compositor): the window takes it itself, with the focus where it was.
+  Click(RowPoint(slotList, 0));
+  slotList.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &slotList);
+  QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(slotList, 1));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }));
+  EXPECT_EQ(QApplication::focusWidget(), &slotList);
+  // So the window's keys work at once: Ctrl+S after an edit asks its question.
+  dialog->Editor().RemoveSelectedSlots();
+  QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Texts().at(1), WideToUtf8(kSaveSelectorQuestion));
+}
+
 // The rows the ADF list shows, by file name.
 std::vector<std::string> ShownNames(const QtListCtrl& list) {
   std::vector<std::string> names;
