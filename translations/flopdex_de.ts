@@ -56,7 +56,7 @@
         <translation>Fehler bitte im Issue-Tracker melden.</translation>
     </message>
     <message>
-        <source>Editor for Gotek  and HxC drives for Amiga</source>
+        <source>Editor for Gotek and HxC drives for Amiga</source>
         <translation>Editor für Gotek- und HxC-Laufwerke für den Amiga</translation>
     </message>
     <message>
@@ -350,6 +350,27 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
     <message>
         <source>Filter</source>
         <translation>Filter</translation>
+    </message>
+</context>
+<context>
+    <name>flopdex::CAboutDlg</name>
+    <message>
+        <source>Keys:
+Enter, Insert: add the selected images to the slot list
+Shift+Enter: add the image as Disk B (HXCSDFE.CFG)
+Delete: remove the selected slots
+Alt+Up, Alt+Down: move the selected slots
+Ctrl+Z, Ctrl+Y: undo, redo
+Ctrl+F: filter the image list
+Ctrl+S: save</source>
+        <translation>Tasten:
+Eingabe, Einfg: die gewählten ADF-Dateien zur Slot-Liste hinzufügen
+Umschalt+Eingabe: die ADF-Datei als Disk B hinzufügen (HXCSDFE.CFG)
+Entf: die gewählten Slots entfernen
+Alt+Hoch, Alt+Runter: die gewählten Slots verschieben
+Strg+Z, Strg+Y: rückgängig, wiederholen
+Strg+F: die ADF-Liste filtern
+Strg+S: speichern</translation>
     </message>
 </context>
 <context>

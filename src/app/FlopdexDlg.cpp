@@ -447,7 +447,19 @@ void CFlopdexDlg::OnAbout() {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, AboutDialogTemplate(), [this](const BuiltDialog& built) { ArrangeAboutBox(*this, built); });
+  // The window's keys, as `man flopdex` lists them.
+  m_keys = new QLabel(tr("Keys:\n"
+                         "Enter, Insert: add the selected images to the slot list\n"
+                         "Shift+Enter: add the image as Disk B (HXCSDFE.CFG)\n"
+                         "Delete: remove the selected slots\n"
+                         "Alt+Up, Alt+Down: move the selected slots\n"
+                         "Ctrl+Z, Ctrl+Y: undo, redo\n"
+                         "Ctrl+F: filter the image list\n"
+                         "Ctrl+S: save"),
+                      this);
+  m_keys->setTextFormat(Qt::PlainText);
+  m_built = BuildDialog(*this, AboutDialogTemplate(),
+                        [this](const BuiltDialog& built) { ArrangeAboutBox(*this, built, m_keys); });
   if (auto* ok = m_built.As<QPushButton>(IDOK)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -111,7 +111,7 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, const BuiltDialog& built) {
   return *filter;
 }
 
-void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
+void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built, QWidget* keys) {
   auto* grid = new QGridLayout(&dialog);
   int row = 0;
   for (const BuiltDialog::Control& control : built.Controls()) {
@@ -126,6 +126,7 @@ void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
         break;
     }
   }
+  if (keys != nullptr) grid->addWidget(keys, row++, 1);
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(1, 1);
   auto& ok = Need<QPushButton>(built, IDOK);

@@ -120,7 +120,7 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
       {u"Flopdex, Version 0.2", "Flopdex, Version 0.2"},
       {u"Free software under the MIT License.", "Freie Software unter der MIT-Lizenz."},
       {u"Report problems on the issue tracker.", "Fehler bitte im Issue-Tracker melden."},
-      {u"Editor for Gotek  and HxC drives for Amiga", "Editor für Gotek- und HxC-Laufwerke für den Amiga"},
+      {u"Editor for Gotek and HxC drives for Amiga", "Editor für Gotek- und HxC-Laufwerke für den Amiga"},
       {u"Will edit the file SELECTOR.ADF or HXCSDFE.CFG", "Bearbeitet die Datei SELECTOR.ADF oder HXCSDFE.CFG"},
   };
   for (const auto& [english, german] : aboutLabels) {
@@ -128,6 +128,7 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
     ASSERT_NE(label, nullptr) << german;
     EXPECT_EQ(label->text().toStdString(), german);
   }
+  EXPECT_TRUE(about.Keys().text().startsWith(QStringLiteral("Tasten:\nEingabe, Einfg: ")));
   auto* ok = about.Built().As<QPushButton>(IDOK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->text().toStdString(), "OK");
@@ -146,6 +147,8 @@ TEST_F(GermanWindowTest, OpensWithinTheScreensFreeAreaWithEveryTextWhole) {
   for (const BuiltDialog::Control& c : about.Built().Controls()) {
     EXPECT_GE(c.widget->width(), c.widget->sizeHint().width()) << &c - about.Built().Controls().data();
   }
+  EXPECT_GE(about.Keys().width(), about.Keys().sizeHint().width());
+  EXPECT_GE(about.Keys().height(), about.Keys().sizeHint().height());
 }
 
 TEST_F(GermanWindowTest, TheMarksTooltipsAreGerman) {

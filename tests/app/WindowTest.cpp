@@ -1080,8 +1080,16 @@ TEST(AboutBoxTest, FollowsTemplate100) {
   }
   ASSERT_EQ(labels.size(), 5u);
   EXPECT_EQ(labels[0], "Flopdex, Version 0.2");
-  EXPECT_EQ(labels[3], "Editor for Gotek  and HxC drives for Amiga");
+  EXPECT_EQ(labels[3], "Editor for Gotek and HxC drives for Amiga");
   EXPECT_EQ(labels[4], "Will edit the file SELECTOR.ADF or HXCSDFE.CFG");
+  // Below them, the window's keys.
+  const QStringList keys = about.Keys().text().split(u'\n');
+  EXPECT_EQ(keys.front(), QStringLiteral("Keys:"));
+  for (const char* key : {"Enter, Insert:", "Shift+Enter:", "Delete:", "Alt+Up, Alt+Down:", "Ctrl+Z, Ctrl+Y:",
+                          "Ctrl+F:", "Ctrl+S:"}) {
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [&](const QString& line) { return line.startsWith(key); }), 1)
+        << key;
+  }
   EXPECT_FALSE(static_cast<QLabel*>(controls[0].widget)->pixmap().isNull());
   auto* ok = qobject_cast<QPushButton*>(controls[3].widget);
   ASSERT_NE(ok, nullptr);
