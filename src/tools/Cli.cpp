@@ -353,8 +353,13 @@ class RowPrinter final : public CListCtrl {
   std::string m_pathUtf8;
 };
 
+// A usage error: the problem, the one usage line of the command and where the
+// whole help is.
 int Usage(std::ostream& err, const std::string& problem, const char* usage) {
-  err << kTool << ": " << TerminalSafeUtf8(problem) << '\n' << usage;
+  const std::string_view text = usage;
+  const std::string_view line =
+      usage == kUsage ? "Usage: flopdex-cli scan|slots|drives|export|apply ..." : text.substr(0, text.find('\n'));
+  err << kTool << ": " << TerminalSafeUtf8(problem) << '\n' << line << "\ntry --help\n";
   return 2;
 }
 

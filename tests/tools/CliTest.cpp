@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -197,12 +198,12 @@ TEST(CliUsage, HelpAndBadUsage) {
       {{"scan", "--help"}, 0, "Usage: flopdex-cli scan SOURCE\n\nReads"},
       {{"slots", "--help"}, 0, "Usage: flopdex-cli slots [--kind selector|hxc] FILE\n\nPrints"},
       {{"--version"}, 0, "flopdex-cli " FLOPDEX_VERSION "\n"},
-      {{}, 2, "flopdex-cli: no command given\nUsage:"},
+      {{}, 2, "flopdex-cli: no command given\nUsage: flopdex-cli scan|slots|drives|export|apply ...\ntry --help\n"},
       {{"list"}, 2, "flopdex-cli: unknown command list\n"},
       {{"scan"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
       {{"scan", "a.img", "b.img"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
       {{"scan", "--fast", "a.img"}, 2, "flopdex-cli: unknown option --fast\n"},
-      {{"slots"}, 2, "flopdex-cli: slots takes one FILE\n"},
+      {{"slots"}, 2, "flopdex-cli: slots takes one FILE\nUsage: flopdex-cli slots [--kind selector|hxc] FILE\ntry --help\n"},
       {{"slots", "x.cfg", "--kind"}, 2, "flopdex-cli: --kind needs selector or hxc\n"},
       {{"slots", "--kind", "gotek", "x.cfg"}, 2, "flopdex-cli: unknown kind gotek\n"},
       {{"slots", "notes.txt"}, 2, "flopdex-cli: cannot tell the kind of notes.txt from its name; give --kind\n"},
@@ -224,6 +225,15 @@ TEST(CliUsage, HelpAndBadUsage) {
     const std::string& text = c.exitCode == 0 ? r.out : r.err;
     EXPECT_TRUE(text.starts_with(c.start)) << text;
     EXPECT_EQ(c.exitCode == 0 ? r.err : r.out, "");
+    if (c.exitCode == 2) {
+      // A usage error: the problem, one usage line of the command, where the help is.
+      const std::string usage = text.substr(text.find('\n') + 1);
+      EXPECT_TRUE(usage.starts_with(c.args.empty() || c.args[0] == "list" ? "Usage: flopdex-cli scan|slots|"
+                                                                        : "Usage: flopdex-cli " + c.args[0]))
+          << text;
+      EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 2) << text;
+      EXPECT_TRUE(usage.ends_with("\ntry --help\n")) << text;
+    }
   }
 }
 
