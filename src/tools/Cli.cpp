@@ -124,6 +124,9 @@ constexpr char kDrivesUsage[] =
     "             \"mountFolder\": \"/media/stick\", \"rawSource\": \"/dev/sdb1\",\n"
     "             \"label\": \"GOTEK\"}]}\n"
     "\n"
+    "With no such drive it says \"no drive with a slot file found\" on standard\n"
+    "error.\n"
+    "\n"
     "Exit status: 0 listed (also when there is none), 2 bad usage.\n";
 
 constexpr char kExportUsage[] =
@@ -634,7 +637,7 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
 // --- Drives, export and apply -------------------------------------------------------
 
-int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   ParsedArgs parsed;
   const std::string problem = ParseArgs(args, {kJsonOption}, parsed);
   if (!problem.empty()) return Usage(err, problem, kDrivesUsage);
@@ -646,7 +649,11 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const bool json = parsed.Has("--json");
 
   DriveTable drives;
-  DiscoverSystemDrives(drives);
+  if (hooks.discoverDrives) {
+    hooks.discoverDrives(drives);
+  } else {
+    DiscoverSystemDrives(drives);
+  }
   std::string text = json ? "{\"drives\": [" : "";
   bool first = true;
   std::uint32_t mask = drives.GetLogicalDrives();
@@ -683,6 +690,8 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (json) text += first ? "]}\n" : "\n]}\n";
   out << text;
   out.flush();
+  // Nothing on standard output is an answer too, but a person reads it as a fault.
+  if (first) err << kTool << ": no drive with a slot file found\n";
   return 0;
 }
 
@@ -1062,7 +1071,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
   }
   if (command == "scan") return Scan(args, out, err);
   if (command == "slots") return Slots(args, out, err);
-  if (command == "drives") return Drives(args, out, err);
+  if (command == "drives") return Drives(args, out, err, hooks);
   if (command == "export") return Export(args, out, err);
   if (command == "apply") return Apply(args, in, out, err, hooks);
   return Usage(err, "unknown command " + command, kUsage);

@@ -21,6 +21,7 @@
 #include "TempDir.h"
 #include "app/core/SlotListEditor.h"
 #include "common/Text.h"
+#include "platform/DriveTable.h"
 #include "tools/Cli.h"
 #include "tree/FilesTable.h"
 
@@ -402,6 +403,39 @@ std::vector<std::string> DriveLine(const std::string& listing, const fs::path& m
   return {};
 }
 
+TEST(CliDrives, NoDriveWithASlotFileIsSaidOnStandardError) {
+  TempDir dir;
+  fs::create_directories(dir / "empty");
+  fs::create_directories(dir / "fixed");
+  WriteFileBytes(dir / "fixed/SELECTOR.ADF", {0});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<DriveInfo> drives;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no drive at all", {"drives"}, {}, ""},
+      {"no drive at all, as JSON", {"drives", "--json"}, {}, "{\"drives\": []}\n"},
+      {"a removable drive without a slot file", {"drives"},
+       {DriveInfo{dir / "empty", "/dev/sdx1", SourceKind::BlockDevice, DriveType::Removable, "empty"}}, ""},
+      {"a fixed drive with one", {"drives"},
+       {DriveInfo{dir / "fixed", "/dev/sdy1", SourceKind::BlockDevice, DriveType::Fixed, "fixed"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliHooks hooks;
+    hooks.discoverDrives = [&](DriveTable& table) {
+      char16_t letter = u'D';
+      for (const DriveInfo& info : c.drives) table.Add(letter++, info);
+    };
+    const CliRun run = RunInProcess(c.args, {}, hooks);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "flopdex-cli: no drive with a slot file found\n");
+  }
+}
+
 TEST(CliApply, DrivesOffersAMountedStickByLetterAndFolder) {
   if (!FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   TempDir dir;
@@ -411,6 +445,7 @@ TEST(CliApply, DrivesOffersAMountedStickByLetterAndFolder) {
 
   const CliRun drives = RunInProcess({"drives"});
   ASSERT_EQ(drives.exitCode, 0) << drives.err;
+  EXPECT_EQ(drives.err, "");
   const std::vector<std::string> line = DriveLine(drives.out, mount.MountPoint());
   ASSERT_EQ(line.size(), 5u) << drives.out;
   EXPECT_EQ(line[0].size(), 1u);
