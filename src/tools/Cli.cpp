@@ -1006,6 +1006,8 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
   ErrorStream errors(err);
   std::string listText;
   if (!ReadList(listName, in, listText, errors)) return 1;
+  // Editors on Windows start a UTF-8 file with a byte-order mark: not a part of the first line.
+  if (listText.starts_with("\xEF\xBB\xBF")) listText.erase(0, 3);
   LoadedTarget loaded;
   if (const int status = LoadTarget(parsed.operands[0], mode, !dryRun, loaded, errors); status != 0) return status;
   const int targetMode = loaded.target.mode;

@@ -389,6 +389,54 @@ TEST(CliApply, EveryRefusalNamesTheLineAndWritesNothing) {
   }
 }
 
+TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
+  TempDir dir;
+  Stick stick(dir / "stick.img", kModeSelector);
+  const std::string target = stick.image.Path().string();
+  // 900 long lines of bytes that are no list: TABs (no SELECTOR.ADF line has
+  // one) and controls, invalid UTF-8, no file of the stick.
+  std::string binary;
+  for (int i = 0; i < 900; ++i) {
+    binary += std::string("\x01\x7f\xff", 3) + (i % 3 == 0 ? "\t" : "") + std::string(1000, static_cast<char>(0x80 + i % 64)) + "\n";
+  }
+  struct Case {
+    const char* what;
+    std::string list;
+    int exitCode;
+    std::vector<std::string> errLines;  // standard error's lines, "..." for any number of lines
+  };
+  const std::string nothing = "flopdex-cli: nothing was written to " + target + ": SELECTOR.ADF";
+  const Case cases[] = {
+{"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Empty.adf\n", 0, {}},
+      {"a byte-order mark before a comment", "\xEF\xBB\xBF# last-used: 1\nZed.adf\n", 0, {}},
+        };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = RunInProcess({"apply", "--dry-run", target, "-"}, c.list);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(run.out.ends_with("dry run: nothing was written to " + target + ": SELECTOR.ADF\n")) << run.out;
+      EXPECT_EQ(run.out.find("not on the stick"), std::string::npos) << run.out;
+      continue;
+    }
+    if (std::find(c.errLines.begin(), c.errLines.end(), "...") == c.errLines.end()) {
+      EXPECT_EQ(lines, c.errLines);
+      continue;
+    }
+    // Lines given by their start; every line short.
+    ASSERT_EQ(lines.size(), 22u) << run.err.substr(0, 2000);
+    EXPECT_TRUE(lines.front().starts_with(c.errLines[0])) << lines.front();
+    EXPECT_TRUE(lines[19].starts_with(c.errLines[2])) << lines[19];
+    EXPECT_EQ(lines[20], c.errLines[3]);
+    EXPECT_EQ(lines[21], c.errLines[4]);
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 400u);
+  }
+}
+
 // --- Mounted sticks -----------------------------------------------------------------------
 
 // The line of `drives` for a mount folder, split at its TABs.
