@@ -1018,12 +1018,17 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
     errors.Line("nothing was written to " + loaded.target.display);
     return 1;
   };
+  // Every problem of the list in one run, in line order: the lines that do not
+  // read as slots and the slots that the stick or the table cannot give.
   const SlotList list = ParseSlotList(listText, targetMode);
-  if (!list.errors.empty()) return report(list.errors);
   MemoryListCtrl rows;
   InsertSlotColumns(rows, targetMode);
   const BuiltTable built = BuildSlotRows(loaded.table, list, *loaded.stick, rows);
-  if (!built.errors.empty()) return report(built.errors);
+  std::vector<ListError> problems = list.errors;
+  problems.insert(problems.end(), built.errors.begin(), built.errors.end());
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const ListError& a, const ListError& b) { return a.line < b.line; });
+  if (!problems.empty()) return report(problems);
 
   if (dryRun) {
     std::string text;

@@ -409,6 +409,14 @@ TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
   const Case cases[] = {
 {"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Empty.adf\n", 0, {}},
       {"a byte-order mark before a comment", "\xEF\xBB\xBF# last-used: 1\nZed.adf\n", 0, {}},
+      {"syntax and lookup errors together, in line order",
+       "GAMES/Nope.adf\nZed.adf\tGAMES/Empty.adf\nZed.adf\nDEMOS/Gone.adf\nGAMES\\qx.adf\n",
+       1,
+       {"flopdex-cli: standard input: line 1: GAMES/Nope.adf: no .adf file at this path on the stick",
+        "flopdex-cli: standard input: line 2: a SELECTOR.ADF slot holds one image: the line has a TAB",
+        "flopdex-cli: standard input: line 4: DEMOS/Gone.adf: no .adf file at this path on the stick",
+        "flopdex-cli: standard input: line 5: GAMES\\qx.adf: unknown escape \\q (a backslash is written \\\\)",
+        nothing}},
         };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
