@@ -1013,8 +1013,23 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
   const int targetMode = loaded.target.mode;
 
   const std::string listLabel = listName == "-" ? "standard input" : listName;
+  // The first problems, each on one line of reasonable length (a line of a
+  // binary file can be megabytes long), and how many more there are.
   auto report = [&](const std::vector<ListError>& problems) {
-    for (const ListError& e : problems) errors.Line(listLabel + ": " + e.Message());
+    constexpr std::size_t kShown = 20, kLongest = 200;
+    for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) {
+      std::string text = problems[i].Message();
+      if (text.size() > kLongest) {
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        text += "\u2026";
+      }
+      errors.Line(listLabel + ": " + text);
+    }
+    if (problems.size() > kShown) {
+      errors.Line(listLabel + ": \u2026 and " + std::to_string(problems.size() - kShown) + " more");
+    }
     errors.Line("nothing was written to " + loaded.target.display);
     return 1;
   };

@@ -407,7 +407,7 @@ TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
   };
   const std::string nothing = "flopdex-cli: nothing was written to " + target + ": SELECTOR.ADF";
   const Case cases[] = {
-{"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Empty.adf\n", 0, {}},
+      {"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Empty.adf\n", 0, {}},
       {"a byte-order mark before a comment", "\xEF\xBB\xBF# last-used: 1\nZed.adf\n", 0, {}},
       {"syntax and lookup errors together, in line order",
        "GAMES/Nope.adf\nZed.adf\tGAMES/Empty.adf\nZed.adf\nDEMOS/Gone.adf\nGAMES\\qx.adf\n",
@@ -417,7 +417,10 @@ TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
         "flopdex-cli: standard input: line 4: DEMOS/Gone.adf: no .adf file at this path on the stick",
         "flopdex-cli: standard input: line 5: GAMES\\qx.adf: unknown escape \\q (a backslash is written \\\\)",
         nothing}},
-        };
+      {"a binary file: the first 20 problems and how many more", binary, 1,
+       {"flopdex-cli: standard input: line 1: ", "...", "flopdex-cli: standard input: line 20: ",
+        "flopdex-cli: standard input: \u2026 and 880 more", nothing}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const CliRun run = RunInProcess({"apply", "--dry-run", target, "-"}, c.list);
