@@ -105,7 +105,9 @@ constexpr char kSlotsUsage[] =
     "            (SELECTOR.ADF: no description, diskB always null; sizes and\n"
     "            clusters as stored, unsigned)\n"
     "\n"
-    "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
+    "Exit status: 0 printed, 1 the file cannot be read or cannot be a slot file of\n"
+    "its kind (too short for the table, more slots than the table holds, or a\n"
+    "last-used entry past its slots), 2 bad usage.\n";
 
 constexpr char kDrivesUsage[] =
     "Usage: flopdex-cli drives\n"
@@ -601,9 +603,33 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   std::filesystem::path folder = PathFromUtf8(file).parent_path();
   if (folder.empty()) folder = ".";
   drives.Add(u'A', DriveInfo{folder, {}, SourceKind::None, DriveType::Removable, {}});
+  // A file too short to hold the table's header and its first slot is no slot
+  // file of this kind (whatever its first bytes say).
+  const std::string kind = WideToUtf8(SlotFileName(mode));
+  const std::int64_t recordsAt = mode == kModeHxc ? HxcLayout::kRecordsOffset : SelectorLayout::kRecordsOffset;
+  int statError = 0;
+  if (const auto st = QueryFileStatus(PathFromUtf8(file), statError);
+      st && st->regular && st->size < static_cast<std::uint64_t>(recordsAt)) {
+    errors.Line(file + ": the file is " + std::to_string(st->size) + " bytes, too short for the " + kind +
+                " table (its slots start at byte " + std::to_string(recordsAt) + ")");
+    return 1;
+  }
   MemoryListCtrl rows;
   LoadedTable table;
   if (!ReadTable(mode, u"A", SlotFileEnv{drives, messages, files}, rows, table)) return 1;
+  // A header that cannot be right: the file is no slot file of this kind (a
+  // whole stick image given as SELECTOR.ADF, say), and its "slots" would be noise.
+  const unsigned most = static_cast<unsigned>(SlotCapacity(mode)) + 1;  // slot 0 included
+  if (table.slotCount > most) {
+    errors.Line(file + ": the header counts " + std::to_string(table.slotCount) + " slots; the " + kind +
+                " table holds at most " + std::to_string(most) + " (slot 0 included): this is no " + kind + " file");
+    return 1;
+  }
+  if (table.lastUsed < 0 || static_cast<unsigned>(table.lastUsed) >= std::max(table.slotCount, 1u)) {
+    errors.Line(file + ": the header's last-used entry " + std::to_string(table.lastUsed) + " lies past its " +
+                std::to_string(table.slotCount) + " slots: this is no " + kind + " file");
+    return 1;
+  }
 
   const int columns = LastSlotColumn(mode) + 1;
   std::string text;

@@ -176,15 +176,63 @@ TEST(CliSlots, KindOverridesTheName) {
 
 TEST(CliSlots, FailedReadGivesTheReadersMessage) {
   TempDir dir;
-  WriteFileBytes(dir / "SELECTOR.ADF", std::vector<unsigned char>(1000, 0));
+  // The header counts four slots; the file ends inside the first record.
+  std::vector<unsigned char> cut = SelectorFile(5, 1, 0, {});
+  cut.resize(kSelectorRecords + 60);
+  WriteFileBytes(dir / "SELECTOR.ADF", cut);
   ProgramResult r = Cli({"slots", (dir / "SELECTOR.ADF").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "SELECTOR.ADF").string() + ": Did not read adf info\n");
+  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "SELECTOR.ADF").string() + ": Did not read ADFEntry file\n");
 
   r = Cli({"slots", (dir / "HXCSDFE.CFG").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "HXCSDFE.CFG").string() + ": Could not open HXCSDFE.CFG\n\nNo such file or directory\n");
+}
+
+TEST(CliSlots, AFileThatCannotBeASlotFileIsReportedAsSuch) {
+  TempDir dir;
+  // A stick image's bytes where a SELECTOR.ADF keeps its header.
+  std::vector<unsigned char> stick = SelectorFile(0, 38151, 0, {});
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* kind;
+    int exitCode;
+    std::string firstLine;  // of standard output (exit 0) or standard error; FILE for the file's path
+  };
+  const Case cases[] = {
+      {"a stick image read as SELECTOR.ADF", stick, "selector", 1,
+       "flopdex-cli: FILE: the header's last-used entry 38151 lies past its 0 slots: this is no SELECTOR.ADF file"},
+      {"more slots than a SELECTOR.ADF holds", SelectorFile(1001, 0, 0, {}), "selector", 1,
+       "flopdex-cli: FILE: the header counts 1001 slots; the SELECTOR.ADF table holds at most 1000 (slot 0 included): "
+       "this is no SELECTOR.ADF file"},
+      {"last-used at the count", SelectorFile(3, 3, 0, {{"A.ADF", 3, 10, "A"}, {"B.ADF", 4, 10, "B"}}), "selector", 1,
+       "flopdex-cli: FILE: the header's last-used entry 3 lies past its 3 slots: this is no SELECTOR.ADF file"},
+      {"the last slot as last-used", SelectorFile(3, 2, 0, {{"A.ADF", 3, 10, "A"}, {"B.ADF", 4, 10, "B"}}), "selector", 0,
+       "slots=3 last=2 usage=0"},
+      {"an empty table", SelectorFile(0, 0, 0, {}), "selector", 0, "slots=0 last=0 usage=0"},
+      {"a SELECTOR.ADF too short for the table", std::vector<unsigned char>(1000, 0), "selector", 1,
+       "flopdex-cli: FILE: the file is 1000 bytes, too short for the SELECTOR.ADF table (its slots start at byte 170112)"},
+      {"an HXCSDFE.CFG too short for the table", std::vector<unsigned char>(100, 0), "hxc", 1,
+       "flopdex-cli: FILE: the file is 100 bytes, too short for the HXCSDFE.CFG table (its slots start at byte 1152)"},
+      {"an HXCSDFE.CFG whose last-used is past its slots", HxcCfg(2, 9, 0, {{"A.ADF", 3, 10, "a"}, {}}), "hxc", 1,
+       "flopdex-cli: FILE: the header's last-used entry 9 lies past its 2 slots: this is no HXCSDFE.CFG file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = (dir / "table.bin").string();
+    WriteFileBytes(file, c.bytes);
+    const ProgramResult r = Cli({"slots", "--kind", c.kind, file});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string& text = c.exitCode == 0 ? r.out : r.err;
+    std::string expected = c.firstLine;
+    if (const std::size_t at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, file);
+    EXPECT_EQ(text.substr(0, text.find('\n')), expected);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 TEST(CliUsage, HelpAndBadUsage) {
