@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QToolTip>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -139,9 +140,27 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   m_editor->SetEntriesChangedHandler([this] { UpdateEmptyHint(); });
   // The drive entry shows from its start (the letter and the slot file), not
   // from its end, where the field is too narrow for the whole text.
+  // The field is too narrow for a whole entry ("E:\SELECTOR.ADF — LABEL
+  // (/media/user/LABEL)"): its tooltip is the whole entry, and the drop-down
+  // is as wide as the widest entry.
   if (QLineEdit* field = m_comboDrive->lineEdit()) {
-    connect(field, &QLineEdit::textChanged, field, [field] { field->setCursorPosition(0); });
+    connect(field, &QLineEdit::textChanged, field, [this, field](const QString& text) {
+      field->setCursorPosition(0);
+      m_comboDrive->setToolTip(text);
+    });
   }
+  auto fitDropDown = [this] {
+    QAbstractItemView& view = *m_comboDrive->view();
+    int widest = 0;
+    for (int i = 0; i < m_comboDrive->count(); ++i) {
+      widest = std::max(widest, view.fontMetrics().horizontalAdvance(m_comboDrive->itemText(i)));
+    }
+    // Room for the item's margins, the frame and a scroll bar.
+    view.setMinimumWidth(widest + 4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * view.frameWidth() +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+  };
+  connect(m_comboDrive->model(), &QAbstractItemModel::rowsInserted, this, fitDropDown);
+  connect(m_comboDrive->model(), &QAbstractItemModel::rowsRemoved, this, fitDropDown);
   // The title carries the modified mark while the table has unsaved edits.
   m_editor->SetModifiedHandler([this](bool modified) {
     setWindowModified(modified);

@@ -669,6 +669,37 @@ TEST_F(WindowTest, TheWindowGetsTheFocusBackAfterAMessageBox) {
   EXPECT_EQ(boxes.Texts().at(1), WideToUtf8(kSaveSelectorQuestion));
 }
 
+TEST_F(WindowTest, LongPathsAndDriveEntriesAreShownWhole) {
+  // Folders nested deeply, as compilations are: the path is the long cell.
+  image.MakeDirs({"COMPILATIONS", "COMPILATIONS/GAMES", "COMPILATIONS/GAMES/001-050"});
+  image.AddFiles("COMPILATIONS/GAMES/001-050", {{"Ace.adf", std::string(100, 'a')}});
+  MakeDrive();
+  Open();
+  QCoreApplication::processEvents();  // the name columns are fitted to the rows that came
+  QtListCtrl& adfs = dialog->AdfList();
+  const int room = adfs.viewport()->width() - adfs.columnWidth(0);
+  ASSERT_GE(room, adfs.ContentWidth(1) + adfs.ContentWidth(2)) << "the default size has room for both";
+  // Filename does not take the room while Filepath is elided.
+  EXPECT_GE(adfs.columnWidth(2), adfs.ContentWidth(2));
+  EXPECT_GE(adfs.columnWidth(1), adfs.ContentWidth(1));
+
+  // The drive box: the whole entry as its tooltip and in its drop-down.
+  QtComboBox& drive = dialog->DriveCombo();
+  ASSERT_GT(drive.GetCount(), 0);
+  EXPECT_EQ(drive.toolTip().toStdU16String(), drive.GetLBText(drive.GetCurSel()));
+  drive.showPopup();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(drive.view()->window()));
+  EXPECT_LT(drive.width(), drive.view()->width());  // wider than the field
+  for (int i = 0; i < drive.GetCount(); ++i) {
+    const int text = drive.view()->fontMetrics().horizontalAdvance(QString::fromStdU16String(drive.GetLBText(i)));
+    EXPECT_GT(drive.view()->viewport()->width(), text) << i;
+  }
+  drive.hidePopup();
+  drive.setFocus();
+  QTest::keyClick(&drive, Qt::Key_Down);  // the next entry
+  EXPECT_EQ(drive.toolTip().toStdU16String(), drive.GetLBText(drive.GetCurSel()));
+}
+
 // The rows the ADF list shows, by file name.
 std::vector<std::string> ShownNames(const QtListCtrl& list) {
   std::vector<std::string> names;
