@@ -102,6 +102,17 @@ std::u16string EntryOf(const DriveTable& drives, const std::filesystem::path& im
   return {};
 }
 
+// Picks the entry in the "Flash Drive:" box as the user does (another stick on
+// this machine may come first).
+void ChooseEntry(CFlopdexDlg& dialog, const std::u16string& entry) {
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    if (dialog.DriveCombo().GetLBText(i) == entry && i != dialog.DriveCombo().GetCurSel()) {
+      dialog.DriveCombo().SetCurSel(i);
+      emit dialog.DriveCombo().activated(i);
+    }
+  }
+}
+
 TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   test::UDisksMock udisks("{}");
@@ -257,12 +268,7 @@ TEST(EndToEnd, ASecondStickMountedWhileTheWindowRunsComesAndGoes) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000));
   const std::u16string firstEntry = EntryOf(drives, firstImage->Path(), u"SELECTOR.ADF");
   ASSERT_FALSE(firstEntry.empty());
-  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
-    if (dialog.DriveCombo().GetLBText(i) == firstEntry && i != dialog.DriveCombo().GetCurSel()) {
-      dialog.DriveCombo().SetCurSel(i);
-      emit dialog.DriveCombo().activated(i);
-    }
-  }
+  ChooseEntry(dialog, firstEntry);
   ASSERT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), firstEntry);
   ASSERT_EQ(dialog.SlotList().GetItemCount(), 1);
   const char16_t firstLetter = firstEntry[0];
@@ -405,12 +411,7 @@ TEST(EndToEnd, ASaveToAReadOnlyStickShowsOneBoxThatSaysWhy) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000));
   const std::u16string entry = EntryOf(drives, image->Path(), u"SELECTOR.ADF");
   ASSERT_FALSE(entry.empty());
-  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
-    if (dialog.DriveCombo().GetLBText(i) == entry && i != dialog.DriveCombo().GetCurSel()) {
-      dialog.DriveCombo().SetCurSel(i);
-      emit dialog.DriveCombo().activated(i);
-    }
-  }
+  ChooseEntry(dialog, entry);
   ASSERT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), entry);
   ASSERT_GT(dialog.AdfList().GetItemCount(), 0);
   dialog.AdfList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
