@@ -138,11 +138,10 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   m_emptyHint->hide();
   m_listSlots->viewport()->installEventFilter(this);
   m_editor->SetEntriesChangedHandler([this] { UpdateEmptyHint(); });
-  // The drive entry shows from its start (the letter and the slot file), not
-  // from its end, where the field is too narrow for the whole text.
   // The field is too narrow for a whole entry ("E:\SELECTOR.ADF — LABEL
-  // (/media/user/LABEL)"): its tooltip is the whole entry, and the drop-down
-  // is as wide as the widest entry.
+  // (/media/user/LABEL)"): it shows the entry from its start (the letter and
+  // the slot file), its tooltip is the whole entry, and the drop-down is as
+  // wide as the widest entry.
   if (QLineEdit* field = m_comboDrive->lineEdit()) {
     connect(field, &QLineEdit::textChanged, field, [this, field](const QString& text) {
       field->setCursorPosition(0);
