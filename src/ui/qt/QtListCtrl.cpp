@@ -277,6 +277,7 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   header()->setStretchLastSection(true);
   header()->setSectionsMovable(false);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header()->setResizeContentsPrecision(0);  // column sizes measure the rows in view
   connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
     // The user widened or narrowed a name column: that is its own width now.
     if (m_fitting || column < 0 || column >= static_cast<int>(m_nameWidths.size())) return;
@@ -346,6 +347,8 @@ void QtListCtrl::SetNameColumn(int column) {
 }
 
 int QtListCtrl::ContentWidth(int column) const {
+  // The rows in view only (the header's precision 0, set with the columns):
+  // measuring more makes a load of 15000 rows take twice as long.
   return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
 }
 

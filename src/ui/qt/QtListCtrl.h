@@ -40,8 +40,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool DeleteColumn(int column) override;
   std::u16string GetColumnHeading(int column) const override;
   void SetNameColumn(int column) override;
-  // The width that shows the column's heading and its cells whole (the cells
-  // in view and around them, as Qt measures a column).
+  // The width that shows the column's heading and its cells in view whole.
   int ContentWidth(int column) const;
 
   int GetItemCount() const override;
