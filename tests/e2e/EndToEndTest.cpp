@@ -102,6 +102,26 @@ std::u16string EntryOf(const DriveTable& drives, const std::filesystem::path& im
   return {};
 }
 
+// The window as the program starts it, on this system's platform, with the
+// drive watcher of the real mount table; shown.
+struct ProgramWindow {
+  ProgramWindow()
+      : platform(MakeSystemPlatform()),
+        services(platform->Services(drives, SleepFor)),
+        dialog(services, MakeAdfListFiller(drives), &messages) {
+    platform->Attach([this](bool waiting) { dialog.SetDeviceWait(waiting); }, [this] { dialog.OnDrivesChanged(); });
+    dialog.show();
+  }
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  const std::unique_ptr<SystemPlatform> platform;
+  DriveTable drives;
+  DialogServices services;
+  RecordingMessageBox messages;
+  CFlopdexDlg dialog;
+};
+
 // Picks the entry in the "Flash Drive:" box as the user does (another stick on
 // this machine may come first).
 void ChooseEntry(CFlopdexDlg& dialog, const std::u16string& entry) {
@@ -143,14 +163,10 @@ TEST(EndToEnd, FindLoadDropSaveAndRemoveAFuseMountedStick) {
   ASSERT_TRUE(mount->Mounted()) << mount->Error();
 
   // The window as the program starts it, on this system's platform.
-  const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
-  DriveTable drives;
-  DialogServices services = platform->Services(drives, SleepFor);
-  RecordingMessageBox messages;
-  CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
-  platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
-                   [&dialog] { dialog.OnDrivesChanged(); });
-  dialog.show();
+  ProgramWindow window;
+  CFlopdexDlg& dialog = window.dialog;
+  DriveTable& drives = window.drives;
+  RecordingMessageBox& messages = window.messages;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.DriveCombo().GetCount() > 0; }, 20000));
 
@@ -352,14 +368,8 @@ TEST(EndToEnd, TheWindowAndTheDrivesCommandGiveEachStickOneLetterWhicheverComesF
     const std::function<void()> mountFat16 = [&] { fat16 = std::make_unique<FuseMount>(fat16Image->Path(), fat16Folder); };
     (gotekFirst ? mountGotek : mountFat16)();
 
-    const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
-    DriveTable drives;
-    DialogServices services = platform->Services(drives, SleepFor);
-    RecordingMessageBox messages;
-    CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
-    platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
-                     [&dialog] { dialog.OnDrivesChanged(); });
-    dialog.show();
+    ProgramWindow window;
+    CFlopdexDlg& dialog = window.dialog;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const std::filesystem::path& firstFolder = gotekFirst ? gotekFolder : fat16Folder;
     ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, firstFolder).letter != 0; }, 20000));
@@ -401,12 +411,10 @@ TEST(EndToEnd, ASaveToAReadOnlyStickShowsOneBoxThatSaysWhy) {
   FuseMount mount(image->Path(), dir / "ro", FuseMount::Access::ReadOnly);
   ASSERT_TRUE(mount.Mounted()) << mount.Error();
 
-  const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
-  DriveTable drives;
-  DialogServices services = platform->Services(drives, SleepFor);
-  RecordingMessageBox messages;
-  CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
-  dialog.show();
+  ProgramWindow window;
+  CFlopdexDlg& dialog = window.dialog;
+  RecordingMessageBox& messages = window.messages;
+  const DriveTable& drives = window.drives;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000));
   const std::u16string entry = EntryOf(drives, image->Path(), u"SELECTOR.ADF");
