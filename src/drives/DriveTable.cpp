@@ -95,8 +95,9 @@ DriveChanges DriveTable::Update(std::vector<DriveInfo> found) {
   }
   // A letter is remembered for one source only: the one that had it last.
   for (const auto& [letter, info] : next) {
-    std::erase_if(m_remembered, [&](const auto& entry) { return entry.second == letter; });
-    m_remembered[info.source] = letter;
+    const char16_t taken = letter;  // a structured binding, which clang 14's lambdas cannot capture
+    std::erase_if(m_remembered, [taken](const auto& entry) { return entry.second == taken; });
+    m_remembered[info.source] = taken;
   }
   m_drives = std::move(next);
   std::sort(changes.added.begin(), changes.added.end());
