@@ -117,7 +117,9 @@ constexpr char kSlotsUsage[] =
     "            HXCSDFE.CFG of version 2: \"type\" for \"description\"; sizes and\n"
     "            clusters as stored, unsigned)\n"
     "\n"
-    "Exit status: 0 printed, 1 the file cannot be read, 2 bad usage.\n";
+    "Exit status: 0 printed, 1 the file cannot be read or cannot be a slot file of\n"
+    "its kind (too short for the table, more slots than the table holds, or a\n"
+    "last-used entry past its slots), 2 bad usage.\n";
 
 constexpr char kDrivesUsage[] =
     "Usage: flopdex-cli drives\n"
@@ -135,6 +137,9 @@ constexpr char kDrivesUsage[] =
     "            {\"drives\": [{\"letter\": \"E\", \"slotFile\": \"SELECTOR.ADF\",\n"
     "             \"mountFolder\": \"/media/stick\", \"rawSource\": \"/dev/sdb1\",\n"
     "             \"label\": \"GOTEK\"}]}\n"
+    "\n"
+    "With no such drive it says \"no drive with a slot file found\" on standard\n"
+    "error.\n"
     "\n"
     "Exit status: 0 listed (also when there is none), 2 bad usage.\n";
 
@@ -379,8 +384,13 @@ class RowPrinter final : public CListCtrl {
   std::string m_pathUtf8;
 };
 
+// A usage error: the problem, the one usage line of the command and where the
+// whole help is.
 int Usage(std::ostream& err, const std::string& problem, const char* usage) {
-  err << kTool << ": " << TerminalSafeUtf8(problem) << '\n' << usage;
+  const std::string_view text = usage;
+  const std::string_view line =
+      usage == kUsage ? "Usage: flopdex-cli scan|slots|drives|export|apply ..." : text.substr(0, text.find('\n'));
+  err << kTool << ": " << TerminalSafeUtf8(problem) << '\n' << line << "\ntry --help\n";
   return 2;
 }
 
@@ -637,9 +647,33 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   std::filesystem::path folder = PathFromUtf8(file).parent_path();
   if (folder.empty()) folder = ".";
   drives.Add(u'A', DriveInfo{folder, {}, SourceKind::None, DriveType::Removable, {}});
+  // A file too short to hold the table's header and its first slot is no slot
+  // file of this kind (whatever its first bytes say).
+  const std::string kind = WideToUtf8(SlotFileName(mode));
+  const std::int64_t recordsAt = mode == kModeHxc ? HxcLayout::kRecordsOffset : SelectorLayout::kRecordsOffset;
+  int statError = 0;
+  if (const auto st = QueryFileStatus(PathFromUtf8(file), statError);
+      st && st->regular && st->size < static_cast<std::uint64_t>(recordsAt)) {
+    errors.Line(file + ": the file is " + std::to_string(st->size) + " bytes, too short for the " + kind +
+                " table (its slots start at byte " + std::to_string(recordsAt) + ")");
+    return 1;
+  }
   MemoryListCtrl rows;
   LoadedTable table;
   if (!ReadTable(mode, u"A", SlotFileEnv{drives, messages, files}, rows, table)) return 1;
+  // A header that cannot be right: the file is no slot file of this kind (a
+  // whole stick image given as SELECTOR.ADF, say), and its "slots" would be noise.
+  const unsigned most = static_cast<unsigned>(SlotCapacity(mode)) + 1;  // slot 0 included
+  if (table.slotCount > most) {
+    errors.Line(file + ": the header counts " + std::to_string(table.slotCount) + " slots; the " + kind +
+                " table holds at most " + std::to_string(most) + " (slot 0 included): this is no " + kind + " file");
+    return 1;
+  }
+  if (table.lastUsed < 0 || static_cast<unsigned>(table.lastUsed) >= std::max(table.slotCount, 1u)) {
+    errors.Line(file + ": the header's last-used entry " + std::to_string(table.lastUsed) + " lies past its " +
+                std::to_string(table.slotCount) + " slots: this is no " + kind + " file");
+    return 1;
+  }
 
   const int columns = LastSlotColumn(mode) + 1;
   std::string text;
@@ -673,7 +707,7 @@ int Slots(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
 // --- Drives, export and apply -------------------------------------------------------
 
-int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   ParsedArgs parsed;
   const std::string problem = ParseArgs(args, {kJsonOption}, parsed);
   if (!problem.empty()) return Usage(err, problem, kDrivesUsage);
@@ -685,7 +719,11 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const bool json = parsed.Has("--json");
 
   DriveTable drives;
-  DiscoverSystemDrives(drives);
+  if (hooks.discoverDrives) {
+    hooks.discoverDrives(drives);
+  } else {
+    DiscoverSystemDrives(drives);
+  }
   std::string text = json ? "{\"drives\": [" : "";
   bool first = true;
   std::uint32_t mask = drives.GetLogicalDrives();
@@ -695,14 +733,10 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const char16_t letter = static_cast<char16_t>(u'A' + i);
     const DriveInfo* info = drives.Find(letter);
     if (info == nullptr || drives.GetDriveType(letter) != DriveType::Removable) continue;
-    std::string label;
-    bool labelRead = false;
+    // The label the window's entry shows.
+    const std::string& label = info->label;
     for (const int mode : {kModeSelector, kModeHxc}) {
       if (!drives.RootFileExists(letter, SlotFileName(mode))) continue;
-      if (!labelRead) {
-        label = VolumeLabel(info->source);
-        labelRead = true;
-      }
       const std::u16string wideLetter(1, letter);
       const std::u16string slotFile = SlotFileName(mode);
       const std::u16string mountFolder = info->root.u16string();
@@ -726,6 +760,8 @@ int Drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (json) text += first ? "]}\n" : "\n]}\n";
   out << text;
   out.flush();
+  // Nothing on standard output is an answer too, but a person reads it as a fault.
+  if (first) err << kTool << ": no drive with a slot file found\n";
   return 0;
 }
 
@@ -1062,22 +1098,44 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
   ErrorStream errors(err);
   std::string listText;
   if (!ReadList(listName, in, listText, errors)) return 1;
+  // Editors on Windows start a UTF-8 file with a byte-order mark: not a part of the first line.
+  if (listText.starts_with("\xEF\xBB\xBF")) listText.erase(0, 3);
   LoadedTarget loaded;
   if (const int status = LoadTarget(parsed.operands[0], mode, !dryRun, loaded, errors); status != 0) return status;
   const int targetMode = loaded.target.mode;
 
   const std::string listLabel = listName == "-" ? "standard input" : listName;
+  // The first problems, each on one line of reasonable length (a line of a
+  // binary file can be megabytes long), and how many more there are.
   auto report = [&](const std::vector<ListError>& problems) {
-    for (const ListError& e : problems) errors.Line(listLabel + ": " + e.Message());
+    constexpr std::size_t kShown = 20, kLongest = 200;
+    for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) {
+      std::string text = problems[i].Message();
+      if (text.size() > kLongest) {
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        text += "\u2026";
+      }
+      errors.Line(listLabel + ": " + text);
+    }
+    if (problems.size() > kShown) {
+      errors.Line(listLabel + ": \u2026 and " + std::to_string(problems.size() - kShown) + " more");
+    }
     errors.Line("nothing was written to " + loaded.target.display);
     return 1;
   };
+  // Every problem of the list in one run, in line order: the lines that do not
+  // read as slots and the slots that the stick or the table cannot give.
   const SlotList list = ParseSlotList(listText, targetMode);
-  if (!list.errors.empty()) return report(list.errors);
   MemoryListCtrl rows;
   InsertSlotColumns(rows, targetMode);
   const BuiltTable built = BuildSlotRows(loaded.table, list, *loaded.stick, rows);
-  if (!built.errors.empty()) return report(built.errors);
+  std::vector<ListError> problems = list.errors;
+  problems.insert(problems.end(), built.errors.begin(), built.errors.end());
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const ListError& a, const ListError& b) { return a.line < b.line; });
+  if (!problems.empty()) return report(problems);
   if (parsed.Has("--fix-names")) FixUnusableNames(rows, targetMode, loaded.table.format, *loaded.stick);
   if (targetMode == kModeHxc && loaded.table.format.version == HxcVersion::Unknown) {
     errors.Line(loaded.target.display + ": " +
@@ -1134,7 +1192,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
   }
   if (command == "scan") return Scan(args, out, err);
   if (command == "slots") return Slots(args, out, err);
-  if (command == "drives") return Drives(args, out, err);
+  if (command == "drives") return Drives(args, out, err, hooks);
   if (command == "export") return Export(args, out, err);
   if (command == "apply") return Apply(args, in, out, err, hooks);
   return Usage(err, "unknown command " + command, kUsage);
