@@ -130,6 +130,9 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
 
 TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
   MakeDrive();
+  // A table without findings: no line above the slot list takes room.
+  WriteFileBytes(root / "SELECTOR.ADF",
+                 test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
   Open();
   ExpectEveryControlVisible(*dialog, "default size");
   const QSize listSize = dialog->SlotList().size();
@@ -248,7 +251,7 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   EXPECT_EQ(dialog->DragImage(), nullptr);
   EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "SKY.ADF", "s2.adf", "s3.adf"}));
-  EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "1000", "4000", "222", "333"}));
+  EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "11264", "45056", "222", "333"}));
   EXPECT_EQ(slotList.GetItemData(2), image.FirstCluster("SKY.ADF"));
   EXPECT_EQ(Column(slotList, 0), (std::vector<std::string>{"001", "002", "003", "004", "005"}));
   EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("5"));
@@ -405,7 +408,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   // Disk B by its 8.3 name, as the firmware reads it; the name in its description.
   EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "KEEP(D~2ADF"}));
   EXPECT_EQ(Column(slotList, 7).back(), "Keep (Disk 2).adf");
-  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "2000"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "22528"}));
 
   // Save: the question, answered Yes; then the confirmation.
   const Bytes before = ReadFileBytes(root / "HXCSDFE.CFG");
@@ -425,7 +428,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(d.name, "KEEP(D~2ADF");  // the directory record's 8.3 name
   EXPECT_EQ(desc, "Keep (Disk 2).adf");
   EXPECT_EQ(d.cluster, image.FirstCluster("GAMES/Keep (Disk 2).adf"));
-  EXPECT_EQ(d.size, 2000u);
+  EXPECT_EQ(d.size, kKeep2Size);
   d = test::HxcDisk(after, 1, 0);
   EXPECT_EQ(d.name, "A2.ADF");
   EXPECT_EQ(d.cluster, 43u);
@@ -464,7 +467,7 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   const std::vector<std::string> names = {"Quiet Harbour.adf", "s1.adf", "s2.adf", "s3.adf"};
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(test::SelectorEntry(after, k).name, names[k]);
   EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("Quiet Harbour.adf"));
-  EXPECT_EQ(test::SelectorEntry(after, 0).size, 3000u);
+  EXPECT_EQ(test::SelectorEntry(after, 0).size, kHarbourSize);
   EXPECT_FALSE(save->isEnabled());
   EXPECT_EQ(save->toolTip(), unchanged);
   // Undo leaves the saved table: there is something to save again.
@@ -816,7 +819,7 @@ TEST_F(WindowTest, TheFilterNarrowsTheAdfListAndDragAndKeysWorkOnItsRows) {
   QTest::keyClick(&adfList, Qt::Key_Return);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "s1.adf", "s2.adf", "s3.adf", "SKY.ADF"}));
   EXPECT_EQ(slotList.GetItemData(4), image.FirstCluster("SKY.ADF"));
-  EXPECT_EQ(Column(slotList, 2).back(), "4000");
+  EXPECT_EQ(Column(slotList, 2).back(), "45056");
 
   // Escape in the field empties it and keeps the window; in the empty field
   // it is the window's Escape, which asks about the unsaved edits (Cancel).
@@ -973,15 +976,18 @@ class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterfa
 TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   const FirmwareCase& c = GetParam();
   MakeDrive();
+  // Slots of images on the stick, named as a table written before 8.3 names.
+  std::vector<test::Slot> table(2);
+  table[0].a = {"A1.adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
+  if (c.drives == 2) table[0].b = Disk{"B1.adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
+  table[1].a = {"A2.adf", image.FirstCluster("Quiet Harbour.adf"), kHarbourSize};
   if (c.version == 2) {
-    std::vector<test::Slot> table(2);
-    table[0].a = {"A1.adf", 41, 411};
-    if (c.drives == 2) table[0].b = Disk{"B1.adf", 42, 422};
-    table[1].a = {"A2.adf", 43, 433};
     test::HxcV2Layout layout;
     layout.maxSlots = 100;
     layout.drives = c.drives;
     WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+  } else {
+    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
   }
   Open();
   ChooseHxcEntry();
@@ -1013,7 +1019,7 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   ASSERT_EQ(fw.offered.size(), 3u);
   EXPECT_EQ(fw.offered[sky].a.type, "adf");
   EXPECT_EQ(fw.offered[sky].a.cluster, image.FirstCluster("SKY.ADF"));
-  EXPECT_EQ(fw.offered[sky].a.size, 4000u);
+  EXPECT_EQ(fw.offered[sky].a.size, kSkySize);
   EXPECT_EQ(fw.offered[sky].a.shown, "SKY.ADF");
   EXPECT_FALSE(fw.offered[sky].b.has_value());
   EXPECT_EQ(fw.offered[0].b.has_value(), c.drives == 2);
@@ -1028,9 +1034,9 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
 TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
   MakeDrive();
   std::vector<test::Slot> table(2);
-  table[0].a = {"Keep (Disk 1).adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), 1000};
-  table[0].b = Disk{"Keep (Disk 2).adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), 2000};
-  table[1].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), 4000};
+  table[0].a = {"Keep (Disk 1).adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
+  table[0].b = Disk{"Keep (Disk 2).adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
+  table[1].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), kSkySize};
   Bytes before = test::HxcFile(table, 1, 9);
   before[31] = 1;  // index mode
   WriteFileBytes(root / "HXCSDFE.CFG", before);
@@ -1089,7 +1095,7 @@ TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   QTest::keyClick(&adfList, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
   EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY     ADF"}));
-  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "4000"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "45056"}));
   EXPECT_TRUE(boxes.seen.empty());  // the key is the answer: no question
   QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", ""}));
@@ -1107,8 +1113,8 @@ TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
   };
   const Expected expected[] = {
       {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
-      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t", "",
-                   "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
+      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t",
+                   "Re-&link\t", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
   };
   for (const Expected& e : expected) {
     EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);
