@@ -12,6 +12,8 @@
 namespace flopdex {
 namespace {
 
+constexpr char kEmptyFileLine[] = "the file is empty: an empty file has no first cluster, so it can be no slot";
+
 constexpr char16_t kPieceBreak = u'\0';  // between the pieces of a lookup key
 
 
@@ -622,6 +624,13 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
                                                       ": no slot of the table holds this unresolved Disk B with this Disk A"});
       continue;
     }
+    // An empty file has no clusters: a new slot of it would name cluster 0.
+    auto refuseEmpty = [&](const Resolved& r, const ListDisk& d) {
+      if (r.unresolved || (r.disk.firstCluster != 0 && r.disk.size != 0)) return;
+      built.errors.push_back(ListError{slot.line, TerminalSafe(d.path) + ": " + kEmptyFileLine});
+    };
+    if (match < 0) refuseEmpty(a, slot.a);
+    if (b.present && !(match >= 0 && matchHasB)) refuseEmpty(b, *slot.b);
     if (!built.errors.empty()) continue;  // nothing is built once a line failed
 
     const int at = out.GetItemCount();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/Text.h"
+
 namespace flopdex {
 namespace {
 
@@ -199,13 +201,24 @@ class ListModel final : public QAbstractTableModel {
       QCollator collator;
       collator.setNumericMode(true);
       collator.setCaseSensitivity(Qt::CaseInsensitive);
-      std::vector<QCollatorSortKey> keys;
-      keys.reserve(n);
-      for (std::size_t r = 0; r < n; ++r) keys.push_back(collator.sortKey(cell(r)));
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int cmp = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
-        return down ? cmp > 0 : cmp < 0;
-      });
+      auto sortBy = [&](auto compare) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+          const int cmp = compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+          return down ? cmp > 0 : cmp < 0;
+        });
+      };
+      if (collator.compare(QStringLiteral("Disk 2"), QStringLiteral("Disk 10")) < 0) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (std::size_t r = 0; r < n; ++r) keys.push_back(collator.sortKey(cell(r)));
+        sortBy([&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
+      } else {
+        // Without the locale's collation (the C locale, Qt without ICU) the
+        // numeric mode is not honoured: names then sort in natural order.
+        std::vector<std::u16string> texts(n);
+        for (std::size_t r = 0; r < n; ++r) texts[r] = cell(r).toStdU16String();
+        sortBy([&](std::size_t a, std::size_t b) { return CompareNatural(texts[a], texts[b]); });
+      }
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRow(n);
