@@ -961,6 +961,106 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
 }
 
+// The eleven disks of a set, on the stick in an order of their own, filtered
+// and sorted by name, then all added with Ctrl+A and Enter: they land as
+// Disk 1 ... Disk 11 (the natural order, also under the C locale the tests
+// run in), in the order the list shows them.
+TEST_F(WindowTest, ADiskSetAddedFromTheFilteredNameSortedListLandsInOrder) {
+  MakeDrive();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int disk : {10, 2, 7, 5, 1, 11, 3, 9, 4, 8, 6}) {
+    const std::string name = "Monkey Island 2 (Disk " + std::to_string(disk) + " of 11).adf";
+    files.emplace_back(name, std::string(11264, 'm'));
+    WriteSized(root / "GAMES" / name, 11264);
+  }
+  image.AddFiles("GAMES", files);
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  QTest::keyClicks(&dialog->FilterEdit(), QStringLiteral("monkey"));
+  QHeaderView* header = adfList.header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(kAdfNameColumn) + header->sectionSize(kAdfNameColumn) / 2,
+                           header->height() / 2));
+  QCoreApplication::processEvents();
+  adfList.setFocus();
+  QTest::keyClick(&adfList, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::processEvents();  // the commands follow the selection
+  QTest::keyClick(&adfList, Qt::Key_Return);
+  std::vector<std::string> expected = {"s1.adf", "s2.adf", "s3.adf"};
+  for (int disk = 1; disk <= 11; ++disk) expected.push_back("Monkey Island 2 (Disk " + std::to_string(disk) + " of 11).adf");
+  EXPECT_EQ(Column(slotList, 1), expected);
+  // Sorted the other way, a drag of the rows in view carries them in that order.
+  dialog->Editor().Undo();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(kAdfNameColumn) + header->sectionSize(kAdfNameColumn) / 2,
+                           header->height() / 2));
+  QCoreApplication::processEvents();
+  QTest::keyClick(&adfList, Qt::Key_A, Qt::ControlModifier);
+  Drag(RowPoint(adfList, adfList.GetNextItem(-1, CListCtrl::kNextSelected)), BelowRows(slotList));
+  std::vector<std::string> reversed = {"s1.adf", "s2.adf", "s3.adf"};
+  for (int disk = 11; disk >= 1; --disk) reversed.push_back("Monkey Island 2 (Disk " + std::to_string(disk) + " of 11).adf");
+  EXPECT_EQ(Column(slotList, 1), reversed);
+}
+
+// A slot whose file was deleted (its cluster and size start no image): the
+// row carries the stale icon and the stored values in its tooltip, the line
+// above the list counts it, and Re-link in the slot list's menu finds the
+// file by its name; Save writes the file's cluster and size.
+TEST_F(WindowTest, AStaleSlotIsMarkedAndReLinked) {
+  MakeDrive();
+  WriteFileBytes(root / "SELECTOR.ADF",
+                 test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}, {"Quiet Harbour.adf", 79489, kHarbourSize}}, 1, 5));
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QLabel* notice = TableNotice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisibleTo(dialog.get()));
+  EXPECT_EQ(notice->text().toStdString(), "1 slot points at no image on the stick: slot 2 (Re-link finds its file by name).");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Stale);
+  EXPECT_FALSE(slotList.model()->index(1, 0).data(Qt::DecorationRole).isNull());  // the icon
+  EXPECT_EQ(slotList.model()->index(1, 1).data(Qt::ToolTipRole).toString().toStdString(),
+            "No image on the stick starts at cluster 79489 with 33792 bytes: the file of this slot was deleted or "
+            "moved (stored name: Quiet Harbour.adf). Re-link finds it by its name.");
+  Click(RowPoint(slotList, 0));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog->Commands().relink->isEnabled());
+  Click(RowPoint(slotList, 1));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Commands().relink->isEnabled());
+  dialog->Commands().relink->trigger();
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(slotList.GetItemData(1), image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  EXPECT_FALSE(notice->isVisibleTo(dialog.get()));
+  EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Re-link");
+
+  boxes.Queue(QMessageBox::Yes);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::SelectorEntry(after, 1).cluster, image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_EQ(test::SelectorEntry(after, 1).name, "Quiet Harbour.adf");
+}
+
+// HXCSDFE.CFG: a Disk B's file is marked in the ADF list as Disk A's is.
+TEST_F(WindowTest, DiskBImagesAreMarkedInTheAdfList) {
+  MakeDrive();
+  std::vector<test::Slot> table(1);
+  table[0].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), kSkySize, "SKY.ADF"};
+  table[0].b = Disk{"KEEP(D~2ADF", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size, "Keep (Disk 2).adf"};
+  WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
+  Open();
+  ChooseHxcEntry();
+  QtListCtrl& adfList = dialog->AdfList();
+  EXPECT_EQ(adfList.GetRowMark(AdfRow("SKY.ADF")), CListCtrl::RowMark::InUse);
+  EXPECT_EQ(adfList.GetRowMark(AdfRow("Keep (Disk 2).adf")), CListCtrl::RowMark::InUse);
+  EXPECT_EQ(adfList.GetRowMarkTip(AdfRow("Keep (Disk 2).adf")), u"In the slot list: slot 1");
+  EXPECT_EQ(adfList.GetRowMark(AdfRow("Keep (Disk 1).adf")), CListCtrl::RowMark::None);
+  EXPECT_EQ(dialog->SlotList().GetRowMark(0), CListCtrl::RowMark::None);
+}
+
 // A file dragged into an HXCSDFE.CFG of either version is saved as the drive's
 // firmware reads it: its type, first cluster and size, the map of version 2.
 struct FirmwareCase {
