@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/core/SlotChecks.h"
 #include "app/core/SlotListText.h"
 #include "app/core/SlotRows.h"
 #include "common/Diagnostics.h"
@@ -1144,6 +1145,11 @@ int Apply(const std::vector<std::string>& args, std::istream& in, std::ostream& 
     return 1;
   }
 
+  // What the window marks before a save: stale slots, sizes the firmware
+  // refuses, images in two slots. Told, not refused.
+  for (const std::string& line : FindingLines(rows, targetMode, loaded.table.format, loaded.stick->Files())) {
+    errors.Line(line);
+  }
   if (dryRun) {
     std::string text;
     for (const std::string& line : DescribeChanges(loaded.table, rows, built.lastUsed, *loaded.stick)) {

@@ -454,6 +454,47 @@ TEST(CliApply, EveryRefusalNamesTheLineAndWritesNothing) {
   }
 }
 
+// What the window marks before a save, apply tells on standard error and
+// writes all the same: a slot whose cluster and size start no image (here a
+// file deleted since), sizes the firmware refuses (an empty file's slot
+// among them), an image in two slots.
+TEST(CliApply, WarnsOfStaleSlotsRefusedSizesAndRepeatedImages) {
+  TempDir dir;
+  Stick stick(dir / "stick.img", kModeSelector);
+  const std::string target = stick.image.Path().string();
+  const CliRun exported = RunInProcess({"export", target});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::string list = exported.out + "Zed.adf\nZed.adf\n";
+  const CliRun run = RunInProcess({"apply", "--dry-run", target, "-"}, list);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> warnings;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);) warnings.push_back(line);
+  const std::string gone = std::to_string(Stick::kGoneCluster);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "flopdex-cli: warning: slot 1: The firmware refuses this image: its size, 1000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 2: The firmware refuses this image: its size, 2000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 3: The firmware refuses this image: its size, 3000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 4: No image on the stick starts at cluster " + gone +
+                    " with 5 bytes: the file of this slot was deleted or moved (stored name: GONE.ADF). Re-link finds "
+                    "it by its name.",
+                "flopdex-cli: warning: slot 4: The firmware refuses this image: its size, 5 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 5: The firmware refuses this image: its size, 0 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 6: The firmware refuses this image: its size, 4000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 7: The firmware refuses this image: its size, 4000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 7: This image is in slot 6 too",
+            }));
+  EXPECT_TRUE(run.out.ends_with("dry run: nothing was written to " + target + ": SELECTOR.ADF\n")) << run.out;
+}
+
 TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
   TempDir dir;
   Stick stick(dir / "stick.img", kModeSelector);
@@ -494,7 +535,8 @@ TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
     std::istringstream err(run.err);
     for (std::string line; std::getline(err, line);) lines.push_back(line);
     if (c.exitCode == 0) {
-      EXPECT_EQ(run.err, "");
+      // Only the warnings of the table (the fixture's images are not whole ADFs).
+      for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("flopdex-cli: warning: slot ")) << line;
       EXPECT_TRUE(run.out.ends_with("dry run: nothing was written to " + target + ": SELECTOR.ADF\n")) << run.out;
       EXPECT_EQ(run.out.find("not on the stick"), std::string::npos) << run.out;
       continue;

@@ -97,6 +97,17 @@ std::u16string FindingsNotice(std::span<const SlotFinding> findings) {
   return notice;
 }
 
+std::vector<std::string> FindingLines(const CListCtrl& rows, int mode, const HxcFormat& format,
+                                      std::span<const StickFile> files) {
+  const ImageSet images(files);
+  std::vector<std::string> lines;
+  for (const SlotFinding& f : CheckSlots(rows, mode, format, &images)) {
+    lines.push_back("warning: slot " + std::to_string(f.row + 1) + (f.diskB ? " (Disk B)" : "") + ": " +
+                    TerminalSafeUtf8(WideToUtf8(FindingText(f))));
+  }
+  return lines;
+}
+
 std::vector<std::size_t> RelinkCandidates(std::span<const StickFile> files, const SlotDiskRef& disk, int mode,
                                           const HxcFormat& format) {
   std::vector<std::size_t> found;

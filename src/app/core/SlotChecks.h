@@ -84,6 +84,12 @@ std::u16string FindingText(const SlotFinding& finding);
 // and the slots the firmware refuses by size. Empty when there are none.
 std::u16string FindingsNotice(std::span<const SlotFinding> findings);
 
+// The findings of a table built for `flopdex-cli apply`, one line each
+// ("warning: slot 3 (Disk B): ..."), checked against the stick's files;
+// terminal-safe UTF-8, English.
+std::vector<std::string> FindingLines(const CListCtrl& rows, int mode, const HxcFormat& format,
+                                      std::span<const StickFile> files);
+
 // The files a stale disk may have meant: those whose name the table would
 // store as the disk's stored name, or whose 8.3 name it is (indexes into
 // `files`). Empty files (no first cluster) are never offered.
