@@ -450,6 +450,10 @@ Datei wird übersprungen!</translation>
         <source>%1 images on the stick are named %2; they are selected in the ADF list. Keep the one slot %3 meant selected and choose Re-link again.</source>
         <translation>%1 Images auf dem Stick heißen %2; sie sind in der ADF-Liste ausgewählt. Lassen Sie nur das gemeinte von Slot %3 ausgewählt und wählen Sie erneut Neu verknüpfen.</translation>
     </message>
+    <message>
+        <source>The drive shows this disk as &quot;%1&quot;: its file name %2 does not fit</source>
+        <translation>Das Laufwerk zeigt dieses Image als &quot;%1&quot;: Sein Dateiname %2 passt nicht</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -77,7 +77,7 @@ class CListCtrl {
   // file is in use already (the row is drawn dimmed, with a check mark), it
   // is not an image to add at all or one the firmware refuses (drawn dimmed
   // and in italics), the row points at nothing that is there any more (stale:
-  // an error icon), or it deserves a look (a warning icon). Lists without a
+  // an error icon on the name), or it deserves a look (a warning icon there). Lists without a
   // display keep the mark only.
   enum class RowMark { None, InUse, NotAnImage, Stale, Warning };
   virtual void SetRowMark(int item, RowMark mark, const std::u16string& tip) {

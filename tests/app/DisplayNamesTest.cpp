@@ -24,6 +24,7 @@ TEST(DisplayNames, DefaultKeepsWhatTellsTheDisksOfASetApart) {
       {u"Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11).adf", 52, u"Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11)", true},
       {u"Lemmings (Disk 1 of 2).adf", 17, u"Lemmings (1/2)", true},
       {u"Lemmings (disc 2 of 2).ADF", 17, u"Lemmings (2/2)", true},
+      {u"Turrican II (Disk 1 of 2).adf", 17, u"Turrican II (1/2)", true},  // exactly
       // Exact fits and ".adf" alone.
       {u"Keep (Disk 1).adf", 17, u"Keep (Disk 1).adf", false},
       {u"Turrican II (1991).adf", 20, u"Turrican II (1991)", true},

@@ -145,7 +145,7 @@ TEST(SlotChecks, RelinkOffersTheFilesTheStoredNameCanMean) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const SlotDiskRef disk{12345, kDd, U16(c.stored)};
+    const SlotDiskRef disk{12345, kDd, U16(c.stored), U16(c.stored)};
     EXPECT_EQ(RelinkCandidates(stick, disk, c.mode, c.format), c.files);
   }
 }

@@ -1019,7 +1019,7 @@ TEST_F(WindowTest, AStaleSlotIsMarkedAndReLinked) {
   EXPECT_EQ(notice->text().toStdString(), "1 slot points at no image on the stick: slot 2 (Re-link finds its file by name).");
   EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
   EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Stale);
-  EXPECT_FALSE(slotList.model()->index(1, 0).data(Qt::DecorationRole).isNull());  // the icon
+  EXPECT_FALSE(slotList.model()->index(1, 1).data(Qt::DecorationRole).isNull());  // the icon on the name
   EXPECT_EQ(slotList.model()->index(1, 1).data(Qt::ToolTipRole).toString().toStdString(),
             "No image on the stick starts at cluster 79489 with 33792 bytes: the file of this slot was deleted or "
             "moved (stored name: Quiet Harbour.adf). Re-link finds it by its name.");
@@ -1151,7 +1151,10 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
             "table.\nFF.CFG on the stick sets nav-mode = native: the drive ignores this slot table.\nThe firmware "
             "refuses slot 1 (its name gives no image type).");
   EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
-  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  // Slot 2's description is its 8.3 name: the drive shows that, not the file name.
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Warning);
+  EXPECT_EQ(WideToUtf8(slotList.GetRowMarkTip(1)),
+            "The drive shows this disk as \"SKY     ADF\": its file name SKY.ADF does not fit");
   ASSERT_TRUE(dialog->Commands().fixNames->isEnabled());
 
   dialog->Commands().fixNames->trigger();

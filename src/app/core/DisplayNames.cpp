@@ -94,11 +94,11 @@ DisplayName DefaultDisplayName(std::u16string_view fileName, std::size_t bytes) 
     const std::u16string compact = u"(" + std::u16string(tag->disk) + u"/" + std::u16string(tag->of) + u")";
     const std::u16string head = TrimEnd(name.substr(0, tag->at));
     for (const std::u16string* t : {&full, &compact}) {
+      if (head.size() + 1 + t->size() <= bytes) return {head + u' ' + *t, true};
       // head + "~ " + tag
       if (bytes < t->size() + 2) continue;
       const std::size_t room = bytes - t->size() - 2;
       if (room < kFewestHeadLetters && t == &full && bytes >= compact.size() + 2 + kFewestHeadLetters) continue;
-      if (head.size() <= room) return {head + u' ' + *t, true};
       return {TrimEnd(head.substr(0, room)) + kCut + u' ' + *t, true};
     }
   }

@@ -11,6 +11,11 @@
 
 namespace flopdex {
 
+// The fields of the name the emulator shows.
+inline constexpr std::size_t kSelectorNameBytes = 40;
+inline constexpr std::size_t kHxcV1DescriptionBytes = 17;
+inline constexpr std::size_t kHxcV2NameBytes = 52;
+
 // The text with every character the slot file's 8-bit text (Windows-1252)
 // cannot hold replaced: a Latin letter by its letter without accents, any
 // other by "_" (a surrogate pair as one).

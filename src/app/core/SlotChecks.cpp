@@ -28,23 +28,32 @@ std::u16string Numbers(std::span<const int> rows) {
 }  // namespace
 
 bool DiskOfRow(const CListCtrl& slots, int row, bool diskB, int mode, const HxcFormat& format, SlotDiskRef& disk) {
+  // The shown name: SELECTOR.ADF's name, version 1's description, version 2's name.
+  const bool description = mode == kModeHxc && !format.IsV2();
   if (!diskB) {
-    disk = SlotDiskRef{slots.GetItemData(row), CellNumber(slots, row, 2), slots.GetItemText(row, 1)};
+    disk = SlotDiskRef{slots.GetItemData(row), CellNumber(slots, row, 2), slots.GetItemText(row, 1),
+                       slots.GetItemText(row, description ? 6 : 1)};
     return true;
   }
   if (!HasDiskB(mode, format) || slots.GetItemText(row, 3).empty()) return false;
-  disk = SlotDiskRef{CellNumber(slots, row, 5), CellNumber(slots, row, 4), slots.GetItemText(row, 3)};
+  disk = SlotDiskRef{CellNumber(slots, row, 5), CellNumber(slots, row, 4), slots.GetItemText(row, 3),
+                     slots.GetItemText(row, description ? 7 : 3)};
   return true;
 }
 
 ImageSet::ImageSet(std::span<const StickFile> files) {
   m_keys.reserve(files.size());
-  for (const StickFile& file : files) m_keys.push_back(Key(file.firstCluster, file.size));
+  m_names.reserve(files.size());
+  for (const StickFile& file : files) {
+    m_keys.emplace_back(Key(file.firstCluster, file.size), static_cast<std::uint32_t>(m_names.size()));
+    m_names.push_back(file.name);
+  }
   std::sort(m_keys.begin(), m_keys.end());
 }
 
-bool ImageSet::Contains(std::uint32_t cluster, std::uint32_t size) const {
-  return std::binary_search(m_keys.begin(), m_keys.end(), Key(cluster, size));
+const std::u16string* ImageSet::NameOf(std::uint32_t cluster, std::uint32_t size) const {
+  const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), std::make_pair(Key(cluster, size), std::uint32_t{0}));
+  return at != m_keys.end() && at->first == Key(cluster, size) ? &m_names[at->second] : nullptr;
 }
 
 std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcFormat& format, const ImageSet* images) {
@@ -54,12 +63,16 @@ std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcF
     for (const bool diskB : {false, true}) {
       SlotDiskRef disk;
       if (!DiskOfRow(slots, r, diskB, mode, format, disk)) continue;
-      const bool stale = images != nullptr && !images->Contains(disk.cluster, disk.size);
-      if (stale) findings.push_back({SlotFinding::Kind::Stale, r, diskB, disk});
-      if (!IsAdfImageSize(disk.size)) findings.push_back({SlotFinding::Kind::BadSize, r, diskB, disk});
+      const std::u16string* file = images != nullptr ? images->NameOf(disk.cluster, disk.size) : nullptr;
+      const bool stale = images != nullptr && file == nullptr;
+      if (stale) findings.push_back({SlotFinding::Kind::Stale, r, diskB, disk, -1, {}});
+      if (file != nullptr && !disk.shown.empty() && disk.shown != *file) {
+        findings.push_back({SlotFinding::Kind::Shortened, r, diskB, disk, -1, *file});
+      }
+      if (!IsAdfImageSize(disk.size)) findings.push_back({SlotFinding::Kind::BadSize, r, diskB, disk, -1, {}});
       if (stale || disk.cluster == 0) continue;
       const auto [at, fresh] = firstRow.emplace(Key(disk.cluster, disk.size), r);
-      if (!fresh && at->second != r) findings.push_back({SlotFinding::Kind::Duplicate, r, diskB, disk, at->second});
+      if (!fresh && at->second != r) findings.push_back({SlotFinding::Kind::Duplicate, r, diskB, disk, at->second, {}});
     }
   }
   return findings;
@@ -74,6 +87,8 @@ std::u16string FindingText(const SlotFinding& finding) {
       return FormatText(Tr(kBadSizeTip), {FormatAsInt32(finding.disk.size)});
     case SlotFinding::Kind::Duplicate:
       return FormatText(Tr(kDuplicateTip), {Widen(std::to_string(finding.otherRow + 1))});
+    case SlotFinding::Kind::Shortened:
+      return FormatText(Tr(kShortenedTip), {finding.disk.shown, finding.fileName});
   }
   return {};
 }
@@ -81,7 +96,7 @@ std::u16string FindingText(const SlotFinding& finding) {
 std::u16string FindingsNotice(std::span<const SlotFinding> findings) {
   std::vector<int> stale, badSize;
   for (const SlotFinding& f : findings) {
-    if (f.kind == SlotFinding::Kind::Duplicate) continue;
+    if (f.kind == SlotFinding::Kind::Duplicate || f.kind == SlotFinding::Kind::Shortened) continue;
     std::vector<int>& rows = f.kind == SlotFinding::Kind::Stale ? stale : badSize;
     if (rows.empty() || rows.back() != f.row) rows.push_back(f.row);
   }
@@ -102,6 +117,7 @@ std::vector<std::string> FindingLines(const CListCtrl& rows, int mode, const Hxc
   const ImageSet images(files);
   std::vector<std::string> lines;
   for (const SlotFinding& f : CheckSlots(rows, mode, format, &images)) {
+    if (f.kind == SlotFinding::Kind::Shortened) continue;
     lines.push_back("warning: slot " + std::to_string(f.row + 1) + (f.diskB ? " (Disk B)" : "") + ": " +
                     TerminalSafeUtf8(WideToUtf8(FindingText(f))));
   }

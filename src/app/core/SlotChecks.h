@@ -33,6 +33,8 @@ inline constexpr char16_t kStaleSlotTip[] =
 inline constexpr char16_t kBadSizeTip[] =
     FLOPDEX_TR("Flopdex", "The firmware refuses this image: its size, %1 bytes, is not a non-zero multiple of 11,264 bytes");
 inline constexpr char16_t kDuplicateTip[] = FLOPDEX_TR("Flopdex", "This image is in slot %1 too");
+inline constexpr char16_t kShortenedTip[] =
+    FLOPDEX_TR("Flopdex", "The drive shows this disk as \"%1\": its file name %2 does not fit");
 inline constexpr char16_t kStaleNotice[] =
     FLOPDEX_TR("Flopdex", "1 slot points at no image on the stick: slot %1 (Re-link finds its file by name).");
 inline constexpr char16_t kStaleNoticeMany[] =
@@ -48,6 +50,7 @@ struct SlotDiskRef {
   std::uint32_t cluster = 0;
   std::uint32_t size = 0;
   std::u16string stored;
+  std::u16string shown;  // the name the emulator shows (SELECTOR.ADF: the stored name)
 };
 // Disk A or B of a row; false when the row has no such disk.
 bool DiskOfRow(const CListCtrl& slots, int row, bool diskB, int mode, const HxcFormat& format, SlotDiskRef& disk);
@@ -57,25 +60,29 @@ class ImageSet {
  public:
   ImageSet() = default;
   explicit ImageSet(std::span<const StickFile> files);
-  bool Contains(std::uint32_t cluster, std::uint32_t size) const;
+  bool Contains(std::uint32_t cluster, std::uint32_t size) const { return NameOf(cluster, size) != nullptr; }
+  // The file name of the (first) image of this cluster and size; null when none.
+  const std::u16string* NameOf(std::uint32_t cluster, std::uint32_t size) const;
   bool Empty() const { return m_keys.empty(); }
 
  private:
-  std::vector<std::uint64_t> m_keys;  // cluster << 32 | size, sorted
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> m_keys;  // (cluster << 32 | size, file), sorted
+  std::vector<std::u16string> m_names;
 };
 
 struct SlotFinding {
-  enum class Kind { Stale, BadSize, Duplicate };
+  enum class Kind { Stale, BadSize, Duplicate, Shortened };
   Kind kind = Kind::Stale;
   int row = 0;
   bool diskB = false;
   SlotDiskRef disk;
   int otherRow = -1;  // Duplicate: the first other row that holds the image
+  std::u16string fileName;  // Shortened: the name of the disk's file
 };
 
 // The findings of every row, in row order (Disk A before Disk B). `images`
 // null: the stick's images are not known (the volume did not read), so no
-// slot is called stale.
+// slot is called stale and no name shortened.
 std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcFormat& format, const ImageSet* images);
 
 // The tooltip line of a finding, in the user's language.
@@ -86,7 +93,7 @@ std::u16string FindingsNotice(std::span<const SlotFinding> findings);
 
 // The findings of a table built for `flopdex-cli apply`, one line each
 // ("warning: slot 3 (Disk B): ..."), checked against the stick's files;
-// terminal-safe UTF-8, English.
+// terminal-safe UTF-8, English. Shortened names are the window's only.
 std::vector<std::string> FindingLines(const CListCtrl& rows, int mode, const HxcFormat& format,
                                       std::span<const StickFile> files);
 

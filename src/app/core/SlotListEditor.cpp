@@ -730,10 +730,10 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
     const std::uint32_t cluster = slotList.GetItemData(row);
     slotList.DeleteItem(row);
     RowDeleted(row);
-    // An HXCSDFE.CFG slot may name its file by the 8.3 name: there the file of
-    // its first cluster comes first, then one of the name.
+    // A slot may name its file by the 8.3 name or a shortened display name:
+    // the file of its first cluster comes first, then one of the name.
     int found = -1;
-    if (m_nMode == kModeHxc && cluster != 0) {
+    if (cluster != 0) {
       for (int a = 0; a < adfList.GetItemCount() && found < 0; ++a) {
         if (adfList.GetItemData(a) == cluster) found = a;
       }

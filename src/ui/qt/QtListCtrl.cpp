@@ -73,7 +73,8 @@ class ListModel final : public QAbstractTableModel {
       return c < row.cells.size() ? row.cells[c] : QString();
     }
     if (row.mark == CListCtrl::RowMark::Stale || row.mark == CListCtrl::RowMark::Warning) {
-      if (role == Qt::DecorationRole && index.column() == 0) {
+      // On the name: the number column is only as wide as its heading.
+      if (role == Qt::DecorationRole && index.column() == 1) {
         return QApplication::style()->standardIcon(row.mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical
                                                                                           : QStyle::SP_MessageBoxWarning);
       }
