@@ -145,14 +145,8 @@ bool CheckUnchanged(const LoadedTarget& loaded, ErrorStream& errors) {
 int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
           const CliHooks& hooks) {
   ParsedArgs parsed;
-  const std::string problem = ParseArgs(args, {kKindOption, {"--dry-run"}, {"--fix-names"}}, parsed);
-  if (!problem.empty()) return Usage(err, problem, kHelp);
-  if (parsed.help) {
-    out << kHelp;
-    return 0;
-  }
-  int mode = kModeNone;
-  if (!KindMode(parsed, mode)) return Usage(err, "unknown kind " + parsed.options["--kind"], kHelp);
+  if (const auto done = ParseCommandArgs(args, {kKindOption, {"--dry-run"}, {"--fix-names"}}, kHelp, out, err, parsed)) return *done;
+  const int mode = parsed.mode;
   if (parsed.operands.size() != 2) return Usage(err, "apply takes a TARGET and a LIST", kHelp);
   const std::string& listName = parsed.operands[1];
   const bool dryRun = parsed.Has("--dry-run");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/SlotRows.h"
+#include "tools/Output.h"
 
 namespace flopdex {
 
@@ -43,13 +44,22 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Op
 const OptionSpec kKindOption{"--kind", true, "--kind needs selector or hxc"};
 const OptionSpec kJsonOption{"--json"};
 
-bool KindMode(const ParsedArgs& parsed, int& mode) {
-  mode = kModeNone;
-  const auto it = parsed.options.find("--kind");
-  if (it == parsed.options.end()) return true;
-  if (it->second == "selector") mode = kModeSelector;
-  if (it->second == "hxc") mode = kModeHxc;
-  return mode != kModeNone;
+std::optional<int> ParseCommandArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                                    std::string_view help, std::ostream& out, std::ostream& err,
+                                    ParsedArgs& parsed) {
+  const std::string problem = ParseArgs(args, specs, parsed);
+  if (!problem.empty()) return Usage(err, problem, help);
+  if (parsed.help) {
+    out << help;
+    return 0;
+  }
+  parsed.mode = kModeNone;
+  const auto kind = parsed.options.find("--kind");
+  if (kind == parsed.options.end()) return std::nullopt;
+  if (kind->second == "selector") parsed.mode = kModeSelector;
+  if (kind->second == "hxc") parsed.mode = kModeHxc;
+  if (parsed.mode == kModeNone) return Usage(err, "unknown kind " + kind->second, help);
+  return std::nullopt;
 }
 
 }  // namespace flopdex

@@ -2,7 +2,10 @@
 // The arguments of a flopdex-cli command: its options and operands.
 
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace flopdex {
@@ -19,6 +22,7 @@ struct ParsedArgs {
   std::map<std::string, std::string> options;  // name -> value ("" for a flag)
   std::vector<std::string> operands;
   bool help = false;
+  int mode = 0;  // the mode of --kind: kModeNone without it
   bool Has(const std::string& name) const { return options.count(name) != 0; }
 };
 
@@ -30,7 +34,11 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Op
 extern const OptionSpec kKindOption;
 extern const OptionSpec kJsonOption;
 
-// The mode of --kind (kModeNone without it); false for another value.
-bool KindMode(const ParsedArgs& parsed, int& mode);
+// The arguments of a command whose help text is `help`, parsed with ParseArgs
+// and --kind read into `parsed.mode`: the exit status when that is all there
+// is to do (--help printed: 0; bad usage reported: 2), else nothing.
+std::optional<int> ParseCommandArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                                    std::string_view help, std::ostream& out, std::ostream& err,
+                                    ParsedArgs& parsed);
 
 }  // namespace flopdex

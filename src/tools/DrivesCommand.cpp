@@ -38,12 +38,7 @@ constexpr char kHelp[] =
 
 int DrivesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   ParsedArgs parsed;
-  const std::string problem = ParseArgs(args, {kJsonOption}, parsed);
-  if (!problem.empty()) return Usage(err, problem, kHelp);
-  if (parsed.help) {
-    out << kHelp;
-    return 0;
-  }
+  if (const auto done = ParseCommandArgs(args, {kJsonOption}, kHelp, out, err, parsed)) return *done;
   if (!parsed.operands.empty()) return Usage(err, "drives takes no operand", kHelp);
   const bool json = parsed.Has("--json");
 
@@ -53,7 +48,9 @@ int DrivesCommand(const std::vector<std::string>& args, std::ostream& out, std::
   } else {
     DiscoverSystemDrives(drives);
   }
-  std::string text = json ? "{\"drives\": [" : "";
+  std::string text;
+  JsonWriter document(text);
+  if (json) document.BeginObject().Key("drives").BeginArray();
   bool first = true;
   std::uint32_t mask = drives.GetLogicalDrives();
   // The window's scan: removable drives in letter order, SELECTOR.ADF first.
@@ -71,10 +68,9 @@ int DrivesCommand(const std::vector<std::string>& args, std::ostream& out, std::
       const std::u16string mountFolder = info->root.u16string();
       const std::u16string source = Utf8ToWide(info->source);
       if (json) {
-        text += first ? "\n  " : ",\n  ";
-        text += "{\"letter\": " + JsonString(wideLetter) + ", \"slotFile\": " + JsonString(slotFile) +
-                ", \"mountFolder\": " + JsonString(mountFolder) + ", \"rawSource\": " + JsonString(source) +
-                ", \"label\": " + JsonString(label) + "}";
+        document.BeginObject().Key("letter").String(wideLetter).Key("slotFile").String(slotFile);
+        document.Key("mountFolder").String(mountFolder).Key("rawSource").String(source);
+        document.Key("label").String(label).EndObject();
       } else {
         for (const std::u16string* cell : {&wideLetter, &slotFile, &mountFolder, &source}) {
           AppendTerminalSafe(text, *cell);
@@ -86,7 +82,10 @@ int DrivesCommand(const std::vector<std::string>& args, std::ostream& out, std::
       first = false;
     }
   }
-  if (json) text += first ? "]}\n" : "\n]}\n";
+  if (json) {
+    document.EndArray().EndObject();
+    text += '\n';
+  }
   out << text;
   out.flush();
   // Nothing on standard output is an answer too, but a person reads it as a fault.

@@ -46,7 +46,7 @@ constexpr char kHelp[] =
     "Exit status: 0 printed, 1 the target or its slot file cannot be read,\n"
     "2 bad usage.\n";
 
-std::string ExportDiskJson(const LoadedTarget& loaded, int row, bool diskA) {
+void ExportDiskJson(JsonWriter& json, const LoadedTarget& loaded, int row, bool diskA) {
   const int mode = loaded.target.mode;
   const MemoryListCtrl& rows = loaded.rows;
   const std::u16string stored = rows.GetItemText(row, diskA ? 1 : 3);
@@ -54,23 +54,21 @@ std::string ExportDiskJson(const LoadedTarget& loaded, int row, bool diskA) {
       diskA ? rows.GetItemData(row) : static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, 5)));
   const std::uint32_t size = static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, diskA ? 2 : 4)));
   const StickFile* file = loaded.stick->ByCluster(cluster, stored, mode == kModeHxc ? 12 : 40);
-  return "{\"path\": " + (file != nullptr ? JsonString(ListPath(*file)) : std::string("null")) +
-         ", \"storedName\": " + JsonString(stored) + ", \"firstCluster\": " + std::to_string(cluster) +
-         ", \"size\": " + std::to_string(size) + "}";
+  json.BeginObject().Key("path");
+  if (file != nullptr) {
+    json.String(ListPath(*file));
+  } else {
+    json.Null();
+  }
+  json.Key("storedName").String(stored).Key("firstCluster").Number(cluster).Key("size").Number(size).EndObject();
 }
 
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedArgs parsed;
-  const std::string problem = ParseArgs(args, {kKindOption, kJsonOption}, parsed);
-  if (!problem.empty()) return Usage(err, problem, kHelp);
-  if (parsed.help) {
-    out << kHelp;
-    return 0;
-  }
-  int mode = kModeNone;
-  if (!KindMode(parsed, mode)) return Usage(err, "unknown kind " + parsed.options["--kind"], kHelp);
+  if (const auto done = ParseCommandArgs(args, {kKindOption, kJsonOption}, kHelp, out, err, parsed)) return *done;
+  const int mode = parsed.mode;
   if (parsed.operands.size() != 1) return Usage(err, "export takes one TARGET", kHelp);
 
   ErrorStream errors(err);
@@ -79,20 +77,14 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
   std::string text;
   if (parsed.Has("--json")) {
-    text = "{\"target\": " + JsonString(loaded.target.display) +
-           ", \"slotFile\": " + JsonString(std::u16string(SlotFileName(loaded.target.mode))) +
-           ", \"lastUsed\": " + std::to_string(loaded.table.lastUsed) +
-           ", \"usageCount\": " + std::to_string(loaded.table.usageCount) + ", \"slots\": [";
-    for (int row = 0; row < loaded.rows.GetItemCount(); ++row) {
-      text += row > 0 ? ",\n  " : "\n  ";
-      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + ExportDiskJson(loaded, row, true) +
-              ", \"diskB\": ";
-      text += loaded.target.mode == kModeHxc && !loaded.rows.GetItemText(row, 3).empty()
-                  ? ExportDiskJson(loaded, row, false)
-                  : "null";
-      text += '}';
-    }
-    text += loaded.rows.GetItemCount() > 0 ? "\n]}\n" : "]}\n";
+    JsonWriter json(text);
+    json.BeginObject().Key("target").String(loaded.target.display);
+    json.Key("slotFile").String(SlotFileName(loaded.target.mode));
+    json.Key("lastUsed").Number(loaded.table.lastUsed).Key("usageCount").Number(loaded.table.usageCount);
+    SlotsJson(json, loaded.rows, loaded.target.mode,
+              [&](int row, bool diskA) { ExportDiskJson(json, loaded, row, diskA); });
+    json.EndObject();
+    text += '\n';
   } else {
     text = ExportSlotList(loaded.table, *loaded.stick, TerminalSafeUtf8(loaded.target.display));
   }

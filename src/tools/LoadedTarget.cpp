@@ -59,6 +59,22 @@ bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, M
   return read(file);
 }
 
+void SlotsJson(JsonWriter& json, const MemoryListCtrl& rows, int mode, const std::function<void(int, bool)>& disk) {
+  json.Key("slots").BeginArray();
+  for (int row = 0; row < rows.GetItemCount(); ++row) {
+    json.BeginObject().Key("slot").Number(row + 1).Key("diskA");
+    disk(row, true);
+    json.Key("diskB");
+    if (mode == kModeHxc && !rows.GetItemText(row, 3).empty()) {
+      disk(row, false);
+    } else {
+      json.Null();
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget& loaded, ErrorStream& errors) {
   std::string why;
   switch (ResolveTarget(text, mode, loaded.target, why)) {

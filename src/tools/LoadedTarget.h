@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "drives/DriveTable.h"
 #include "slotfiles/SlotFile.h"
 #include "tools/ImageSlotFile.h"
+#include "tools/Json.h"
 #include "tools/Output.h"
 #include "tools/Target.h"
 #include "ui/MemoryListCtrl.h"
@@ -53,6 +55,11 @@ struct LoadedTarget {
 // message has been shown).
 bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, MemoryListCtrl& rows,
                LoadedTable& table);
+
+// The "slots" member of a --json document on a table of the mode: one object
+// per row, {"slot": N, "diskA": DISK, "diskB": DISK or null}; `disk(row,
+// diskA)` writes a DISK.
+void SlotsJson(JsonWriter& json, const MemoryListCtrl& rows, int mode, const std::function<void(int, bool)>& disk);
 
 // Reads the target named by `text` (see ResolveTarget) with the --kind mode;
 // `forWriting` refuses an image that something has mounted. 0, or the exit

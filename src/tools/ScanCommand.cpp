@@ -56,8 +56,11 @@ constexpr char kHelp[] =
 // between them.
 class RowPrinter final : public CListCtrl {
  public:
-  // With `json`, rows are the elements of a JSON array (Finish closes it).
-  RowPrinter(std::ostream& out, bool json) : m_out(out), m_json(json) {}
+  // With `json`, rows are the elements of the "files" array of one JSON
+  // document on `source` (Finish closes it).
+  RowPrinter(std::ostream& out, bool json, const std::string& source) : m_out(out), m_json(json) {
+    if (json) m_writer.BeginObject().Key("source").String(source).Key("files").BeginArray();
+  }
 
   int GetColumnCount() const override { return 0; }
   int InsertColumn(int, const std::u16string&, int) override { return -1; }
@@ -106,7 +109,10 @@ class RowPrinter final : public CListCtrl {
   // Prints the last row and passes everything on.
   void Finish() {
     EndRow();
-    if (m_json) m_text += m_count > 0 ? "\n]}\n" : "]}\n";
+    if (m_json) {
+      m_writer.EndArray().EndObject();
+      m_text += '\n';
+    }
     Pass();
     m_out.flush();
   }
@@ -153,15 +159,12 @@ class RowPrinter final : public CListCtrl {
     if (m_text.size() >= kPassBytes) Pass();
   }
   void EndJsonRow() {
-    m_text += m_count > 1 ? ",\n  {\"index\": " : "\n  {\"index\": ";
-    m_text += std::to_string(ParseLenientInt32(m_cells[0]));
-    m_text += ", \"name\": ";
-    m_text += JsonString(m_cells[1]);
-    m_text += ", \"folder\": ";
-    m_text += JsonString(m_cells[2]);
-    m_text += ", \"firstCluster\": ";
-    m_text += std::to_string(m_data);
-    m_text += '}';
+    m_writer.BeginObject()
+        .Key("index").Number(ParseLenientInt32(m_cells[0]))
+        .Key("name").String(m_cells[1])
+        .Key("folder").String(m_cells[2])
+        .Key("firstCluster").Number(m_data)
+        .EndObject();
     m_open = false;
     if (m_text.size() >= kPassBytes) Pass();
   }
@@ -177,6 +180,7 @@ class RowPrinter final : public CListCtrl {
   bool m_open = false;
   int m_count = 0;
   std::string m_text;
+  JsonWriter m_writer{m_text};
   std::u16string m_path;
   std::string m_pathUtf8;
 };
@@ -224,12 +228,7 @@ class CountingByteSource final : public IByteSource {
 
 int ScanCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedArgs parsed;
-  const std::string problem = ParseArgs(args, {{"--stats"}, kJsonOption}, parsed);
-  if (!problem.empty()) return Usage(err, problem, kHelp);
-  if (parsed.help) {
-    out << kHelp;
-    return 0;
-  }
+  if (const auto done = ParseCommandArgs(args, {{"--stats"}, kJsonOption}, kHelp, out, err, parsed)) return *done;
   if (parsed.operands.size() != 1) return Usage(err, "scan takes one SOURCE", kHelp);
   const std::string& source = parsed.operands[0];
   const bool stats = parsed.Has("--stats");
@@ -259,8 +258,7 @@ int ScanCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return 1;
     }
     errors.Flush();
-    if (json) out << "{\"source\": " << JsonString(source) << ", \"files\": [";
-    RowPrinter rows(out, json);
+    RowPrinter rows(out, json, source);
     table.ListAdfFiles(rows);
     rows.Finish();
   }

@@ -59,33 +59,24 @@ class SingleFile final : public IFileSystem {
   std::filesystem::path m_file;
 };
 
-std::string DiskJson(const MemoryListCtrl& rows, int row, int mode, bool diskA, const HxcFormat& format) {
+void DiskJson(JsonWriter& json, const MemoryListCtrl& rows, int row, int mode, bool diskA, const HxcFormat& format) {
   const int name = diskA ? 1 : 3;
   const std::uint32_t size = static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, diskA ? 2 : 4)));
   const std::uint32_t cluster =
       diskA ? rows.GetItemData(row) : static_cast<std::uint32_t>(ParseLenientInt32(rows.GetItemText(row, 5)));
-  std::string json = "{\"name\": " + JsonString(rows.GetItemText(row, name)) + ", \"size\": " + std::to_string(size) +
-                     ", \"firstCluster\": " + std::to_string(cluster);
+  json.BeginObject().Key("name").String(rows.GetItemText(row, name)).Key("size").Number(size);
+  json.Key("firstCluster").Number(cluster);
   // Version 2 keeps a type where version 1 keeps a description.
-  if (mode == kModeHxc) {
-    json += format.IsV2() ? ", \"type\": " : ", \"description\": ";
-    json += JsonString(rows.GetItemText(row, diskA ? 6 : 7));
-  }
-  return json + "}";
+  if (mode == kModeHxc) json.Key(format.IsV2() ? "type" : "description").String(rows.GetItemText(row, diskA ? 6 : 7));
+  json.EndObject();
 }
 
 }  // namespace
 
 int SlotsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedArgs parsed;
-  const std::string problem = ParseArgs(args, {kKindOption, kJsonOption}, parsed);
-  if (!problem.empty()) return Usage(err, problem, kHelp);
-  if (parsed.help) {
-    out << kHelp;
-    return 0;
-  }
-  int mode = kModeNone;
-  if (!KindMode(parsed, mode)) return Usage(err, "unknown kind " + parsed.options["--kind"], kHelp);
+  if (const auto done = ParseCommandArgs(args, {kKindOption, kJsonOption}, kHelp, out, err, parsed)) return *done;
+  int mode = parsed.mode;
   if (parsed.operands.size() != 1) return Usage(err, "slots takes one FILE", kHelp);
   const std::string& file = parsed.operands[0];
   if (mode == kModeNone) {
@@ -137,17 +128,13 @@ int SlotsCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   const int columns = LastSlotColumn(mode) + 1;
   std::string text;
   if (parsed.Has("--json")) {
-    text = "{\"file\": " + JsonString(file) + ", \"kind\": " + (mode == kModeHxc ? "\"hxc\"" : "\"selector\"") +
-           ", \"slotCount\": " + std::to_string(table.slotCount) + ", \"lastUsed\": " + std::to_string(table.lastUsed) +
-           ", \"usageCount\": " + std::to_string(table.usageCount) + ", \"slots\": [";
-    for (int row = 0; row < rows.GetItemCount(); ++row) {
-      text += row > 0 ? ",\n  " : "\n  ";
-      text += "{\"slot\": " + std::to_string(row + 1) + ", \"diskA\": " + DiskJson(rows, row, mode, true, table.format) +
-              ", \"diskB\": ";
-      text += mode == kModeHxc && !rows.GetItemText(row, 3).empty() ? DiskJson(rows, row, mode, false, table.format) : "null";
-      text += '}';
-    }
-    text += rows.GetItemCount() > 0 ? "\n]}\n" : "]}\n";
+    JsonWriter json(text);
+    json.BeginObject().Key("file").String(file).Key("kind").String(mode == kModeHxc ? "hxc" : "selector");
+    json.Key("slotCount").Number(table.slotCount).Key("lastUsed").Number(table.lastUsed);
+    json.Key("usageCount").Number(table.usageCount);
+    SlotsJson(json, rows, mode, [&](int row, bool diskA) { DiskJson(json, rows, row, mode, diskA, table.format); });
+    json.EndObject();
+    text += '\n';
   } else {
     text = "slots=" + std::to_string(table.slotCount) + " last=" + std::to_string(table.lastUsed) +
            " usage=" + std::to_string(table.usageCount) + "\n";
