@@ -57,7 +57,10 @@ std::vector<std::string> Describe(const std::vector<SlotFinding>& findings) {
   std::vector<std::string> out;
   for (const SlotFinding& f : findings) {
     std::string text = std::to_string(f.row) + (f.diskB ? "B " : "A ");
-    text += f.kind == SlotFinding::Kind::Stale ? "stale" : f.kind == SlotFinding::Kind::BadSize ? "size" : "twice";
+    text += f.kind == SlotFinding::Kind::Stale       ? "stale"
+            : f.kind == SlotFinding::Kind::BadSize   ? "size"
+            : f.kind == SlotFinding::Kind::Shortened ? "shown"
+                                                     : "twice";
     if (f.otherRow >= 0) text += std::to_string(f.otherRow);
     out.push_back(text);
   }
@@ -66,7 +69,8 @@ std::vector<std::string> Describe(const std::vector<SlotFinding>& findings) {
 
 TEST(SlotChecks, FindEveryStaleRefusedAndRepeatedDisk) {
   const std::vector<StickFile> stick = {File("a.adf", 10, kDd), File("b.adf", 20, 2 * kDd), File("odd.adf", 30, 512),
-                                        File("hd.adf", 40, 1802240), File("big.adf", 50, 1760000)};
+                                        File("hd.adf", 40, 1802240), File("big.adf", 50, 1760000),
+                                        File("Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11).adf", 60, kDd)};
   const ImageSet images(stick);
   struct Case {
     const char* what;
@@ -92,6 +96,9 @@ TEST(SlotChecks, FindEveryStaleRefusedAndRepeatedDisk) {
       {"a stale Disk B", kModeHxc, {}, {{"a.adf", 10, kDd, "gone.adf", 99, kDd}}, true, {"0B stale"}},
       {"no Disk B in a table of one disk per slot", kModeHxc, oneDisk, {{"a.adf", 10, kDd, "x.adf", 99, 1}}, true, {}},
       {"the stick's images unknown: nothing is stale", kModeSelector, {}, {{"gone.adf", 79489, kDd}}, false, {}},
+      {"a name shown shortened", kModeSelector, {}, {{"Monkey Island 2 - LeChuc~ (Disk 1 of 11)", 60, kDd}}, true,
+       {"0A shown"}},
+      {"the shown name of version 1 is the description", kModeHxc, {}, {{"A       ADF", 10, kDd}}, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -91,9 +91,11 @@ DisplayName DefaultDisplayName(std::u16string_view fileName, std::size_t bytes) 
   constexpr char16_t kCut = u'~';
   if (const auto tag = TrailingDiskTag(name)) {
     const std::u16string full(std::u16string_view(name).substr(tag->at));
-    const std::u16string compact = u"(" + std::u16string(tag->disk) + u"/" + std::u16string(tag->of) + u")";
+    // Built by appending: GCC 12 misreads the concatenation as an overlapping copy.
+    std::u16string compact(1, u'(');
+    compact.append(tag->disk).append(1, u'/').append(tag->of).append(1, u')');
     const std::u16string head = TrimEnd(name.substr(0, tag->at));
-    for (const std::u16string* t : {&full, &compact}) {
+    for (const std::u16string* t : {&full, static_cast<const std::u16string*>(&compact)}) {
       if (head.size() + 1 + t->size() <= bytes) return {head + u' ' + *t, true};
       // head + "~ " + tag
       if (bytes < t->size() + 2) continue;
