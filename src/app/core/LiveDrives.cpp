@@ -4,8 +4,10 @@
 #include "app/core/DriveEntries.h"
 #include "app/core/SlotListText.h"
 #include "app/core/SlotListEditor.h"
+#include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "tree/FolderEntry.h"
 #include "volume/ByteSource.h"
 
 namespace flopdex {
@@ -82,7 +84,16 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   const AdfFillOutcome outcome = m_fillAdfList(letter, m_controls.adfList);
   m_adfRefusal = outcome.refusal;
   m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
-  m_images = m_imagesKnown ? ImageSet(AdfRowFiles()) : ImageSet();
+  // By cluster, size and name only: a stick holds tens of thousands of images.
+  m_images = ImageSet();
+  if (m_imagesKnown) {
+    const CListCtrl& adfs = m_controls.adfList;
+    for (int a = 0; a < adfs.GetItemCount(); ++a) {
+      m_images.Add(adfs.GetItemData(a), static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))),
+                   adfs.GetItemText(a, kAdfNameColumn));
+    }
+    m_images.Finish();
+  }
   UpdateAdfMarks();
   UpdateSlotMarks();
   EntriesChanged();

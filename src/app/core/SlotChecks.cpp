@@ -44,12 +44,16 @@ bool DiskOfRow(const CListCtrl& slots, int row, bool diskB, int mode, const HxcF
 ImageSet::ImageSet(std::span<const StickFile> files) {
   m_keys.reserve(files.size());
   m_names.reserve(files.size());
-  for (const StickFile& file : files) {
-    m_keys.emplace_back(Key(file.firstCluster, file.size), static_cast<std::uint32_t>(m_names.size()));
-    m_names.push_back(file.name);
-  }
-  std::sort(m_keys.begin(), m_keys.end());
+  for (const StickFile& file : files) Add(file.firstCluster, file.size, file.name);
+  Finish();
 }
+
+void ImageSet::Add(std::uint32_t cluster, std::uint32_t size, std::u16string name) {
+  m_keys.emplace_back(Key(cluster, size), static_cast<std::uint32_t>(m_names.size()));
+  m_names.push_back(std::move(name));
+}
+
+void ImageSet::Finish() { std::sort(m_keys.begin(), m_keys.end()); }
 
 const std::u16string* ImageSet::NameOf(std::uint32_t cluster, std::uint32_t size) const {
   const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), std::make_pair(Key(cluster, size), std::uint32_t{0}));

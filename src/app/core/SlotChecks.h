@@ -60,6 +60,9 @@ class ImageSet {
  public:
   ImageSet() = default;
   explicit ImageSet(std::span<const StickFile> files);
+  // One image more; Finish() before the first look-up.
+  void Add(std::uint32_t cluster, std::uint32_t size, std::u16string name);
+  void Finish();
   bool Contains(std::uint32_t cluster, std::uint32_t size) const { return NameOf(cluster, size) != nullptr; }
   // The file name of the (first) image of this cluster and size; null when none.
   const std::u16string* NameOf(std::uint32_t cluster, std::uint32_t size) const;
