@@ -454,6 +454,10 @@ Datei wird übersprungen!</translation>
         <source>The drive shows this disk as &quot;%1&quot;: its file name %2 does not fit</source>
         <translation>Das Laufwerk zeigt dieses Image als &quot;%1&quot;: Sein Dateiname %2 passt nicht</translation>
     </message>
+    <message>
+        <source>Display Name</source>
+        <translation>Anzeigename</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

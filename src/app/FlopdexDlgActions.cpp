@@ -65,6 +65,9 @@ void CFlopdexDlg::CreateActions() {
   connect(m_actions.moveDown, &QAction::triggered, this, [this] { m_editor->MoveSelectedSlots(1); });
   connect(m_actions.fixNames, &QAction::triggered, this, [this] { m_editor->FixSlotNames(); });
   connect(m_actions.relink, &QAction::triggered, this, [this] { m_editor->Relink(); });
+  connect(m_listSlots, &QtListCtrl::cellEdited, this, [this](int row, int column, const QString& text) {
+    if (column == m_editor->DisplayNameColumn()) m_editor->SetDisplayName(row, text.toStdU16String());
+  });
   connect(m_actions.undo, &QAction::triggered, this, [this] { m_editor->Undo(); });
   connect(m_actions.redo, &QAction::triggered, this, [this] { m_editor->Redo(); });
   connect(m_actions.save, &QAction::triggered, this, [this] { OnSave(); });
@@ -117,6 +120,7 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.moveDown->setEnabled(slotRows);
   m_actions.fixNames->setEnabled(m_editor->CanFixSlotNames());
   m_actions.relink->setEnabled(m_editor->CanRelink());
+  m_listSlots->SetEditableColumn(m_editor->DisplayNameColumn());
   const EditHistory& history = m_editor->History();
   // Save (the button and Ctrl+S) only while there is something to save; Close is the way out.
   const bool loaded = m_editor->State() == TableState::Loaded;

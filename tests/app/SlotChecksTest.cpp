@@ -307,6 +307,39 @@ TEST_F(SlotChecksEditorTest, AddsAreCheckedAsTheyHappen) {
   EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 
+TEST_F(SlotChecksEditorTest, DisplayNameEditsAreMappedCutAndUndone) {
+  struct Case {
+    const char* what;
+    int mode;
+    int column;
+    const char16_t* typed;
+    const char16_t* stored;
+  };
+  const Case cases[] = {
+      {"SELECTOR.ADF: 40 bytes", kModeSelector, 1, u"Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11)",
+       u"Monkey Island 2 - LeChuck's Revenge (Dis"},
+      {"version 1: the description, 17 bytes", kModeHxc, 6, u"\u0141\u00f3d\u017a Racing Champions", u"L\u00f3dz Racing Champ"},
+      {"characters without a plain letter", kModeSelector, 1, u"\u30b2\u30fc\u30e0", u"___"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<test::Slot> table(1);
+    table[0].a = {"GAME    ADF", 100, kDd, "Game.adf"};
+    Load(c.mode, c.mode == kModeHxc ? test::HxcFile(table, 1, 3) : test::SelectorImage({{"Game.adf", 100, kDd}}, 1, 3),
+         {{"Game.adf", "ROOT\\", 100, kDd}});
+    ASSERT_EQ(editor.DisplayNameColumn(), c.column);
+    editor.SetDisplayName(0, c.typed);
+    EXPECT_EQ(WideToUtf8(slots.GetItemText(0, c.column)), WideToUtf8(c.stored));
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::Warning);
+    editor.SetDisplayName(0, c.stored);  // the same again: no step
+    EXPECT_EQ(editor.History().Size(), 1u);
+    editor.Undo();
+    EXPECT_EQ(slots.GetItemText(0, c.column), u"Game.adf");
+    EXPECT_FALSE(editor.IsModified());
+  }
+}
+
 TEST_F(SlotChecksEditorTest, DiskBImagesAreMarkedInTheAdfList) {
   std::vector<test::Slot> table(1);
   table[0].a = {"GAMEA   ADF", 100, kDd, "Game A.adf"};

@@ -1044,6 +1044,50 @@ TEST_F(WindowTest, AStaleSlotIsMarkedAndReLinked) {
   EXPECT_EQ(test::SelectorEntry(after, 1).name, "Quiet Harbour.adf");
 }
 
+// The name the emulator shows is edited in its cell: F2 (or a double-click on
+// it) opens the editor, Enter ends it; the text is mapped to the 8-bit text
+// and cut to the field, the edit is one step of the history, Save writes it.
+TEST_F(WindowTest, TheDisplayNameIsEditedByKeysAndSaved) {
+  MakeDrive();
+  WriteFileBytes(root / "SELECTOR.ADF",
+                 test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  auto editWith = [&](const QString& text) {
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  Click(RowPoint(slotList, 0));
+  slotList.setCurrentIndex(slotList.model()->index(0, 1));
+  QTest::keyClick(&slotList, Qt::Key_F2);
+  editWith(QString::fromUtf16(u"Sky \u0141\u00f3d\u017a \u03b1 with a name longer than the forty bytes of the field"));
+  EXPECT_EQ(WideToUtf8(slotList.GetItemText(0, 1)), WideToUtf8(u"Sky L\u00f3dz _ with a name longer than the f"));
+  EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Display Name");
+  EXPECT_TRUE(boxes.seen.empty());
+  // The shown name is no longer the file's: marked, with both in the tooltip.
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::Warning);
+  QTest::keyClick(&slotList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(slotList.GetItemText(0, 1), u"SKY.ADF");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+
+  // A double-click on the name edits it; on another cell it shows the row's information.
+  const QPoint nameCell = slotList.visualRect(slotList.model()->index(0, 1)).center();
+  QTest::mouseDClick(slotList.viewport(), Qt::LeftButton, {}, nameCell);
+  editWith(QStringLiteral("Sky Courier"));
+  EXPECT_EQ(slotList.GetItemText(0, 1), u"Sky Courier");
+  EXPECT_TRUE(boxes.seen.empty());
+
+  boxes.Queue(QMessageBox::Yes);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::SelectorEntry(after, 0).name, "Sky Courier");
+  EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("SKY.ADF"));
+}
+
 // HXCSDFE.CFG: a Disk B's file is marked in the ADF list as Disk A's is.
 TEST_F(WindowTest, DiskBImagesAreMarkedInTheAdfList) {
   MakeDrive();

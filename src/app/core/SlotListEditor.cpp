@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/DisplayNames.h"
 #include "app/core/DriveEntries.h"
 #include "app/core/SlotListText.h"
 #include "common/FileStatus.h"
@@ -555,6 +556,26 @@ std::vector<StickFile> SlotListEditor::AdfRowFiles() const {
                               adfs.GetItemText(a, kAdfShortNameCell)});
   }
   return files;
+}
+
+int SlotListEditor::DisplayNameColumn() const {
+  if (m_tableState != TableState::Loaded) return -1;
+  if (m_nMode == kModeSelector) return 1;
+  if (m_nMode == kModeHxc) return m_format.IsV2() ? 1 : 6;
+  return -1;
+}
+
+void SlotListEditor::SetDisplayName(int row, const std::u16string& text) {
+  const int column = DisplayNameColumn();
+  CListCtrl& slots = m_controls.slotList;
+  if (column < 0 || row < 0 || row >= slots.GetItemCount()) return;
+  const std::size_t bytes = m_nMode == kModeSelector ? kSelectorNameBytes
+                            : m_format.IsV2()        ? kHxcV2NameBytes
+                                                     : kHxcV1DescriptionBytes;
+  // One byte per character once mapped.
+  std::u16string name = ToSlotText(text).substr(0, bytes);
+  if (name.empty() || name == slots.GetItemText(row, column)) return;
+  ApplyEdit(FLOPDEX_TR("Flopdex", "Display Name"), [&] { slots.SetItemText(row, column, name); });
 }
 
 bool SlotListEditor::CanRelink() const {

@@ -255,6 +255,13 @@ class SlotListEditor {
   // none: the user is told). One step of the history.
   bool CanRelink() const;
   void Relink();
+  // The column of the name the emulator shows for Disk A (SELECTOR.ADF: the
+  // name, HXCSDFE.CFG version 1: the description, version 2: the name); -1
+  // when no table is loaded.
+  int DisplayNameColumn() const;
+  // The user's display name for a slot: mapped to the 8-bit text, cut to the
+  // field; one step of the history (nothing when it is the same).
+  void SetDisplayName(int row, const std::u16string& text);
   // The findings of the slot rows (stale, refused size, in another slot too).
   const std::vector<SlotFinding>& Findings() const { return m_findings; }
   // The loaded HXCSDFE.CFG's format.

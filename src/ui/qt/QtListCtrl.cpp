@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "common/Text.h"
@@ -68,7 +69,7 @@ class ListModel final : public QAbstractTableModel {
     if (!index.isValid()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::ToolTipRole && row.mark != CListCtrl::RowMark::None) return row.markTip;
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
       const auto c = static_cast<std::size_t>(index.column());
       return c < row.cells.size() ? row.cells[c] : QString();
     }
@@ -107,8 +108,17 @@ class ListModel final : public QAbstractTableModel {
     if (!index.isValid()) return Qt::NoItemFlags;
     // Drag-enabled so that a press on a selected row keeps the selection until
     // the release: the drag carries every selected row.
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    return index.column() == editableColumn ? flags | Qt::ItemIsEditable : flags;
   }
+  // An edited cell is not written here: the owner is told and writes it.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != editableColumn || !onEdit) return false;
+    onEdit(index.row(), index.column(), value.toString());
+    return true;
+  }
+  int editableColumn = -1;
+  std::function<void(int, int, const QString&)> onEdit;
 
   void InsertColumn(int column, const QString& heading) {
     ShowHeld();
@@ -564,6 +574,12 @@ void QtListCtrl::ApplyFilter(int first, int last) {
   }
 }
 
+void QtListCtrl::SetEditableColumn(int column) {
+  m_model->editableColumn = column;
+  setEditTriggers(column >= 0 ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
+  m_model->onEdit = [this](int row, int col, const QString& text) { emit cellEdited(row, col, text); };
+}
+
 void QtListCtrl::SetSortable(bool on) {
   setSortingEnabled(on);
   header()->setSectionsClickable(on);
@@ -832,6 +848,13 @@ void QtListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void QtListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double-click on the editable column edits the cell instead.
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && at.isValid() && at.column() == m_model->editableColumn) {
+    setCurrentIndex(at);
+    edit(at);
+    return;
+  }
   QTreeView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) emit rowDoubleClicked();
 }
