@@ -8,7 +8,7 @@
 
 namespace flopdex {
 
-std::int32_t g_adfCounter = 0;
+thread_local std::int32_t g_adfCounter = 0;
 
 bool HasAdfExtension(std::u16string_view name) {
   static constexpr char16_t kExtension[] = u".adf";
@@ -21,23 +21,30 @@ bool HasAdfExtension(std::u16string_view name) {
 }
 
 void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const {
+  CollectAdfRows([&list](std::vector<ListRow>&& rows) { list.AppendRows(std::move(rows)); }, std::move(parentPath));
+}
+
+void CFolderEntry::CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take,
+                                  std::u16string parentPath) const {
   std::u16string path = std::move(parentPath);
   path += GetName();
   path += u'\\';
-  for (const auto& folder : m_subFolders) folder->CollectAdfFiles(list, path);
+  for (const auto& folder : m_subFolders) folder->CollectAdfRows(take, path);
+  std::vector<ListRow> rows;
   for (const auto& file : m_files) {
     // The extension first: only the names of .adf files are built.
     std::array<char16_t, 4> tail;
     if (!HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) continue;
-    std::u16string name = file->GetName();
     ++g_adfCounter;
-    const int row = g_adfCounter - 1;
-    list.InsertItem(row, FormatIndex3(g_adfCounter));
-    list.SetItemText(row, 1, name);
-    list.SetItemText(row, 2, path);
-    list.SetItemData(row, file->GetFirstCluster());
-    list.SetItemText(row, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file->Record())));
+    ListRow& row = rows.emplace_back();
+    row.cells.reserve(kAdfShortNameCell + 1);
+    row.cells.push_back(FormatIndex3(g_adfCounter));
+    row.cells.push_back(file->GetName());
+    row.cells.push_back(path);
+    row.cells.push_back(AnsiToWide(RecordNameBytes(file->Record())));
+    row.data = file->GetFirstCluster();
   }
+  if (!rows.empty()) take(std::move(rows));
 }
 
 }  // namespace flopdex
