@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include "app/WindowLayout.h"
+#include "app/core/AdfFill.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -153,6 +154,41 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
 
 CFlopdexDlg::~CFlopdexDlg() = default;
 
+void CFlopdexDlg::UseThreadedLoads(const DriveTable& drives, std::size_t rowsPerBatch) {
+  // Queued to this window: an event posted after the window went is dropped
+  // with it (the editor's loads have stopped and ended by then).
+  m_editor->SetAdfListLoader(MakeThreadedAdfLoader(
+      drives,
+      [this](std::function<void()> task) {
+        QMetaObject::invokeMethod(this, [this, task = std::move(task)] { RunLoadEvent(task); }, Qt::QueuedConnection);
+      },
+      rowsPerBatch));
+}
+
+void CFlopdexDlg::RunLoadEvent(std::function<void()> task) {
+  // Inside an action's nested event loop (a message box, a wait for the
+  // system) the load's events wait until the action returned, in order, as a
+  // change of the drives does.
+  if (m_busyDepth > 0 || !m_heldLoadEvents.empty()) {
+    m_heldLoadEvents.push_back(std::move(task));
+    return;
+  }
+  task();
+}
+
+void CFlopdexDlg::RunHeldLoadEvents() {
+  while (m_busyDepth == 0 && !m_heldLoadEvents.empty()) {
+    std::function<void()> task = std::move(m_heldLoadEvents.front());
+    m_heldLoadEvents.erase(m_heldLoadEvents.begin());
+    task();
+  }
+}
+
+void CFlopdexDlg::done(int result) {
+  m_editor->StopAdfLoad();
+  QDialog::done(result);
+}
+
 void CFlopdexDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;  // the window system showing it again, e.g. after minimising
@@ -241,6 +277,7 @@ void CFlopdexDlg::OnDrivesChanged() {
 void CFlopdexDlg::EnterBusy() { ++m_busyDepth; }
 
 void CFlopdexDlg::LeaveBusy() {
+  if (m_busyDepth == 1 && !m_heldLoadEvents.empty()) QTimer::singleShot(0, this, [this] { RunHeldLoadEvents(); });
   if (--m_busyDepth > 0 || !m_drivesPending) return;
   // The action that ran the nested loop may go on: the change is taken from
   // the event loop, after the action returned.

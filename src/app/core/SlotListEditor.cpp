@@ -131,6 +131,7 @@ std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
 
 void SlotListEditor::LoadSelectedDrive() {
   ScopedWaitCursor wait(m_waitCursor);
+  StopAdfLoad();
   CListCtrl& slots = m_controls.slotList;
   slots.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
@@ -824,6 +825,8 @@ std::u16string SlotListEditor::BuildClipboardText() const {
 
 void SlotListEditor::OnSafeRemoval() {
   if (!MayDropEdits()) return;
+  // Nothing reads the stick while it is ejected.
+  StopAdfLoad();
   const std::u16string text = SelectedDriveText();
   // A character outside ASCII is no drive letter; the eject refuses '\0'.
   const char letter = (!text.empty() && text[0] < 0x80) ? static_cast<char>(text[0]) : '\0';
