@@ -20,31 +20,53 @@ bool HasAdfExtension(std::u16string_view name) {
   return true;
 }
 
-void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const {
-  CollectAdfRows([&list](std::vector<ListRow>&& rows) { list.AppendRows(std::move(rows)); }, std::move(parentPath));
-}
-
-void CFolderEntry::CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take,
-                                  std::u16string parentPath) const {
+template <typename Row, typename FolderDone>
+void CFolderEntry::VisitAdfFiles(std::u16string parentPath, Row& row, FolderDone& folderDone) const {
   std::u16string path = std::move(parentPath);
   path += GetName();
   path += u'\\';
-  for (const auto& folder : m_subFolders) folder->CollectAdfRows(take, path);
-  std::vector<ListRow> rows;
+  for (const auto& folder : m_subFolders) folder->VisitAdfFiles(path, row, folderDone);
   for (const auto& file : m_files) {
     // The extension first: only the names of .adf files are built.
     std::array<char16_t, 4> tail;
     if (!HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) continue;
     ++g_adfCounter;
-    ListRow& row = rows.emplace_back();
-    row.cells.reserve(kAdfShortNameCell + 1);
-    row.cells.push_back(FormatIndex3(g_adfCounter));
-    row.cells.push_back(file->GetName());
-    row.cells.push_back(path);
-    row.cells.push_back(AnsiToWide(RecordNameBytes(file->Record())));
-    row.data = file->GetFirstCluster();
+    row(*file, path);
   }
-  if (!rows.empty()) take(std::move(rows));
+  folderDone();
+}
+
+void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const {
+  auto row = [&list](const CFileEntry& file, const std::u16string& path) {
+    const int item = g_adfCounter - 1;
+    list.InsertItem(item, FormatIndex3(g_adfCounter));
+    list.SetItemText(item, 1, file.GetName());
+    list.SetItemText(item, 2, path);
+    list.SetItemData(item, file.GetFirstCluster());
+    list.SetItemText(item, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file.Record())));
+  };
+  auto nothing = [] {};
+  VisitAdfFiles(std::move(parentPath), row, nothing);
+}
+
+void CFolderEntry::CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take,
+                                  std::u16string parentPath) const {
+  std::vector<ListRow> rows;
+  auto row = [&rows](const CFileEntry& file, const std::u16string& path) {
+    ListRow& added = rows.emplace_back();
+    added.cells.reserve(kAdfShortNameCell + 1);
+    added.cells.push_back(FormatIndex3(g_adfCounter));
+    added.cells.push_back(file.GetName());
+    added.cells.push_back(path);
+    added.cells.push_back(AnsiToWide(RecordNameBytes(file.Record())));
+    added.data = file.GetFirstCluster();
+  };
+  auto folderDone = [&rows, &take] {
+    if (rows.empty()) return;
+    take(std::move(rows));
+    rows = {};
+  };
+  VisitAdfFiles(std::move(parentPath), row, folderDone);
 }
 
 }  // namespace flopdex

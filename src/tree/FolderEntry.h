@@ -120,6 +120,10 @@ class CFolderEntry : public CEntry {
     LoadProgress progress;
     bool stopped = false;  // the observer said stop
   };
+  // Calls row(file, folder path) for each .adf file of this subtree in the
+  // list's order (AdfScan.cpp), and folderDone() after each folder's files.
+  template <typename Row, typename FolderDone>
+  void VisitAdfFiles(std::u16string parentPath, Row& row, FolderDone& folderDone) const;
   // Counts the folder just read, tells the observer; false when it stops the load.
   bool Report(LoadState& state) const;
   // Marks the clusters of the first `size` bytes of the chain from `start` as
