@@ -155,6 +155,8 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
     UpdateActions();
   });
   CreateActions();
+  m_loadProgress.setInterval(kLoadProgressMs);
+  connect(&m_loadProgress, &QTimer::timeout, this, [this] { m_editor->ShowAdfLoadProgress(); });
   m_autoScroll.setInterval(kAutoScrollMs);
   connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
   // The wheel reaches only the focused control: over another combo box it
@@ -177,6 +179,15 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
 CFlopdexDlg::~CFlopdexDlg() = default;
 
 void CFlopdexDlg::UseThreadedLoads(const DriveTable& drives, std::size_t rowsPerBatch) {
+  // The progress line follows the load every kLoadProgressMs while it runs; a
+  // load quicker than that never repaints for it.
+  m_editor->SetAdfLoadRunningHandler([this](bool running) {
+    if (running) {
+      m_loadProgress.start();
+    } else {
+      m_loadProgress.stop();
+    }
+  });
   // Queued to this window: an event posted after the window went is dropped
   // with it (the editor's loads have stopped and ended by then).
   m_editor->SetAdfListLoader(MakeThreadedAdfLoader(

@@ -160,6 +160,8 @@ class CFlopdexDlg final : public QDialog {
   std::vector<std::pair<QPointer<QWidget>, bool>> m_waitDisabled;  // controls disabled by a device wait
   bool m_drivesPending = false;
   std::vector<std::function<void()>> m_heldLoadEvents;  // in the order they came
+  static constexpr int kLoadProgressMs = 100;
+  QTimer m_loadProgress;  // while a load runs beside the window
 
   std::unique_ptr<QLabel> m_pDragImage;
   std::optional<OverrideCursorGuard> m_dragCursor;

@@ -91,6 +91,12 @@ class CountingSource final : public IByteSource {
 class WindowLoadTest : public WindowTest {
  protected:
   WindowLoadTest() : other(dir / "other.img") {}
+  // A test that failed while a read waits lets it go, so that the window's
+  // loads can end.
+  ~WindowLoadTest() override {
+    gate->Open();
+    dialog.reset();
+  }
 
   // The reads a load of `path` makes up to the root folder's (the first folder
   // it reports): the gate holds the next one, a subfolder's.

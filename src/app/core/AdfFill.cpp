@@ -1,8 +1,6 @@
 #include "app/core/AdfFill.h"
 
 #include <atomic>
-#include <chrono>
-#include <optional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -24,13 +22,12 @@ AdfListFiller MakeAdfListFiller(const DriveTable& drives) {
 
 namespace {
 
-constexpr std::chrono::milliseconds kProgressEvery{100};
-
 // What the window's thread and a load's thread share.
 struct LoadShared {
-  std::atomic<bool> stopRequested{false};   // the thread stops at the next folder
-  std::atomic<bool> progressPending{false};  // a progress event is on its way
-  std::atomic<bool> ended{false};            // the thread has nothing more to do
+  std::atomic<bool> stopRequested{false};  // the thread stops at the next folder
+  std::atomic<std::size_t> folders{0};      // how far it has come
+  std::atomic<std::size_t> images{0};
+  std::atomic<bool> ended{false};  // the thread has nothing more to do
   bool stopped = false;                      // window's thread only: no event runs
   AdfLoadEvents events;                      // called on the window's thread only
 };
@@ -51,6 +48,7 @@ class ThreadedAdfLoad final : public AdfLoad {
     m_shared->stopRequested = true;
   }
   bool Ended() const override { return m_shared->ended; }
+  AdfLoadProgress Progress() const override { return {m_shared->folders, m_shared->images}; }
 
  private:
   std::shared_ptr<LoadShared> m_shared;
@@ -63,27 +61,17 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
   CaptureSink diagnostics;
   AdfFillOutcome outcome;
   VolumeRefusal refusal;
+  std::vector<ListRow> batch;
   {
     ScopedThreadDiagnosticSink own(diagnostics);
     CFilesTable table(std::move(letter), std::move(volume));
-    // The first folder is told at once, later ones at most every kProgressEvery:
-    // each line shown costs the window a repaint.
-    std::optional<std::chrono::steady_clock::time_point> told;
+    // The window reads how far the load has come when it shows it.
     const LoadObserver observe = [&](const LoadProgress& progress) {
-      if (shared->stopRequested) return false;
-      const auto now = std::chrono::steady_clock::now();
-      if (told && now - *told < kProgressEvery) return true;
-      if (!shared->progressPending.exchange(true)) {
-        told = now;
-        post([shared, progress] {
-          shared->progressPending = false;
-          if (!shared->stopped) shared->events.progress(progress.folders, progress.images);
-        });
-      }
-      return true;
+      shared->folders = progress.folders;
+      shared->images = progress.images;
+      return !shared->stopRequested;
     };
     if (table.LoadDrive(observe) && !shared->stopRequested && table.Root() != nullptr) {
-      std::vector<ListRow> batch;
       auto hand = [&] {
         post([shared, rows = std::move(batch)]() mutable {
           if (!shared->stopped) shared->events.rows(std::move(rows));
@@ -101,13 +89,14 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
             if (rowsPerBatch != 0 && batch.size() >= rowsPerBatch && !shared->stopRequested) hand();
           },
           std::u16string());
-      if (!batch.empty() && !shared->stopRequested) hand();
+      // The last batch comes with the end (one turn of the window's events).
     }
     outcome.rawOpenError = table.RawOpenError();
     refusal = CDriveDevice::LastVolumeRefusal();
   }  // the volume is released, then the tree dropped, on this thread
-  post([shared, outcome, refusal, text = diagnostics.Text()]() mutable {
+  post([shared, outcome, refusal, rows = std::move(batch), text = diagnostics.Text()]() mutable {
     if (shared->stopped) return;
+    if (!rows.empty()) shared->events.rows(std::move(rows));
     if (!text.empty()) Diagnostics().Write(text);
     outcome.refusal = refusal.Text();  // in the user's language, on the window's thread
     shared->events.done(std::move(outcome));

@@ -21,11 +21,11 @@ using PostToWindow = std::function<void(std::function<void()> task)>;
 // is opened on the calling (the window's) thread, where an authorisation the
 // system asks for waits; the thread then owns that byte source, its own
 // device (one per thread) and its own tree, and keeps its diagnostics to
-// itself. What it finds reaches the window through `post`: progress after each
-// folder (one event on its way at a time), the rows in batches of
-// `rowsPerBatch` (0: all in one batch once the tree is read), then the end,
-// with the load's diagnostics, which the window's thread writes to the
-// process's sink. A stopped load posts nothing more that runs, and its
+// itself. How far it has come is kept for the window to read (AdfLoad::
+// Progress); the rows reach the window through `post` in batches of
+// `rowsPerBatch` (0: all in one batch once the tree is read), the last batch
+// with the end, with the load's diagnostics, which the window's thread writes
+// to the process's sink. A stopped load posts nothing more that runs, and its
 // diagnostics are dropped with it. The table must outlive the loads.
 AdfListLoader MakeThreadedAdfLoader(const DriveTable& drives, PostToWindow post, std::size_t rowsPerBatch = 0);
 

@@ -81,26 +81,21 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   m_adfRefusal.clear();
   if (m_loadAdfList) {
     std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
-    auto progress = [this](std::size_t folders, std::size_t images) {
-      m_adfProgress = FormatText(Tr(kAdfLoadProgress), {FormatInt32(static_cast<std::int32_t>(folders)),
-                                                        FormatInt32(static_cast<std::int32_t>(images))});
-      EntriesChanged();
-    };
     AdfLoadEvents events;
-    events.progress = progress;
     events.rows = [this](std::vector<ListRow>&& rows) { m_controls.adfList.AppendRows(std::move(rows)); };
     events.done = [this](AdfFillOutcome outcome) {
       if (m_adfLoad) m_endingLoads.push_back(std::move(m_adfLoad));
       AdfListFilled(outcome);
-      if (m_onAdfLoadEnded) m_onAdfLoadEnded();
+      if (m_onAdfLoadRunning) m_onAdfLoadRunning(false);
     };
-    progress(0, 0);
+    m_adfProgress = FormatText(Tr(kAdfLoadProgress), {u"0", u"0"});
     std::unique_ptr<AdfLoad> load = m_loadAdfList(letter, std::move(events));
     // A load that ended before it was handed over (nothing to read) is over already.
-    if (m_adfProgress.empty() || load->Ended()) {
+    if (m_adfProgress.empty()) {
       m_endingLoads.push_back(std::move(load));
     } else {
       m_adfLoad = std::move(load);
+      if (m_onAdfLoadRunning) m_onAdfLoadRunning(true);
     }
     EntriesChanged();
     return;
@@ -115,6 +110,17 @@ void SlotListEditor::StopAdfLoad() {
   m_endingLoads.push_back(std::move(m_adfLoad));
   m_adfProgress.clear();
   m_controls.adfList.DeleteAllItems();
+  if (m_onAdfLoadRunning) m_onAdfLoadRunning(false);
+  EntriesChanged();
+}
+
+void SlotListEditor::ShowAdfLoadProgress() {
+  if (!m_adfLoad) return;
+  const AdfLoadProgress progress = m_adfLoad->Progress();
+  std::u16string text = FormatText(Tr(kAdfLoadProgress), {FormatInt32(static_cast<std::int32_t>(progress.folders)),
+                                                          FormatInt32(static_cast<std::int32_t>(progress.images))});
+  if (text == m_adfProgress) return;
+  m_adfProgress = std::move(text);
   EntriesChanged();
 }
 

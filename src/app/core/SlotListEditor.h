@@ -115,12 +115,17 @@ struct AdfFillOutcome {
 using AdfListFiller = std::function<AdfFillOutcome(const std::u16string& driveLetter, CListCtrl& adfList)>;
 
 // What a load of the ADF list that runs beside the window tells the window,
-// always on the window's thread and in order: progress any number of times,
-// the rows in batches (in list order), then done once.
+// always on the window's thread and in order: the rows in batches (in list
+// order), then done once.
 struct AdfLoadEvents {
-  std::function<void(std::size_t folders, std::size_t images)> progress;
   std::function<void(std::vector<ListRow>&&)> rows;
   std::function<void(AdfFillOutcome)> done;
+};
+
+// How far a load has come: folders read, images found in them.
+struct AdfLoadProgress {
+  std::size_t folders = 0;
+  std::size_t images = 0;
 };
 
 // A running load of the ADF list (made by an AdfListLoader).
@@ -133,6 +138,8 @@ class AdfLoad {
   virtual void Stop() = 0;
   // Whether the load has come to its end (its destruction waits for nothing).
   virtual bool Ended() const = 0;
+  // How far it has come now (read from any thread's writes, without waiting).
+  virtual AdfLoadProgress Progress() const = 0;
 };
 
 // Starts a load of the ADF list of the drive with this letter.
@@ -190,8 +197,12 @@ class SlotListEditor {
   // Stops a running load of the ADF list: its rows leave the list, and the
   // list is as the load found it (empty). Waits for nothing.
   void StopAdfLoad();
-  // Called when a load of the ADF list came to its end (not when it was stopped).
-  void SetAdfLoadEndedHandler(std::function<void()> handler) { m_onAdfLoadEnded = std::move(handler); }
+  // Called with true when a load of the ADF list starts, with false when it
+  // ended or was stopped: while it runs the window calls ShowAdfLoadProgress
+  // now and then (a window that asks costs no repaint on a quick load).
+  void SetAdfLoadRunningHandler(std::function<void(bool)> handler) { m_onAdfLoadRunning = std::move(handler); }
+  // The running load's progress into the line inside the empty ADF list.
+  void ShowAdfLoadProgress();
 
   // The first tick of the start-up timer: discovery, scan, load of entry 0.
   void OnScanTimer();
@@ -374,7 +385,7 @@ class SlotListEditor {
   // Loads stopped or ended that may still be winding down; each goes once it ended.
   std::vector<std::unique_ptr<AdfLoad>> m_endingLoads;
   std::u16string m_adfProgress;  // the running load's progress line
-  std::function<void()> m_onAdfLoadEnded;
+  std::function<void(bool)> m_onAdfLoadRunning;
   TableState m_tableState = TableState::None;
   int m_nLoadedDrive = -1;
   std::optional<VolumeIdentity> m_loadedVolume;
