@@ -20,6 +20,7 @@ struct ReadGate {
   bool open = false;
   int held = 0;         // reads waiting at the gate now
   int liveSources = 0;  // sources not yet destroyed
+  int reads = 0;        // reads made
 
   void Open() {
     std::lock_guard lock(mutex);
@@ -50,6 +51,7 @@ class GatedByteSource final : public IByteSource {
   ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
     {
       std::unique_lock lock(m_gate->mutex);
+      ++m_gate->reads;
       if (!m_gate->open && m_gate->pass-- <= 0) {
         ++m_gate->held;
         m_gate->opened.wait(lock, [this] { return m_gate->open; });
@@ -69,25 +71,6 @@ class GatedByteSource final : public IByteSource {
   std::unique_ptr<IByteSource> m_inner;
 };
 
-// Counts the reads a byte source makes.
-class CountingSource final : public IByteSource {
- public:
-  CountingSource(std::unique_ptr<IByteSource> inner, int& reads) : m_inner(std::move(inner)), m_reads(reads) {}
-  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
-    ++m_reads;
-    return m_inner->ReadAt(offset, buffer, length, error);
-  }
-  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
-  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
-  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
-    return m_inner->PrepareForRawReads(mountRoot, error);
-  }
-
- private:
-  std::unique_ptr<IByteSource> m_inner;
-  int& m_reads;
-};
-
 class WindowLoadTest : public WindowTest {
  protected:
   WindowLoadTest() : other(dir / "other.img") {}
@@ -101,16 +84,17 @@ class WindowLoadTest : public WindowTest {
   // The reads a load of `path` makes up to the root folder's (the first folder
   // it reports): the gate holds the next one, a subfolder's.
   static int ReadsUpToTheRootFolder(const std::string& path) {
-    int reads = 0;
+    auto counter = std::make_shared<ReadGate>();
+    counter->Open();
     int atRoot = -1;
     VolumeSource source;
     source.open = [&](int& error) -> std::unique_ptr<IByteSource> {
       std::unique_ptr<IByteSource> inner = OpenByteSource(path, error);
-      return inner ? std::make_unique<CountingSource>(std::move(inner), reads) : nullptr;
+      return inner ? std::make_unique<GatedByteSource>(counter, std::move(inner)) : nullptr;
     };
     CFilesTable table(u"E", std::move(source));
     table.LoadDrive([&](const LoadProgress&) {
-      if (atRoot < 0) atRoot = reads;
+      if (atRoot < 0) atRoot = counter->reads;
       return true;
     });
     return atRoot;
