@@ -107,6 +107,7 @@ int main(int argc, char* argv[]) {
   flopdex::DialogServices services = platform->Services(drives, sleep);
   flopdex::CFlopdexDlg dialog(services, flopdex::MakeAdfListFiller(drives));
   window = &dialog;
+  dialog.UseThreadedLoads(drives);
   platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
                    [&dialog] { dialog.OnDrivesChanged(); });
   dialog.exec();
