@@ -15,7 +15,9 @@
 //   filter each keystroke typed into the ADF list's filter field (a folder's
 //         name typed and taken back key by key), with the repaint;
 //   sort  a click on the ADF list's Filename, Filepath and Index headers
-//         (each a sort of the whole list), with the repaint.
+//         (each a sort of the whole list), with the repaint;
+//   save  Save of the 999 slots (the question answered Yes), written and
+//         flushed to the device.
 // Each figure is the median of RUNS runs (default 9). Prints a Markdown table
 // and CHECK lines for the benchmark driver.
 
@@ -213,6 +215,18 @@ int main(int argc, char** argv) {
     }
     const bool rowsKept = slotList.GetItemCount() == slotRows && messages.All().empty();
 
+    // Save of the whole table, the Yes of its question given (the write and
+    // its flush to the device included).
+    std::vector<double> saves;
+    bool saved = true;
+    for (int i = 0; i < runs; ++i) {
+      messages.Clear();
+      messages.QueueAnswer(true);
+      saves.push_back(Timed([&] { dialog.Editor().OnSave(); }));
+      saved = saved && !messages.All().empty() && messages.All().back().text == flopdex::kSaved;
+    }
+    messages.Clear();
+
     std::vector<double> keystrokes;
     std::vector<double> sorts;
     QLineEdit& filter = dialog.FilterEdit();
@@ -241,6 +255,7 @@ int main(int argc, char** argv) {
     const double keystroke = Median(keystrokes);
     const double slowestKeystroke = *std::max_element(keystrokes.begin(), keystrokes.end());
     const double sort = Median(sorts);
+    const double save = Median(saves);
     const double slowestSort = *std::max_element(sorts.begin(), sorts.end());
     std::printf("| window figure | median ms | rows |\n|---|---:|---:|\n");
     std::printf("| load, ADF list on the window's thread (before) | %.1f | %d + %d |\n", before, slotRows, adfRows);
@@ -252,6 +267,7 @@ int main(int argc, char** argv) {
     std::printf("| Alt+Down on 500 selected rows | %.1f | %d |\n", key, slotRows);
     std::printf("| filter keystroke (slowest %.1f ms) | %.1f | %d |\n", slowestKeystroke, keystroke, adfRows);
     std::printf("| sort by a column header (slowest %.1f ms) | %.1f | %d |\n", slowestSort, sort, adfRows);
+    std::printf("| Save of the table (question answered, write, flush) | %.1f | %d |\n", save, slotRows);
     std::printf("\n");
     std::printf("CHECK window load <= 1.5 x scan: %s (load/scan = %.2f; before %.2f, rows by 1,000 %.2f)\n",
                 load <= 1.5 * scan ? "PASS" : "FAIL", load / scan, before / scan, batches / scan);
@@ -260,6 +276,11 @@ int main(int argc, char** argv) {
     std::printf("CHECK every filter keystroke < 30 ms: %s (slowest %.1f ms)\n", slowestKeystroke < 30 ? "PASS" : "FAIL",
                 slowestKeystroke);
     std::printf("CHECK every sort < 100 ms: %s (slowest %.1f ms)\n", slowestSort < 100 ? "PASS" : "FAIL", slowestSort);
+    std::printf("CHECK Save of 999 slots < 50 ms: %s (%.1f ms)\n", save < 50 ? "PASS" : "FAIL", save);
+    if (!saved) {
+      std::printf("CHECK save: FAIL (the table was not saved)\n");
+      status = 1;
+    }
     if (!filterRight) {
       std::printf("CHECK filter rows: FAIL (%d of %d shown at the end)\n", adfList.ShownRowCount(), adfRows);
       status = 1;

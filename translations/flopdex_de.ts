@@ -404,6 +404,64 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
         <source>Enter an integer between %1 and %2.</source>
         <translation>Geben Sie eine ganze Zahl zwischen %1 und %2 ein.</translation>
     </message>
+    <message>
+        <source>No image on the stick starts at cluster %1 with %2 bytes: the file of this slot was deleted or moved (stored name: %3). Re-link finds it by its name.</source>
+        <translation>Kein Image auf dem Stick beginnt bei Cluster %1 mit %2 Bytes: Die Datei dieses Slots wurde gelöscht oder verschoben (gespeicherter Name: %3). Neu verknüpfen sucht sie über ihren Namen.</translation>
+    </message>
+    <message>
+        <source>The firmware refuses this image: its size, %1 bytes, is not a non-zero multiple of 11,264 bytes</source>
+        <translation>Die Firmware lehnt dieses Image ab: Seine Größe, %1 Bytes, ist kein von null verschiedenes Vielfaches von 11.264 Bytes</translation>
+    </message>
+    <message>
+        <source>This image is in slot %1 too</source>
+        <translation>Dieses Image steht auch in Slot %1</translation>
+    </message>
+    <message>
+        <source>1 slot points at no image on the stick: slot %1 (Re-link finds its file by name).</source>
+        <translation>1 Slot zeigt auf kein Image des Sticks: Slot %1 (Neu verknüpfen sucht seine Datei über den Namen).</translation>
+    </message>
+    <message>
+        <source>%1 slots point at no image on the stick: slots %2 (Re-link finds their files by name).</source>
+        <translation>%1 Slots zeigen auf kein Image des Sticks: Slots %2 (Neu verknüpfen sucht ihre Dateien über den Namen).</translation>
+    </message>
+    <message>
+        <source>The firmware refuses the image of slot %1: its size is not a non-zero multiple of 11,264 bytes.</source>
+        <translation>Die Firmware lehnt das Image von Slot %1 ab: Seine Größe ist kein von null verschiedenes Vielfaches von 11.264 Bytes.</translation>
+    </message>
+    <message>
+        <source>The firmware refuses the images of slots %1: their sizes are not non-zero multiples of 11,264 bytes.</source>
+        <translation>Die Firmware lehnt die Images der Slots %1 ab: Ihre Größen sind keine von null verschiedenen Vielfachen von 11.264 Bytes.</translation>
+    </message>
+    <message>
+        <source>Re-link</source>
+        <translation>Neu verknüpfen</translation>
+    </message>
+    <message>
+        <source>%s is empty: an empty file has no first cluster, so it can be no slot.
+Skipping file!</source>
+        <translation>%s ist leer: Eine leere Datei hat keinen ersten Cluster und kann daher kein Slot sein.
+Datei wird übersprungen!</translation>
+    </message>
+    <message>
+        <source>The slot list now holds %1 slots, more than the %2 this slot file can hold. Save refuses it until some are removed.</source>
+        <translation>Die Slot-Liste enthält jetzt %1 Slots, mehr als die %2, die diese Slot-Datei aufnehmen kann. Speichern ist erst möglich, wenn einige entfernt sind.</translation>
+    </message>
+    <message>
+        <source>No image on the stick is named %1, so slot %2 was not re-linked.</source>
+        <translation>Kein Image auf dem Stick heißt %1, daher wurde Slot %2 nicht neu verknüpft.</translation>
+    </message>
+    <message>
+        <source>%1 images on the stick are named %2; they are selected in the ADF list. Keep the one slot %3 meant selected and choose Re-link again.</source>
+        <translation>%1 Images auf dem Stick heißen %2; sie sind in der ADF-Liste ausgewählt. Lassen Sie nur das gemeinte von Slot %3 ausgewählt und wählen Sie erneut Neu verknüpfen.</translation>
+    </message>
+    <message>
+        <source>The drive shows this disk as &quot;%1&quot;: its file name %2 does not fit</source>
+        <translation>Das Laufwerk zeigt dieses Image als &quot;%1&quot;: Sein Dateiname %2 passt nicht</translation>
+    </message>
+    <message>
+        <source>Display Name</source>
+        <translation>Anzeigename</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -506,6 +564,10 @@ Strg+S: speichern</translation>
     <message>
         <source>%1 slots copied</source>
         <translation>%1 Slots kopiert</translation>
+    </message>
+    <message>
+        <source>Re-&amp;link</source>
+        <translation>&amp;Neu verknüpfen</translation>
     </message>
 </context>
 </TS>

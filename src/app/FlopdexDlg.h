@@ -74,6 +74,7 @@ class CFlopdexDlg final : public QDialog {
     QAction* moveUp = nullptr;     // slot list: Alt+Up, Ctrl+Up
     QAction* moveDown = nullptr;   // slot list: Alt+Down, Ctrl+Down
     QAction* fixNames = nullptr;   // slot list: names the firmware refuses, in 8.3 form
+    QAction* relink = nullptr;     // slot list: a stale slot's file found by its stored name
     QAction* undo = nullptr;       // Ctrl+Z
     QAction* redo = nullptr;       // Ctrl+Shift+Z, Ctrl+Y
     QAction* save = nullptr;       // Ctrl+S

@@ -47,6 +47,7 @@ void CFlopdexDlg::CreateActions() {
   m_actions.moveDown = MakeAction(
       slotList, tr("Move &Down"), {QKeySequence(Qt::ALT | Qt::Key_Down), QKeySequence(Qt::CTRL | Qt::Key_Down)}, kInList);
   m_actions.fixNames = MakeAction(slotList, tr("&Fix Slot Names"), {}, kInList);
+  m_actions.relink = MakeAction(slotList, tr("Re-&link"), {}, kInList);
   m_actions.undo = MakeAction(*this, tr("&Undo"), {QKeySequence::Undo}, Qt::WindowShortcut);
   // Both usual redo keys, whatever the platform's first choice is.
   QList<QKeySequence> redoKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
@@ -63,6 +64,10 @@ void CFlopdexDlg::CreateActions() {
   connect(m_actions.moveUp, &QAction::triggered, this, [this] { m_editor->MoveSelectedSlots(-1); });
   connect(m_actions.moveDown, &QAction::triggered, this, [this] { m_editor->MoveSelectedSlots(1); });
   connect(m_actions.fixNames, &QAction::triggered, this, [this] { m_editor->FixSlotNames(); });
+  connect(m_actions.relink, &QAction::triggered, this, [this] { m_editor->Relink(); });
+  connect(m_listSlots, &QtListCtrl::cellEdited, this, [this](int row, int column, const QString& text) {
+    if (column == m_editor->DisplayNameColumn()) m_editor->SetDisplayName(row, text.toStdU16String());
+  });
   connect(m_actions.undo, &QAction::triggered, this, [this] { m_editor->Undo(); });
   connect(m_actions.redo, &QAction::triggered, this, [this] { m_editor->Redo(); });
   connect(m_actions.save, &QAction::triggered, this, [this] { OnSave(); });
@@ -76,7 +81,7 @@ void CFlopdexDlg::CreateActions() {
   addActions({m_actions.undo, m_actions.redo, m_actions.save, m_actions.find});
   adfList.addActions({m_actions.add, m_actions.addAsDiskB, Separator(adfList), m_actions.undo, m_actions.redo});
   slotList.addActions({m_actions.remove, m_actions.moveUp, m_actions.moveDown, Separator(slotList), m_actions.fixNames,
-                       Separator(slotList), m_actions.undo, m_actions.redo});
+                       m_actions.relink, Separator(slotList), m_actions.undo, m_actions.redo});
   // Selections change row by row during an edit of hundreds of rows: the
   // commands follow them once the event loop is back. An edit's end (the
   // history handler) updates them at once.
@@ -114,6 +119,8 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.moveUp->setEnabled(slotRows);
   m_actions.moveDown->setEnabled(slotRows);
   m_actions.fixNames->setEnabled(m_editor->CanFixSlotNames());
+  m_actions.relink->setEnabled(m_editor->CanRelink());
+  m_listSlots->SetEditableColumn(m_editor->DisplayNameColumn());
   const EditHistory& history = m_editor->History();
   // Save (the button and Ctrl+S) only while there is something to save; Close is the way out.
   const bool loaded = m_editor->State() == TableState::Loaded;

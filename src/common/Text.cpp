@@ -259,4 +259,34 @@ std::u16string AsciiLower(std::u16string_view text) {
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) { return EqualsFolded(a, b); }
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) { return EqualsFolded(a, b); }
 
+int CompareNatural(std::u16string_view a, std::u16string_view b) {
+  auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  int zerosTie = 0;  // fewer leading zeros first, when nothing else differs
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t zi = i, zj = j;
+      while (zi < a.size() && a[zi] == u'0') ++zi;
+      while (zj < b.size() && b[zj] == u'0') ++zj;
+      std::size_t ei = zi, ej = zj;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      if (ei - zi != ej - zj) return ei - zi < ej - zj ? -1 : 1;
+      for (std::size_t k = 0; k < ei - zi; ++k) {
+        if (a[zi + k] != b[zj + k]) return a[zi + k] < b[zj + k] ? -1 : 1;
+      }
+      if (zerosTie == 0 && zi - i != zj - j) zerosTie = zi - i < zj - j ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const char16_t x = AsciiLower(a[i]), y = AsciiLower(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  return zerosTie;
+}
+
 }  // namespace flopdex

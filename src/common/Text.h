@@ -71,5 +71,9 @@ std::string AsciiLower(std::string_view text);
 std::u16string AsciiLower(std::u16string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+// Natural order of names: runs of ASCII digits compare by value ("Disk 2"
+// before "Disk 10"; leading zeros only break ties), other characters by code
+// unit with ASCII letters case folded. Negative, zero or positive.
+int CompareNatural(std::u16string_view a, std::u16string_view b);
 
 }  // namespace flopdex

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core/SlotChecks.h"
 #include "app/core/SlotListText.h"
 #include "app/core/SlotRows.h"
 #include "common/FileStatus.h"
@@ -200,6 +201,11 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
     return 1;
   }
 
+  // What the window marks before a save: stale slots, sizes the firmware
+  // refuses, images in two slots. Told, not refused.
+  for (const std::string& line : FindingLines(rows, targetMode, loaded.table.format, loaded.stick->Files())) {
+    errors.Line(line);
+  }
   if (dryRun) {
     std::string text;
     for (const std::string& line : DescribeChanges(loaded.table, rows, built.lastUsed, *loaded.stick)) {

@@ -44,6 +44,7 @@ void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) c
     list.SetItemText(item, 2, path);
     list.SetItemData(item, file.GetFirstCluster());
     list.SetItemText(item, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file.Record())));
+    list.SetItemText(item, kAdfSizeCell, FormatAsInt32(RecordFileSize(file.Record())));
   };
   auto nothing = [] {};
   VisitAdfFiles(std::move(parentPath), row, nothing);
@@ -54,11 +55,12 @@ void CFolderEntry::CollectAdfRows(const std::function<void(std::vector<ListRow>&
   std::vector<ListRow> rows;
   auto row = [&rows](const CFileEntry& file, const std::u16string& path) {
     ListRow& added = rows.emplace_back();
-    added.cells.reserve(kAdfShortNameCell + 1);
+    added.cells.reserve(kAdfSizeCell + 1);
     added.cells.push_back(FormatIndex3(g_adfCounter));
     added.cells.push_back(file.GetName());
     added.cells.push_back(path);
     added.cells.push_back(AnsiToWide(RecordNameBytes(file.Record())));
+    added.cells.push_back(FormatAsInt32(RecordFileSize(file.Record())));
     added.data = file.GetFirstCluster();
   };
   auto folderDone = [&rows, &take] {

@@ -43,6 +43,9 @@ bool HasAdfExtension(std::u16string_view name);
 // The ADF list's cell (no column shows it) that holds a file's 8.3 name as its
 // directory record stores it: 11 bytes as 8-bit text, "GAME    ADF".
 inline constexpr int kAdfShortNameCell = 3;
+// The ADF list's cell (no column shows it) that holds the file's size from its
+// directory record, in decimal.
+inline constexpr int kAdfSizeCell = 4;
 
 // Rows added to the ADF list during the current fill (of this thread: a load
 // may run on a thread of its own).

@@ -85,10 +85,12 @@ class CListCtrl {
   virtual int GetInsertMark() const { return kInsertMarkNone; }
 
   // A mark on a row, with a text that tells what it means (a tooltip): the
-  // file is in use already (the row is drawn dimmed, with a check mark), or it
-  // is not an image to add at all (drawn dimmed and in italics). Lists without
-  // a display keep the mark only.
-  enum class RowMark { None, InUse, NotAnImage };
+  // file is in use already (the row is drawn dimmed, with a check mark), it
+  // is not an image to add at all or one the firmware refuses (drawn dimmed
+  // and in italics), the row points at nothing that is there any more (stale:
+  // an error icon on the name), or it deserves a look (a warning icon there). Lists without a
+  // display keep the mark only.
+  enum class RowMark { None, InUse, NotAnImage, Stale, Warning };
   virtual void SetRowMark(int item, RowMark mark, const std::u16string& tip) {
     (void)item, (void)mark, (void)tip;
   }

@@ -78,6 +78,21 @@ std::uint32_t MemoryListCtrl::GetItemData(int item) const {
   return Valid(item) ? m_rows[static_cast<std::size_t>(item)].data : 0;
 }
 
+void MemoryListCtrl::SetRowMark(int item, RowMark mark, const std::u16string& tip) {
+  if (!Valid(item)) return;
+  Row& row = m_rows[static_cast<std::size_t>(item)];
+  row.mark = mark;
+  row.markTip = mark == RowMark::None ? std::u16string() : tip;
+}
+
+CListCtrl::RowMark MemoryListCtrl::GetRowMark(int item) const {
+  return Valid(item) ? m_rows[static_cast<std::size_t>(item)].mark : RowMark::None;
+}
+
+std::u16string MemoryListCtrl::GetRowMarkTip(int item) const {
+  return Valid(item) ? m_rows[static_cast<std::size_t>(item)].markTip : std::u16string();
+}
+
 bool MemoryListCtrl::DeleteItem(int item) {
   if (!Valid(item)) return false;
   m_rows.erase(m_rows.begin() + item);

@@ -34,6 +34,10 @@ class MemoryListCtrl final : public CListCtrl {
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
 
+  void SetRowMark(int item, RowMark mark, const std::u16string& tip) override;
+  RowMark GetRowMark(int item) const override;
+  std::u16string GetRowMarkTip(int item) const override;
+
   void SetInsertMark(int item) override { m_insertMark = item; }
   int GetInsertMark() const override { return m_insertMark; }
 
@@ -60,6 +64,8 @@ class MemoryListCtrl final : public CListCtrl {
     std::vector<std::u16string> cells;
     std::uint32_t data = 0;
     unsigned state = 0;
+    RowMark mark = RowMark::None;
+    std::u16string markTip;
   };
 
   bool Valid(int item) const { return item >= 0 && item < static_cast<int>(m_rows.size()); }

@@ -46,6 +46,11 @@ std::string RecordNameBytes(RecordView record) {
   return std::string(begin, static_cast<std::size_t>(std::find(begin, begin + 11, '\0') - begin));
 }
 
+std::uint32_t RecordFileSize(RecordView record) {
+  return std::uint32_t(record[28]) | (std::uint32_t(record[29]) << 8) | (std::uint32_t(record[30]) << 16) |
+         (std::uint32_t(record[31]) << 24);
+}
+
 CEntry::CEntry(RecordView record, std::vector<DirRecord> pieces)
     : m_pieceCount(static_cast<std::uint16_t>(pieces.size())) {
   std::copy(record.begin(), record.end(), m_record.begin());

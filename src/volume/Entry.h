@@ -48,6 +48,8 @@ inline constexpr std::uint8_t kLowerCaseBase = 0x08;
 inline constexpr std::uint8_t kLowerCaseExtension = 0x10;
 // The eleven name bytes up to the first zero byte, as 8-bit text.
 std::string RecordNameBytes(RecordView record);
+// The file size of a short record (bytes 28-31).
+std::uint32_t RecordFileSize(RecordView record);
 
 // Marks the constructors of an entry that refers to pieces kept by someone
 // else (a loaded directory tree keeps them next to its entries); the pieces

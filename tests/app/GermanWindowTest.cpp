@@ -329,9 +329,11 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
          t.AddByEnter("SKY.ADF");
          save(t);
        }),
-       {"Leider kann die Selector.ADF nur 999 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
+       {"Die Slot-Liste enthält jetzt 1000 Slots, mehr als die 999, die diese Slot-Datei aufnehmen kann. Speichern ist "
+        "erst möglich, wenn einige entfernt sind.",
+        "Leider kann die Selector.ADF nur 999 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
         "der linken Liste."},
-       {okButton}},
+       {okButton, okButton}},
       {"a full HXCSDFE.CFG",
        [](GermanWindowTest& t) {
          t.MakeDrive();
@@ -344,9 +346,11 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
          t.AddByEnter("SKY.ADF");
          save(t);
        }),
-       {"Leider kann die HxCsdfe.CFG nur 254 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
+       {"Die Slot-Liste enthält jetzt 255 Slots, mehr als die 254, die diese Slot-Datei aufnehmen kann. Speichern ist "
+        "erst möglich, wenn einige entfernt sind.",
+        "Leider kann die HxCsdfe.CFG nur 254 ADF-Dateien aufnehmen. Bitte entfernen Sie einige Ihrer ADF-Dateien aus "
         "der linken Liste."},
-       {okButton}},
+       {okButton, okButton}},
       {"the raw volume refused", refuseRaw(EACCES), openAnd([](GermanWindowTest&) {}),
        {"Das Lesen des Rohvolumes des Sticks wurde verweigert, daher ist die ADF-Liste leer.\nUm es erneut zu "
         "versuchen, wählen Sie diesen Eintrag unter „Flash-Laufwerk:“ noch einmal."},

@@ -157,14 +157,20 @@ class WindowTest : public ::testing::Test {
 
   // The drive: .adf files on the raw volume and in the mounted folder (except
   // Ghost Town.adf, which only the raw volume lists), and both slot files.
+  static constexpr std::size_t kKeep1Size = 11264, kKeep2Size = 2 * 11264, kHarbourSize = 3 * 11264,
+                                  kSkySize = 4 * 11264;
   void MakeDrive() {
     image.MakeDirs({"GAMES"});
-    image.AddFiles("GAMES", {{"Keep (Disk 1).adf", "1"}, {"Keep (Disk 2).adf", "2"}});
-    image.AddFiles("", {{"Quiet Harbour.adf", "3"}, {"SKY.ADF", "4"}, {"Ghost Town.adf", "5"}});
-    WriteSized(root / "GAMES" / "Keep (Disk 1).adf", 1000);
-    WriteSized(root / "GAMES" / "Keep (Disk 2).adf", 2000);
-    WriteSized(root / "Quiet Harbour.adf", 3000);
-    WriteSized(root / "SKY.ADF", 4000);
+    // Whole ADFs of one to four tracks (the firmware takes a non-zero multiple
+    // of 11,264 bytes); the raw records carry the sizes the mounted folder gives.
+    image.AddFiles("GAMES", {{"Keep (Disk 1).adf", std::string(kKeep1Size, '1')},
+                             {"Keep (Disk 2).adf", std::string(kKeep2Size, '2')}});
+    image.AddFiles("", {{"Quiet Harbour.adf", std::string(kHarbourSize, '3')}, {"SKY.ADF", std::string(kSkySize, '4')},
+                        {"Ghost Town.adf", "5"}});
+    WriteSized(root / "GAMES" / "Keep (Disk 1).adf", kKeep1Size);
+    WriteSized(root / "GAMES" / "Keep (Disk 2).adf", kKeep2Size);
+    WriteSized(root / "Quiet Harbour.adf", kHarbourSize);
+    WriteSized(root / "SKY.ADF", kSkySize);
     WriteFileBytes(root / "SELECTOR.ADF",
                    test::SelectorImage({{"s1.adf", 11, 111}, {"s2.adf", 22, 222}, {"s3.adf", 33, 333}}, 2, 5));
     // Slot 1 with Disk A and B, slot 2 with Disk A only; built one slot at a

@@ -130,6 +130,9 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
 
 TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
   MakeDrive();
+  // A table without findings: no line above the slot list takes room.
+  WriteFileBytes(root / "SELECTOR.ADF",
+                 test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
   Open();
   ExpectEveryControlVisible(*dialog, "default size");
   const QSize listSize = dialog->SlotList().size();
@@ -248,7 +251,7 @@ TEST_F(WindowTest, MouseDragsEditTheSlotList) {
   EXPECT_EQ(dialog->DragImage(), nullptr);
   EXPECT_EQ(slotList.GetInsertMark(), CListCtrl::kInsertMarkNone);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "Keep (Disk 1).adf", "SKY.ADF", "s2.adf", "s3.adf"}));
-  EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "1000", "4000", "222", "333"}));
+  EXPECT_EQ(Column(slotList, 2), (std::vector<std::string>{"111", "11264", "45056", "222", "333"}));
   EXPECT_EQ(slotList.GetItemData(2), image.FirstCluster("SKY.ADF"));
   EXPECT_EQ(Column(slotList, 0), (std::vector<std::string>{"001", "002", "003", "004", "005"}));
   EXPECT_EQ(dialog->AdfCountEdit().text(), QStringLiteral("5"));
@@ -405,7 +408,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   // Disk B by its 8.3 name, as the firmware reads it; the name in its description.
   EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "KEEP(D~2ADF"}));
   EXPECT_EQ(Column(slotList, 7).back(), "Keep (Disk 2).adf");
-  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "2000"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "22528"}));
 
   // Save: the question, answered Yes; then the confirmation.
   const Bytes before = ReadFileBytes(root / "HXCSDFE.CFG");
@@ -425,7 +428,7 @@ TEST_F(WindowTest, DiskBQuestionAnsweredNoAndSaveAnsweredYes) {
   EXPECT_EQ(d.name, "KEEP(D~2ADF");  // the directory record's 8.3 name
   EXPECT_EQ(desc, "Keep (Disk 2).adf");
   EXPECT_EQ(d.cluster, image.FirstCluster("GAMES/Keep (Disk 2).adf"));
-  EXPECT_EQ(d.size, 2000u);
+  EXPECT_EQ(d.size, kKeep2Size);
   d = test::HxcDisk(after, 1, 0);
   EXPECT_EQ(d.name, "A2.ADF");
   EXPECT_EQ(d.cluster, 43u);
@@ -464,7 +467,7 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   const std::vector<std::string> names = {"Quiet Harbour.adf", "s1.adf", "s2.adf", "s3.adf"};
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(test::SelectorEntry(after, k).name, names[k]);
   EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("Quiet Harbour.adf"));
-  EXPECT_EQ(test::SelectorEntry(after, 0).size, 3000u);
+  EXPECT_EQ(test::SelectorEntry(after, 0).size, kHarbourSize);
   EXPECT_FALSE(save->isEnabled());
   EXPECT_EQ(save->toolTip(), unchanged);
   // Undo leaves the saved table: there is something to save again.
@@ -816,7 +819,7 @@ TEST_F(WindowTest, TheFilterNarrowsTheAdfListAndDragAndKeysWorkOnItsRows) {
   QTest::keyClick(&adfList, Qt::Key_Return);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "s1.adf", "s2.adf", "s3.adf", "SKY.ADF"}));
   EXPECT_EQ(slotList.GetItemData(4), image.FirstCluster("SKY.ADF"));
-  EXPECT_EQ(Column(slotList, 2).back(), "4000");
+  EXPECT_EQ(Column(slotList, 2).back(), "45056");
 
   // Escape in the field empties it and keeps the window; in the empty field
   // it is the window's Escape, which asks about the unsaved edits (Cancel).
@@ -958,6 +961,150 @@ TEST_F(WindowTest, AdfRowsInTheSlotListAndTheSlotFileAreMarked) {
   EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"SELECTOR.ADF", slotFileTip}}));
 }
 
+// The eleven disks of a set, on the stick in an order of their own, filtered
+// and sorted by name, then all added with Ctrl+A and Enter: they land as
+// Disk 1 ... Disk 11 (the natural order, also under the C locale the tests
+// run in), in the order the list shows them.
+TEST_F(WindowTest, ADiskSetAddedFromTheFilteredNameSortedListLandsInOrder) {
+  MakeDrive();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int disk : {10, 2, 7, 5, 1, 11, 3, 9, 4, 8, 6}) {
+    const std::string name = "Monkey Island 2 (Disk " + std::to_string(disk) + " of 11).adf";
+    files.emplace_back(name, std::string(11264, 'm'));
+    WriteSized(root / "GAMES" / name, 11264);
+  }
+  image.AddFiles("GAMES", files);
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  QTest::keyClicks(&dialog->FilterEdit(), QStringLiteral("monkey"));
+  QHeaderView* header = adfList.header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(kAdfNameColumn) + header->sectionSize(kAdfNameColumn) / 2,
+                           header->height() / 2));
+  QCoreApplication::processEvents();
+  adfList.setFocus();
+  QTest::keyClick(&adfList, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::processEvents();  // the commands follow the selection
+  QTest::keyClick(&adfList, Qt::Key_Return);
+  std::vector<std::string> expected = {"s1.adf", "s2.adf", "s3.adf"};
+  for (int disk = 1; disk <= 11; ++disk) expected.push_back("Monkey Island 2 (Disk " + std::to_string(disk) + " of 11).adf");
+  EXPECT_EQ(Column(slotList, 1), expected);
+  // Sorted the other way, a drag of the rows in view carries them in that order.
+  dialog->Editor().Undo();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(kAdfNameColumn) + header->sectionSize(kAdfNameColumn) / 2,
+                           header->height() / 2));
+  QCoreApplication::processEvents();
+  QTest::keyClick(&adfList, Qt::Key_A, Qt::ControlModifier);
+  Drag(RowPoint(adfList, adfList.GetNextItem(-1, CListCtrl::kNextSelected)), BelowRows(slotList));
+  std::vector<std::string> reversed = {"s1.adf", "s2.adf", "s3.adf"};
+  for (int disk = 11; disk >= 1; --disk) reversed.push_back("Monkey Island 2 (Disk " + std::to_string(disk) + " of 11).adf");
+  EXPECT_EQ(Column(slotList, 1), reversed);
+}
+
+// A slot whose file was deleted (its cluster and size start no image): the
+// row carries the stale icon and the stored values in its tooltip, the line
+// above the list counts it, and Re-link in the slot list's menu finds the
+// file by its name; Save writes the file's cluster and size.
+TEST_F(WindowTest, AStaleSlotIsMarkedAndReLinked) {
+  MakeDrive();
+  WriteFileBytes(root / "SELECTOR.ADF",
+                 test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}, {"Quiet Harbour.adf", 79489, kHarbourSize}}, 1, 5));
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QLabel* notice = TableNotice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisibleTo(dialog.get()));
+  EXPECT_EQ(notice->text().toStdString(), "1 slot points at no image on the stick: slot 2 (Re-link finds its file by name).");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Stale);
+  EXPECT_FALSE(slotList.model()->index(1, 1).data(Qt::DecorationRole).isNull());  // the icon on the name
+  EXPECT_EQ(slotList.model()->index(1, 1).data(Qt::ToolTipRole).toString().toStdString(),
+            "No image on the stick starts at cluster 79489 with 33792 bytes: the file of this slot was deleted or "
+            "moved (stored name: Quiet Harbour.adf). Re-link finds it by its name.");
+  Click(RowPoint(slotList, 0));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog->Commands().relink->isEnabled());
+  Click(RowPoint(slotList, 1));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Commands().relink->isEnabled());
+  dialog->Commands().relink->trigger();
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(slotList.GetItemData(1), image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  EXPECT_FALSE(notice->isVisibleTo(dialog.get()));
+  EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Re-link");
+
+  boxes.Queue(QMessageBox::Yes);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::SelectorEntry(after, 1).cluster, image.FirstCluster("Quiet Harbour.adf"));
+  EXPECT_EQ(test::SelectorEntry(after, 1).name, "Quiet Harbour.adf");
+}
+
+// The name the emulator shows is edited in its cell: F2 (or a double-click on
+// it) opens the editor, Enter ends it; the text is mapped to the 8-bit text
+// and cut to the field, the edit is one step of the history, Save writes it.
+TEST_F(WindowTest, TheDisplayNameIsEditedByKeysAndSaved) {
+  MakeDrive();
+  WriteFileBytes(root / "SELECTOR.ADF",
+                 test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  auto editWith = [&](const QString& text) {
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  Click(RowPoint(slotList, 0));
+  slotList.setCurrentIndex(slotList.model()->index(0, 1));
+  QTest::keyClick(&slotList, Qt::Key_F2);
+  editWith(QString::fromUtf16(u"Sky \u0141\u00f3d\u017a \u03b1 with a name longer than the forty bytes of the field"));
+  EXPECT_EQ(WideToUtf8(slotList.GetItemText(0, 1)), WideToUtf8(u"Sky L\u00f3dz _ with a name longer than the f"));
+  EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Display Name");
+  EXPECT_TRUE(boxes.seen.empty());
+  // The shown name is no longer the file's: marked, with both in the tooltip.
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::Warning);
+  QTest::keyClick(&slotList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(slotList.GetItemText(0, 1), u"SKY.ADF");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+
+  // A double-click on the name edits it; on another cell it shows the row's information.
+  const QPoint nameCell = slotList.visualRect(slotList.model()->index(0, 1)).center();
+  QTest::mouseDClick(slotList.viewport(), Qt::LeftButton, {}, nameCell);
+  editWith(QStringLiteral("Sky Courier"));
+  EXPECT_EQ(slotList.GetItemText(0, 1), u"Sky Courier");
+  EXPECT_TRUE(boxes.seen.empty());
+
+  boxes.Queue(QMessageBox::Yes);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  const Bytes after = ReadFileBytes(root / "SELECTOR.ADF");
+  EXPECT_EQ(test::SelectorEntry(after, 0).name, "Sky Courier");
+  EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("SKY.ADF"));
+}
+
+// HXCSDFE.CFG: a Disk B's file is marked in the ADF list as Disk A's is.
+TEST_F(WindowTest, DiskBImagesAreMarkedInTheAdfList) {
+  MakeDrive();
+  std::vector<test::Slot> table(1);
+  table[0].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), kSkySize, "SKY.ADF"};
+  table[0].b = Disk{"KEEP(D~2ADF", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size, "Keep (Disk 2).adf"};
+  WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
+  Open();
+  ChooseHxcEntry();
+  QtListCtrl& adfList = dialog->AdfList();
+  EXPECT_EQ(adfList.GetRowMark(AdfRow("SKY.ADF")), CListCtrl::RowMark::InUse);
+  EXPECT_EQ(adfList.GetRowMark(AdfRow("Keep (Disk 2).adf")), CListCtrl::RowMark::InUse);
+  EXPECT_EQ(adfList.GetRowMarkTip(AdfRow("Keep (Disk 2).adf")), u"In the slot list: slot 1");
+  EXPECT_EQ(adfList.GetRowMark(AdfRow("Keep (Disk 1).adf")), CListCtrl::RowMark::None);
+  EXPECT_EQ(dialog->SlotList().GetRowMark(0), CListCtrl::RowMark::None);
+}
+
 // A file dragged into an HXCSDFE.CFG of either version is saved as the drive's
 // firmware reads it: its type, first cluster and size, the map of version 2.
 struct FirmwareCase {
@@ -973,15 +1120,18 @@ class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterfa
 TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   const FirmwareCase& c = GetParam();
   MakeDrive();
+  // Slots of images on the stick, named as a table written before 8.3 names.
+  std::vector<test::Slot> table(2);
+  table[0].a = {"A1.adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
+  if (c.drives == 2) table[0].b = Disk{"B1.adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
+  table[1].a = {"A2.adf", image.FirstCluster("Quiet Harbour.adf"), kHarbourSize};
   if (c.version == 2) {
-    std::vector<test::Slot> table(2);
-    table[0].a = {"A1.adf", 41, 411};
-    if (c.drives == 2) table[0].b = Disk{"B1.adf", 42, 422};
-    table[1].a = {"A2.adf", 43, 433};
     test::HxcV2Layout layout;
     layout.maxSlots = 100;
     layout.drives = c.drives;
     WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+  } else {
+    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
   }
   Open();
   ChooseHxcEntry();
@@ -1013,7 +1163,7 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   ASSERT_EQ(fw.offered.size(), 3u);
   EXPECT_EQ(fw.offered[sky].a.type, "adf");
   EXPECT_EQ(fw.offered[sky].a.cluster, image.FirstCluster("SKY.ADF"));
-  EXPECT_EQ(fw.offered[sky].a.size, 4000u);
+  EXPECT_EQ(fw.offered[sky].a.size, kSkySize);
   EXPECT_EQ(fw.offered[sky].a.shown, "SKY.ADF");
   EXPECT_FALSE(fw.offered[sky].b.has_value());
   EXPECT_EQ(fw.offered[0].b.has_value(), c.drives == 2);
@@ -1028,9 +1178,9 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
 TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
   MakeDrive();
   std::vector<test::Slot> table(2);
-  table[0].a = {"Keep (Disk 1).adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), 1000};
-  table[0].b = Disk{"Keep (Disk 2).adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), 2000};
-  table[1].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), 4000};
+  table[0].a = {"Keep (Disk 1).adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
+  table[0].b = Disk{"Keep (Disk 2).adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
+  table[1].a = {"SKY     ADF", image.FirstCluster("SKY.ADF"), kSkySize};
   Bytes before = test::HxcFile(table, 1, 9);
   before[31] = 1;  // index mode
   WriteFileBytes(root / "HXCSDFE.CFG", before);
@@ -1045,7 +1195,10 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
             "table.\nFF.CFG on the stick sets nav-mode = native: the drive ignores this slot table.\nThe firmware "
             "refuses slot 1 (its name gives no image type).");
   EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
-  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  // Slot 2's description is its 8.3 name: the drive shows that, not the file name.
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Warning);
+  EXPECT_EQ(WideToUtf8(slotList.GetRowMarkTip(1)),
+            "The drive shows this disk as \"SKY     ADF\": its file name SKY.ADF does not fit");
   ASSERT_TRUE(dialog->Commands().fixNames->isEnabled());
 
   dialog->Commands().fixNames->trigger();
@@ -1089,7 +1242,7 @@ TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
   QTest::keyClick(&adfList, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
   EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", "SKY     ADF"}));
-  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "4000"}));
+  EXPECT_EQ(Column(slotList, 4), (std::vector<std::string>{"422", "45056"}));
   EXPECT_TRUE(boxes.seen.empty());  // the key is the answer: no question
   QTest::keyClick(&adfList, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Column(slotList, 3), (std::vector<std::string>{"B1.ADF", ""}));
@@ -1107,8 +1260,8 @@ TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
   };
   const Expected expected[] = {
       {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
-      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t", "",
-                   "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
+      {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t",
+                   "Re-&link\t", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
   };
   for (const Expected& e : expected) {
     EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);

@@ -68,5 +68,30 @@ TEST(Text, SurrogatePairsAreAHighUnitBeforeALowOne) {
   EXPECT_FALSE(IsSurrogate(0xE000));
 }
 
+TEST(Text, NaturalOrderComparesDigitRunsByValue) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {u"Game (Disk 2 of 11).adf", u"Game (Disk 10 of 11).adf", -1},
+      {u"Game (Disk 11 of 11).adf", u"Game (Disk 2 of 11).adf", 1},
+      {u"disk 2", u"DISK 2", 0},          // ASCII case folded
+      {u"Disk 02", u"Disk 2", 1},         // leading zeros only break ties
+      {u"Disk 007b", u"Disk 7a", 1},      // ... after the rest of the name
+      {u"Disk 9", u"Disk 9a", -1},        // a prefix first
+      {u"a99999999999999999999", u"a100000000000000000000", -1},  // longer than any integer
+      {u"\u00c4 2", u"\u00c4 10", -1},    // digits after a non-ASCII letter
+      {u"", u"0", -1},
+  };
+  for (const Case& c : cases) {
+    const int got = CompareNatural(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << WideToUtf8(c.a) << " / " << WideToUtf8(c.b);
+    const int back = CompareNatural(c.b, c.a);
+    EXPECT_EQ((back > 0) - (back < 0), -c.sign) << WideToUtf8(c.b) << " / " << WideToUtf8(c.a);
+  }
+}
+
 }  // namespace
 }  // namespace flopdex

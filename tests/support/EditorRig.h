@@ -3,6 +3,7 @@
 // tests that need no display. Every ADF-list fill is recorded in `fills`
 // (the drive letters); a test may fill the list itself.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,16 @@ struct EditorRig {
   RecordingMessageBox messages;
   CountingWaitCursor wait;
   std::vector<std::u16string> fills;
+  // What a fill puts into the ADF list (nothing when unset).
+  std::function<void(CListCtrl&)> adfRows;
   DialogServices services{drives, {}, {}, nullptr};
   SlotListEditor editor{{slots, adfs, adfCount, cfgChanges, lastUsed, drive},
                         services,
                         messages,
                         wait,
-                        [this](const std::u16string& letter, CListCtrl&) {
+                        [this](const std::u16string& letter, CListCtrl& list) {
                           fills.push_back(letter);
+                          if (adfRows) adfRows(list);
                           return AdfFillOutcome{};
                         }};
 };

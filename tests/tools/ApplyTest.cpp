@@ -316,7 +316,7 @@ TEST(CliApply, EditedListGivesTheTableTheWindowSaves) {
   const Case cases[] = {
       {"new images before, between and after",
        kModeSelector,
-       {{Edit::Insert, "Zed.adf", 0}, {Edit::Insert, "DEMOS/Quiet Harbour.adf", 2}, {Edit::Insert, "GAMES/Empty.adf", -1}}},
+       {{Edit::Insert, "Zed.adf", 0}, {Edit::Insert, "DEMOS/Quiet Harbour.adf", 2}, {Edit::Insert, "GAMES/Lantern Keep.adf", -1}}},
       {"the last-used disk moves up", kModeSelector, {{Edit::Move, "", 0, 1}}},
       {"the last-used disk is removed", kModeSelector, {{Edit::Remove, "", 1}, {Edit::Insert, "Zed.adf", -1}}},
       {"a slot moves below the last", kModeSelector, {{Edit::Move, "", -1, 0}, {Edit::Remove, "", 2}}},
@@ -405,13 +405,15 @@ TEST(CliApply, EveryRefusalNamesTheLineAndWritesNothing) {
        "DEMOS/Quiet Harbour.adf)"},
       {"1000 SELECTOR.ADF slots", kModeSelector, [&] { return lines("Zed.adf", 1000); },
        "line 1000: the SELECTOR.ADF table holds at most 999 slots; this list has 1000"},
-      {"255 HXCSDFE.CFG slots", kModeHxc, [&] { return "# many\n" + lines("Zed.adf\tGAMES/Empty.adf", 255); },
+      {"255 HXCSDFE.CFG slots", kModeHxc, [&] { return "# many\n" + lines("Zed.adf\tGAMES/Lantern Keep.adf", 255); },
        "line 256: the HXCSDFE.CFG table holds at most 254 slots; this list has 255", 260},
+      {"a new slot of an empty file", kModeHxc, [] { return "Zed.adf\tGAMES/Empty.adf\n"; },
+       "line 1: GAMES/Empty.adf: the file is empty: an empty file has no first cluster, so it can be no slot"},
       {"an unresolved disk the table does not hold", kModeSelector, [] { return "?12345:GONE.ADF\n"; },
        "line 1: ?12345:GONE.ADF: no slot of the table holds this unresolved disk"},
       {"a last-used entry past the last slot", kModeSelector, [] { return "# last-used: 3\nZed.adf\n"; },
        "line 1: last-used 3 is past the last slot (1)"},
-      {"a TAB in a SELECTOR.ADF line", kModeSelector, [] { return "Zed.adf\tGAMES/Empty.adf\n"; },
+      {"a TAB in a SELECTOR.ADF line", kModeSelector, [] { return "Zed.adf\tGAMES/Lantern Keep.adf\n"; },
        "line 1: a SELECTOR.ADF slot holds one image: the line has a TAB"},
       {"an unknown escape", kModeHxc, [] { return "Zed.adf\nGAMES\\qx.adf\n"; }, "line 2: GAMES\\qx.adf: unknown escape \\q"},
       {"a table longer than the slot file", kModeHxc, [&] { return lines("Zed.adf", 7); },
@@ -452,6 +454,47 @@ TEST(CliApply, EveryRefusalNamesTheLineAndWritesNothing) {
   }
 }
 
+// What the window marks before a save, apply tells on standard error and
+// writes all the same: a slot whose cluster and size start no image (here a
+// file deleted since), sizes the firmware refuses (an empty file's slot
+// among them), an image in two slots.
+TEST(CliApply, WarnsOfStaleSlotsRefusedSizesAndRepeatedImages) {
+  TempDir dir;
+  Stick stick(dir / "stick.img", kModeSelector);
+  const std::string target = stick.image.Path().string();
+  const CliRun exported = RunInProcess({"export", target});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::string list = exported.out + "Zed.adf\nZed.adf\n";
+  const CliRun run = RunInProcess({"apply", "--dry-run", target, "-"}, list);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> warnings;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);) warnings.push_back(line);
+  const std::string gone = std::to_string(Stick::kGoneCluster);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "flopdex-cli: warning: slot 1: The firmware refuses this image: its size, 1000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 2: The firmware refuses this image: its size, 2000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 3: The firmware refuses this image: its size, 3000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 4: No image on the stick starts at cluster " + gone +
+                    " with 5 bytes: the file of this slot was deleted or moved (stored name: GONE.ADF). Re-link finds "
+                    "it by its name.",
+                "flopdex-cli: warning: slot 4: The firmware refuses this image: its size, 5 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 5: The firmware refuses this image: its size, 0 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 6: The firmware refuses this image: its size, 4000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 7: The firmware refuses this image: its size, 4000 bytes, is not a non-zero "
+                "multiple of 11,264 bytes",
+                "flopdex-cli: warning: slot 7: This image is in slot 6 too",
+            }));
+  EXPECT_TRUE(run.out.ends_with("dry run: nothing was written to " + target + ": SELECTOR.ADF\n")) << run.out;
+}
+
 TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
   TempDir dir;
   Stick stick(dir / "stick.img", kModeSelector);
@@ -470,10 +513,10 @@ TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
   };
   const std::string nothing = "flopdex-cli: nothing was written to " + target + ": SELECTOR.ADF";
   const Case cases[] = {
-      {"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Empty.adf\n", 0, {}},
+      {"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Lantern Keep.adf\n", 0, {}},
       {"a byte-order mark before a comment", "\xEF\xBB\xBF# last-used: 1\nZed.adf\n", 0, {}},
       {"syntax and lookup errors together, in line order",
-       "GAMES/Nope.adf\nZed.adf\tGAMES/Empty.adf\nZed.adf\nDEMOS/Gone.adf\nGAMES\\qx.adf\n",
+       "GAMES/Nope.adf\nZed.adf\tGAMES/Lantern Keep.adf\nZed.adf\nDEMOS/Gone.adf\nGAMES\\qx.adf\n",
        1,
        {"flopdex-cli: standard input: line 1: GAMES/Nope.adf: no .adf file at this path on the stick",
         "flopdex-cli: standard input: line 2: a SELECTOR.ADF slot holds one image: the line has a TAB",
@@ -492,7 +535,8 @@ TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
     std::istringstream err(run.err);
     for (std::string line; std::getline(err, line);) lines.push_back(line);
     if (c.exitCode == 0) {
-      EXPECT_EQ(run.err, "");
+      // Only the warnings of the table (the fixture's images are not whole ADFs).
+      for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("flopdex-cli: warning: slot ")) << line;
       EXPECT_TRUE(run.out.ends_with("dry run: nothing was written to " + target + ": SELECTOR.ADF\n")) << run.out;
       EXPECT_EQ(run.out.find("not on the stick"), std::string::npos) << run.out;
       continue;

@@ -111,11 +111,12 @@ TEST(FirmwareRead, Version1SlotsOpenTheFilesMeant) {
   const FirmwareView view = ReadAsFirmware(after);
   EXPECT_EQ(view.version, 1);
   ExpectSlotsOpenTheImages(view, image);
-  // The name fields are the records' 8.3 names; the shown names the file names.
+  // The name fields are the records' 8.3 names; the shown names the file names,
+  // shortened so that the disk of a set stays told apart.
   EXPECT_EQ(GetText(after, 1152, 12), ShortNameOf(image, kImages[0].path));
   EXPECT_EQ(GetText(after, 1152 + 128, 12), "GAME    ADF");
   EXPECT_EQ(GetText(after, 1152 + 128 * 3, 12), ShortNameOf(image, kImages[4].path));
-  EXPECT_EQ(view.offered[0].a.shown, "Turrican II (Disk");
+  EXPECT_EQ(view.offered[0].a.shown, "Turrican II (1/2)");
   EXPECT_EQ(view.offered[2].a.shown, "Game Two.adf");
   for (std::size_t at : Changed(before, after)) {
     EXPECT_TRUE((at >= 22 && at < 26) || (at >= 1152 && at < 1152 + 128 * 4)) << "byte " << at;

@@ -2,10 +2,12 @@
 // access that the user or the system refused.
 
 #include "app/core/DriveEntries.h"
+#include "app/core/SlotListText.h"
 #include "app/core/SlotListEditor.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "tree/FolderEntry.h"
 #include "volume/ByteSource.h"
 
 namespace flopdex {
@@ -59,6 +61,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 
 void SlotListEditor::ForgetLoadedDrive() {
   StopAdfLoad();
+  m_imagesKnown = false;
   m_controls.slotList.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
@@ -77,6 +80,7 @@ void SlotListEditor::ForgetLoadedDrive() {
 
 void SlotListEditor::FillAdfList(const std::u16string& letter) {
   StopAdfLoad();
+  m_imagesKnown = false;  // until the fill is done
   m_bAdfRefused = false;
   m_adfRefusal.clear();
   if (m_loadAdfList) {
@@ -127,7 +131,19 @@ void SlotListEditor::ShowAdfLoadProgress() {
 void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
   m_adfProgress.clear();
   m_adfRefusal = outcome.refusal;
+  m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
+  // By cluster, size and name only: a stick holds tens of thousands of images.
+  m_images = ImageSet();
+  if (m_imagesKnown) {
+    const CListCtrl& adfs = m_controls.adfList;
+    for (int a = 0; a < adfs.GetItemCount(); ++a) {
+      m_images.Add(adfs.GetItemData(a), static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))),
+                   adfs.GetItemText(a, kAdfNameColumn));
+    }
+    m_images.Finish();
+  }
   UpdateAdfMarks();
+  UpdateSlotMarks();
   EntriesChanged();
   const OpenFailure failure = ClassifyOpenError(outcome.rawOpenError);
   if (failure != OpenFailure::Other) {

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/DisplayNames.h"
 #include "app/core/DriveEntries.h"
+#include "app/core/SlotListText.h"
 #include "common/FileStatus.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
@@ -173,6 +175,7 @@ void SlotListEditor::LoadSelectedDrive() {
   m_loadedVolume.reset();
   m_format = HxcFormat{};
   m_stickNotice.clear();
+  m_imagesKnown = false;
   InsertSlotColumns(slots, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
@@ -420,9 +423,15 @@ void SlotListEditor::UpdateAdfMarks() {
   CListCtrl& slots = m_controls.slotList;
   std::unordered_map<std::uint32_t, std::vector<int>> slotsOf;
   if (m_tableState == TableState::Loaded) {
+    const bool diskB = HasDiskB(m_nMode, m_format);
     for (int r = 0; r < slots.GetItemCount(); ++r) {
       const std::uint32_t cluster = slots.GetItemData(r);
       if (cluster != 0) slotsOf[cluster].push_back(r + 1);
+      if (!diskB || slots.GetItemText(r, 3).empty()) continue;
+      const auto clusterB = static_cast<std::uint32_t>(ParseLenientInt32(slots.GetItemText(r, 5)));
+      if (clusterB == 0) continue;
+      std::vector<int>& of = slotsOf[clusterB];
+      if (of.empty() || of.back() != r + 1) of.push_back(r + 1);
     }
   }
   // The tooltips' texts, looked up once for all rows.
@@ -463,19 +472,44 @@ std::vector<int> SlotListEditor::UnusableSlots() const {
 void SlotListEditor::UpdateSlotMarks() {
   CListCtrl& slots = m_controls.slotList;
   const std::vector<int> bad = UnusableSlots();
+  m_findings = m_tableState == TableState::Loaded
+                   ? CheckSlots(slots, m_nMode, m_format, m_imagesKnown ? &m_images : nullptr)
+                   : std::vector<SlotFinding>();
   const std::u16string tip = Tr(kUnusableSlotTip);
-  std::size_t next = 0;
+  std::size_t next = 0, nextFinding = 0;
   for (int r = 0; r < slots.GetItemCount(); ++r) {
-    const bool marked = next < bad.size() && bad[next] == r;
-    if (marked) ++next;
-    slots.SetRowMark(r, marked ? CListCtrl::RowMark::NotAnImage : CListCtrl::RowMark::None,
-                     marked ? tip : std::u16string());
+    CListCtrl::RowMark mark = CListCtrl::RowMark::None;
+    std::u16string text;
+    auto add = [&](CListCtrl::RowMark m, const std::u16string& line) {
+      // The strongest mark shows; the tooltip tells every finding.
+      if (mark == CListCtrl::RowMark::None || m == CListCtrl::RowMark::NotAnImage ||
+          (m == CListCtrl::RowMark::Stale && mark == CListCtrl::RowMark::Warning)) {
+        mark = m;
+      }
+      if (!text.empty()) text += u'\n';
+      text += line;
+    };
+    if (next < bad.size() && bad[next] == r) {
+      ++next;
+      add(CListCtrl::RowMark::NotAnImage, tip);
+    }
+    for (; nextFinding < m_findings.size() && m_findings[nextFinding].row == r; ++nextFinding) {
+      const SlotFinding& f = m_findings[nextFinding];
+      add(f.kind == SlotFinding::Kind::Stale     ? CListCtrl::RowMark::Stale
+          : f.kind == SlotFinding::Kind::BadSize ? CListCtrl::RowMark::NotAnImage
+                                                 : CListCtrl::RowMark::Warning,
+          FindingText(f));
+    }
+    slots.SetRowMark(r, mark, text);
   }
   std::u16string notice = m_stickNotice;
-  if (!bad.empty()) {
+  auto addLine = [&](const std::u16string& line) {
+    if (line.empty()) return;
     if (!notice.empty()) notice += u'\n';
-    notice += UnusableSlotsNotice(bad);
-  }
+    notice += line;
+  };
+  addLine(UnusableSlotsNotice(bad));
+  addLine(FindingsNotice(m_findings));
   if (notice == m_notice) return;
   m_notice = std::move(notice);
   if (m_onNotice) m_onNotice();
@@ -512,6 +546,97 @@ void SlotListEditor::FixSlotNames() {
   });
 }
 
+std::vector<StickFile> SlotListEditor::AdfRowFiles() const {
+  const CListCtrl& adfs = m_controls.adfList;
+  std::vector<StickFile> files;
+  files.reserve(static_cast<std::size_t>(adfs.GetItemCount()));
+  for (int a = 0; a < adfs.GetItemCount(); ++a) {
+    files.push_back(StickFile{adfs.GetItemText(a, kAdfPathColumn), adfs.GetItemText(a, kAdfNameColumn),
+                              adfs.GetItemData(a),
+                              static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))),
+                              adfs.GetItemText(a, kAdfShortNameCell)});
+  }
+  return files;
+}
+
+int SlotListEditor::DisplayNameColumn() const {
+  if (m_tableState != TableState::Loaded) return -1;
+  if (m_nMode == kModeSelector) return 1;
+  if (m_nMode == kModeHxc) return m_format.IsV2() ? 1 : 6;
+  return -1;
+}
+
+void SlotListEditor::SetDisplayName(int row, const std::u16string& text) {
+  const int column = DisplayNameColumn();
+  CListCtrl& slots = m_controls.slotList;
+  if (column < 0 || row < 0 || row >= slots.GetItemCount()) return;
+  const std::size_t bytes = m_nMode == kModeSelector ? kSelectorNameBytes
+                            : m_format.IsV2()        ? kHxcV2NameBytes
+                                                     : kHxcV1DescriptionBytes;
+  // One byte per character once mapped.
+  std::u16string name = ToSlotText(text).substr(0, bytes);
+  if (name.empty() || name == slots.GetItemText(row, column)) return;
+  ApplyEdit(FLOPDEX_TR("Flopdex", "Display Name"), [&] { slots.SetItemText(row, column, name); });
+}
+
+bool SlotListEditor::CanRelink() const {
+  const int row = m_controls.slotList.GetNextItem(-1, CListCtrl::kNextSelected);
+  if (row < 0) return false;
+  return std::any_of(m_findings.begin(), m_findings.end(),
+                     [&](const SlotFinding& f) { return f.row == row && f.kind == SlotFinding::Kind::Stale; });
+}
+
+void SlotListEditor::Relink() {
+  if (!CanRelink()) return;
+  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& adfs = m_controls.adfList;
+  const int row = slots.GetNextItem(-1, CListCtrl::kNextSelected);
+  const std::vector<StickFile> files = AdfRowFiles();
+  struct Link {
+    bool diskB;
+    std::size_t file;
+  };
+  std::vector<Link> links;
+  for (const SlotFinding& f : m_findings) {
+    if (f.row != row || f.kind != SlotFinding::Kind::Stale) continue;
+    std::vector<std::size_t> found = RelinkCandidates(files, f.disk, m_nMode, m_format);
+    if (found.size() > 1) {
+      // The user's pick: one selected ADF row among them.
+      std::vector<std::size_t> picked;
+      for (std::size_t i : found) {
+        if (adfs.GetItemState(static_cast<int>(i), kSelected) != 0) picked.push_back(i);
+      }
+      if (picked.size() == 1) found = picked;
+    }
+    if (found.empty()) {
+      m_messages.ShowOk(FormatText(Tr(kRelinkNone), {f.disk.stored, FormatInt32(row + 1)}));
+      continue;
+    }
+    if (found.size() > 1) {
+      std::vector<int> rows(found.begin(), found.end());
+      adfs.SelectOnly(rows);
+      adfs.EnsureVisible(rows.front(), false);
+      m_messages.ShowOk(FormatText(Tr(kRelinkSeveral), {Widen(std::to_string(found.size())), f.disk.stored,
+                                                        FormatInt32(row + 1)}));
+      continue;
+    }
+    links.push_back({f.diskB, found.front()});
+  }
+  if (links.empty()) return;
+  ApplyEdit(FLOPDEX_TR("Flopdex", "Re-link"), [&] {
+    for (const Link& link : links) {
+      const StickFile& file = files[link.file];
+      if (link.diskB) {
+        slots.SetItemText(row, 5, FormatAsInt32(file.firstCluster));
+        slots.SetItemText(row, 4, FormatAsInt32(file.size));
+      } else {
+        slots.SetItemData(row, file.firstCluster);
+        slots.SetItemText(row, 2, FormatAsInt32(file.size));
+      }
+    }
+  });
+}
+
 template <typename Change>
 void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   const SlotListState before = ReadTable();
@@ -526,6 +651,11 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   m_rowOrigins.clear();
   RefreshSlotList();
   Record(name, before);
+  const int rows = m_controls.slotList.GetItemCount();
+  const int capacity = SlotCapacity(m_nMode, m_format);
+  if (m_tableState == TableState::Loaded && rowsBefore <= capacity && rows > capacity) {
+    m_messages.ShowOk(FormatText(Tr(kPastCapacity), {FormatInt32(rows), FormatInt32(capacity)}));
+  }
 }
 
 void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
@@ -573,6 +703,11 @@ void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool
       m_messages.ShowOk(FormatText(Tr(kFileSizeError), {DisplayWithMountedPath(path)}));
       continue;
     }
+    // An empty file has no clusters: its slot would name cluster 0.
+    if (size == 0 || cluster == 0) {
+      m_messages.ShowOk(FormatText(Tr(kEmptyFileRefused), {DisplayWithMountedPath(path)}));
+      continue;
+    }
     const SlotDisk disk{name, cluster, size, adfList.GetItemText(m_nDragIndex, kAdfShortNameCell)};
     if (diskB) {
       SetDiskB(slotList, m_nDropIndex, disk, m_format);
@@ -617,10 +752,10 @@ void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
     const std::uint32_t cluster = slotList.GetItemData(row);
     slotList.DeleteItem(row);
     RowDeleted(row);
-    // An HXCSDFE.CFG slot may name its file by the 8.3 name: there the file of
-    // its first cluster comes first, then one of the name.
+    // A slot may name its file by the 8.3 name or a shortened display name:
+    // the file of its first cluster comes first, then one of the name.
     int found = -1;
-    if (m_nMode == kModeHxc && cluster != 0) {
+    if (cluster != 0) {
       for (int a = 0; a < adfList.GetItemCount() && found < 0; ++a) {
         if (adfList.GetItemData(a) == cluster) found = a;
       }

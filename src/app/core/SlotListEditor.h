@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/DialogServices.h"
+#include "app/core/SlotChecks.h"
 #include "app/core/EditHistory.h"
 #include "app/core/SlotRows.h"
 #include "common/Translate.h"
@@ -28,6 +29,18 @@ namespace flopdex {
 inline constexpr char16_t kDiskBQuestion[] =
     FLOPDEX_TR("Flopdex",
                "Do you want to add this as new Item Disk A or add as Disk B?\nYes = New Item (Disk A), No = Disk B");
+inline constexpr char16_t kEmptyFileRefused[] =
+    FLOPDEX_TR("Flopdex", "%s is empty: an empty file has no first cluster, so it can be no slot.\nSkipping file!");
+inline constexpr char16_t kPastCapacity[] =
+    FLOPDEX_TR("Flopdex",
+               "The slot list now holds %1 slots, more than the %2 this slot file can hold. Save refuses it until "
+               "some are removed.");
+inline constexpr char16_t kRelinkNone[] =
+    FLOPDEX_TR("Flopdex", "No image on the stick is named %1, so slot %2 was not re-linked.");
+inline constexpr char16_t kRelinkSeveral[] =
+    FLOPDEX_TR("Flopdex",
+               "%1 images on the stick are named %2; they are selected in the ADF list. Keep the one slot %3 meant "
+               "selected and choose Re-link again.");
 inline constexpr char16_t kFileSizeError[] =
     FLOPDEX_TR("Flopdex", "Error retrieving filesize for file: %s\nSkipping file!");
 inline constexpr char16_t kSelectorFull[] =
@@ -286,6 +299,21 @@ class SlotListEditor {
   // list holds with the file's 8.3 name: one step of the history.
   void FixSlotNames();
   bool CanFixSlotNames() const;
+  // Stale slots: "Re-link" finds each stale disk of the first selected slot
+  // by its stored name among the ADF rows (one: its cluster and size follow;
+  // several: they are selected, and one selected ADF row among them is taken;
+  // none: the user is told). One step of the history.
+  bool CanRelink() const;
+  void Relink();
+  // The column of the name the emulator shows for Disk A (SELECTOR.ADF: the
+  // name, HXCSDFE.CFG version 1: the description, version 2: the name); -1
+  // when no table is loaded.
+  int DisplayNameColumn() const;
+  // The user's display name for a slot: mapped to the 8-bit text, cut to the
+  // field; one step of the history (nothing when it is the same).
+  void SetDisplayName(int row, const std::u16string& text);
+  // The findings of the slot rows (stale, refused size, in another slot too).
+  const std::vector<SlotFinding>& Findings() const { return m_findings; }
   // The loaded HXCSDFE.CFG's format.
   const HxcFormat& Format() const { return m_format; }
   // The slot list as the clipboard gets it.
@@ -403,6 +431,12 @@ class SlotListEditor {
   std::u16string m_stickNotice;  // from the file's version and the stick's settings
   std::u16string m_notice;
   std::function<void()> m_onNotice;
+  // The images of the ADF list by cluster and size; known only when the fill read the volume.
+  ImageSet m_images;
+  bool m_imagesKnown = false;
+  std::vector<SlotFinding> m_findings;
+  // The ADF rows as files of the stick, in row order.
+  std::vector<StickFile> AdfRowFiles() const;
 };
 
 // "Enter an integer between %1 and %2." with the two bounds.

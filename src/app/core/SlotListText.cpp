@@ -12,6 +12,8 @@
 namespace flopdex {
 namespace {
 
+constexpr char kEmptyFileLine[] = "the file is empty: an empty file has no first cluster, so it can be no slot";
+
 constexpr char16_t kPieceBreak = u'\0';  // between the pieces of a lookup key
 
 
@@ -24,27 +26,6 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces) {
   return key;
 }
 
-std::uint32_t RecordSize(const DirRecord& record) {
-  return std::uint32_t(record[28]) | (std::uint32_t(record[29]) << 8) | (std::uint32_t(record[30]) << 16) |
-         (std::uint32_t(record[31]) << 24);
-}
-
-// Bytes of a name field: HXCSDFE.CFG stores 12 (version 2: 52), SELECTOR.ADF
-// 40 (the long name).
-std::size_t NameBytes(int mode, const HxcFormat& format) {
-  if (mode != kModeHxc) return 40;
-  return format.IsV2() ? 52 : 12;
-}
-
-// A name as the table gives it back once stored in a field of `bytes` bytes.
-std::u16string StoredForm(std::u16string_view name, std::size_t bytes) {
-  std::string ansi = WideToAnsi(name);
-  if (ansi.size() > bytes) ansi.resize(bytes);
-  const auto zero = ansi.find('\0');
-  if (zero != std::string::npos) ansi.resize(zero);
-  return AnsiToWide(ansi);
-}
-
 void CollectFolder(const CFolderEntry& folder, std::u16string path, std::vector<StickFile>& files) {
   path += folder.GetName();
   path += u'\\';
@@ -52,7 +33,7 @@ void CollectFolder(const CFolderEntry& folder, std::u16string path, std::vector<
   for (const auto& file : folder.Files()) {
     std::u16string name = file->GetName();
     if (!HasAdfExtension(name)) continue;
-    files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordSize(file->Record()),
+    files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordFileSize(file->Record()),
                               AnsiToWide(RecordNameBytes(file->Record()))});
   }
 }
@@ -209,6 +190,19 @@ bool SameRow(int mode, const CListCtrl& a, int ra, const CListCtrl& b, int rb) {
 }
 
 }  // namespace
+
+std::size_t NameBytes(int mode, const HxcFormat& format) {
+  if (mode != kModeHxc) return 40;
+  return format.IsV2() ? 52 : 12;
+}
+
+std::u16string StoredForm(std::u16string_view name, std::size_t bytes) {
+  std::string ansi = WideToAnsi(name);
+  if (ansi.size() > bytes) ansi.resize(bytes);
+  const auto zero = ansi.find('\0');
+  if (zero != std::string::npos) ansi.resize(zero);
+  return AnsiToWide(ansi);
+}
 
 std::vector<StickFile> CollectStickFiles(const CFolderEntry& root) {
   std::vector<StickFile> files;
@@ -630,6 +624,13 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
                                                       ": no slot of the table holds this unresolved Disk B with this Disk A"});
       continue;
     }
+    // An empty file has no clusters: a new slot of it would name cluster 0.
+    auto refuseEmpty = [&](const Resolved& r, const ListDisk& d) {
+      if (r.unresolved || (r.disk.firstCluster != 0 && r.disk.size != 0)) return;
+      built.errors.push_back(ListError{slot.line, TerminalSafe(d.path) + ": " + kEmptyFileLine});
+    };
+    if (match < 0) refuseEmpty(a, slot.a);
+    if (b.present && !(match >= 0 && matchHasB)) refuseEmpty(b, *slot.b);
     if (!built.errors.empty()) continue;  // nothing is built once a line failed
 
     const int at = out.GetItemCount();

@@ -47,6 +47,11 @@ struct StickFile {
 // The .adf files of a loaded tree, in the order of the ADF list.
 std::vector<StickFile> CollectStickFiles(const CFolderEntry& root);
 
+// Bytes of a slot's name field: SELECTOR.ADF 40, HXCSDFE.CFG 12 (version 2: 52).
+std::size_t NameBytes(int mode, const HxcFormat& format);
+// A name as the table gives it back once stored in a field of `bytes` bytes.
+std::u16string StoredForm(std::u16string_view name, std::size_t bytes);
+
 // A path or a name as a list line writes it (escaped UTF-8).
 std::string ListPath(const StickFile& file);
 std::string EscapeListName(std::u16string_view name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/DisplayNames.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "common/Translate.h"
@@ -74,12 +75,12 @@ constexpr char16_t kAdfType[] = u"adf";
 void SetDiskCells(CListCtrl& slots, int row, int nameColumn, int secondColumn, const SlotDisk& disk,
                   const HxcFormat& format) {
   if (format.IsV2()) {
-    slots.SetItemText(row, nameColumn, disk.name);
+    slots.SetItemText(row, nameColumn, DefaultDisplayName(disk.name, kHxcV2NameBytes).text);
     slots.SetItemText(row, secondColumn, kAdfType);
     return;
   }
-  slots.SetItemText(row, nameColumn, disk.shortName.empty() ? disk.name : disk.shortName);
-  slots.SetItemText(row, secondColumn, disk.name);
+  slots.SetItemText(row, nameColumn, disk.shortName.empty() ? ToSlotText(disk.name) : disk.shortName);
+  slots.SetItemText(row, secondColumn, DefaultDisplayName(disk.name, kHxcV1DescriptionBytes).text);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk, cons
   if (mode == kModeHxc) {
     SetDiskCells(slots, row, 1, 6, disk, format);
   } else {
-    slots.SetItemText(row, 1, disk.name);
+    slots.SetItemText(row, 1, DefaultDisplayName(disk.name, kSelectorNameBytes).text);
   }
   return row;
 }

@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <functional>
 #include <vector>
+
+#include "common/Text.h"
 
 namespace flopdex {
 namespace {
@@ -70,9 +73,17 @@ class ListModel final : public QAbstractTableModel {
     if (!index.isValid()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::ToolTipRole && row.mark != CListCtrl::RowMark::None) return row.markTip;
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
       const auto c = static_cast<std::size_t>(index.column());
       return c < row.cells.size() ? row.cells[c] : QString();
+    }
+    if (row.mark == CListCtrl::RowMark::Stale || row.mark == CListCtrl::RowMark::Warning) {
+      // On the name: the number column is only as wide as its heading.
+      if (role == Qt::DecorationRole && index.column() == 1) {
+        return QApplication::style()->standardIcon(row.mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical
+                                                                                          : QStyle::SP_MessageBoxWarning);
+      }
+      return {};
     }
     if (row.mark != CListCtrl::RowMark::None) {
       if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -101,8 +112,17 @@ class ListModel final : public QAbstractTableModel {
     if (!index.isValid()) return Qt::NoItemFlags;
     // Drag-enabled so that a press on a selected row keeps the selection until
     // the release: the drag carries every selected row.
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    return index.column() == editableColumn ? flags | Qt::ItemIsEditable : flags;
   }
+  // An edited cell is not written here: the owner is told and writes it.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != editableColumn || !onEdit) return false;
+    onEdit(index.row(), index.column(), value.toString());
+    return true;
+  }
+  int editableColumn = -1;
+  std::function<void(int, int, const QString&)> onEdit;
 
   void InsertColumn(int column, const QString& heading) {
     ShowHeld();
@@ -209,13 +229,24 @@ class ListModel final : public QAbstractTableModel {
       QCollator collator;
       collator.setNumericMode(true);
       collator.setCaseSensitivity(Qt::CaseInsensitive);
-      std::vector<QCollatorSortKey> keys;
-      keys.reserve(n);
-      for (std::size_t r = 0; r < n; ++r) keys.push_back(collator.sortKey(cell(r)));
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int cmp = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
-        return down ? cmp > 0 : cmp < 0;
-      });
+      auto sortBy = [&](auto compare) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+          const int cmp = compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+          return down ? cmp > 0 : cmp < 0;
+        });
+      };
+      if (collator.compare(QStringLiteral("Disk 2"), QStringLiteral("Disk 10")) < 0) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (std::size_t r = 0; r < n; ++r) keys.push_back(collator.sortKey(cell(r)));
+        sortBy([&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
+      } else {
+        // Without the locale's collation (the C locale, Qt without ICU) the
+        // numeric mode is not honoured: names then sort in natural order.
+        std::vector<std::u16string> texts(n);
+        for (std::size_t r = 0; r < n; ++r) texts[r] = cell(r).toStdU16String();
+        sortBy([&](std::size_t a, std::size_t b) { return CompareNatural(texts[a], texts[b]); });
+      }
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRow(n);
@@ -583,6 +614,12 @@ void QtListCtrl::ApplyFilter(int first, int last) {
   }
 }
 
+void QtListCtrl::SetEditableColumn(int column) {
+  m_model->editableColumn = column;
+  setEditTriggers(column >= 0 ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
+  m_model->onEdit = [this](int row, int col, const QString& text) { emit cellEdited(row, col, text); };
+}
+
 void QtListCtrl::SetSortable(bool on) {
   setSortingEnabled(on);
   header()->setSectionsClickable(on);
@@ -851,6 +888,13 @@ void QtListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void QtListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double-click on the editable column edits the cell instead.
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && at.isValid() && at.column() == m_model->editableColumn) {
+    setCurrentIndex(at);
+    edit(at);
+    return;
+  }
   QTreeView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) emit rowDoubleClicked();
 }

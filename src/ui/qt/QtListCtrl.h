@@ -91,6 +91,9 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   QPixmap CreateDragImage(int item) const;
   // Centre of a row in this widget's coordinates (for tests and scripts).
   QPoint RowCenter(int item) const;
+  // The column whose cells F2 or a double-click edits (-1: none); an edit is
+  // reported by cellEdited, not written.
+  void SetEditableColumn(int column);
 
  signals:
   // A drag of rows: its start on `row`, each move, and the release of the
@@ -102,6 +105,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // A drag whose release never came, noticed at the next press.
   void dragCancelled();
   void rowDoubleClicked();
+  // The user edited a cell of the editable column (F2, or a double-click on it).
+  void cellEdited(int row, int column, const QString& text);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
