@@ -131,6 +131,22 @@
         <translation>Die Firmware lehnt die Slots %1 ab (ihre Namen nennen keinen Image-Typ).</translation>
     </message>
     <message>
+        <source>Finish the cut save now? Yes writes the new table that was being saved; No writes the old table back.</source>
+        <translation>Die unterbrochene Speicherung jetzt abschließen? Ja schreibt die neue Tabelle, die gespeichert werden sollte; Nein schreibt die alte Tabelle zurück.</translation>
+    </message>
+    <message>
+        <source>The save could not be recorded on this computer first (in %1). Nothing was written.</source>
+        <translation>Die Speicherung konnte nicht zuerst auf diesem Computer festgehalten werden (in %1). Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The last save of %1 on this stick was cut off: the stick holds part of the old table and part of the new one.</source>
+        <translation>Die letzte Speicherung von %1 auf diesem Stick wurde unterbrochen: Der Stick enthält einen Teil der alten und einen Teil der neuen Tabelle.</translation>
+    </message>
+    <message>
+        <source>The table of %1 is damaged: %2 of its slots name no file (cluster 0).</source>
+        <translation>Die Tabelle von %1 ist beschädigt: %2 ihrer Slots nennen keine Datei (Cluster 0).</translation>
+    </message>
+    <message>
         <source>Could not open HXCSDFE.CFG for writing!</source>
         <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
     </message>

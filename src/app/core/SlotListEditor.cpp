@@ -149,7 +149,7 @@ void SlotListEditor::LoadSelectedDrive() {
   const std::u16string letter = text.substr(0, 1);
   const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];
 
-  const SlotFileEnv env{m_services.drives, m_messages, Files()};
+  const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
   bool fillAdfs = true;
   auto load = [&](auto& file, const char16_t* fileName, const char16_t* listError, const char16_t* entry0) {
     // The slot file and the raw volume whose clusters its slots name must be
@@ -166,8 +166,22 @@ void SlotListEditor::LoadSelectedDrive() {
     }
     // The rows are shown in one insertion when the table is read.
     slots.SetRedraw(false);
-    const bool filled = file.FillList(slots);
+    bool filled = file.FillList(slots);
     slots.SetRedraw(true);
+    if (filled && file.Damage() == TableDamage::CutSave) {
+      // A save of this table was cut: the stick holds neither table whole.
+      const std::u16string what = FormatText(Tr(kCutSaveFound), {fileName});
+      const bool finish = m_messages.AskYesNo(what + u"\n\n" + Tr(kFinishCutSave));
+      if (file.Recover(finish)) {
+        slots.DeleteAllItems();
+        file.ClearRecords();
+        slots.SetRedraw(false);
+        filled = file.FillList(slots);
+        slots.SetRedraw(true);
+      }
+    } else if (filled && file.Damage() == TableDamage::BlankRecords) {
+      m_messages.ShowOk(FormatText(Tr(kBlankRecordsFound), {fileName, FormatAsInt32(static_cast<std::uint32_t>(file.BlankSlots()))}));
+    }
     if (!filled) {
       m_tableState = TableState::Failed;
       return;
@@ -796,7 +810,7 @@ bool SlotListEditor::SaveTable() {
     return false;
   }
 
-  const SlotFileEnv env{m_services.drives, m_messages, Files()};
+  const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
   if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
                      m_controls.lastUsed.GetCurSel(), m_format)) {
     m_messages.ShowOk(Tr(kSaveFailed));

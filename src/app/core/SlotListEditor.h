@@ -53,6 +53,9 @@ inline constexpr char16_t kNothingLoaded[] =
 inline constexpr char16_t kUnsavedQuestion[] =
     FLOPDEX_TR("Flopdex",
                "The slot list has changes that are not saved.\nSave them to the flash drive before going on?");
+inline constexpr char16_t kFinishCutSave[] = FLOPDEX_TR(
+    "Flopdex",
+    "Finish the cut save now? Yes writes the new table that was being saved; No writes the old table back.");
 inline constexpr char16_t kNotOneVolume[] =
     FLOPDEX_TR("Flopdex",
                "The slot file and the raw volume of this drive could not be shown to be the same volume, so it was "
