@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "slotfiles/FileOps.h"
 
@@ -20,6 +21,12 @@ struct FaultPlan {
   std::int64_t shortBy = 1;  // bytes missing from a short read or write
 };
 
+// Bytes that reached the file in one write call, and where.
+struct WrittenRun {
+  std::int64_t offset = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 class FaultyFileSystem final : public IFileSystem {
  public:
   explicit FaultyFileSystem(FaultPlan plan) : m_plan(plan) {}
@@ -30,6 +37,8 @@ class FaultyFileSystem final : public IFileSystem {
   int Reads() const { return m_reads; }
   int Writes() const { return m_writes; }
   int Flushes() const { return m_flushes; }
+  // Every write call's bytes as they reached the file, in order.
+  const std::vector<WrittenRun>& Written() const { return m_written; }
 
  private:
   friend class FaultyFile;
@@ -38,6 +47,7 @@ class FaultyFileSystem final : public IFileSystem {
   int m_reads = 0;
   int m_writes = 0;
   int m_flushes = 0;
+  std::vector<WrittenRun> m_written;
 };
 
 }  // namespace flopdex::test
