@@ -56,7 +56,7 @@
         <translation>Fehler bitte im Issue-Tracker melden.</translation>
     </message>
     <message>
-        <source>Editor for Gotek  and HxC drives for Amiga</source>
+        <source>Editor for Gotek and HxC drives for Amiga</source>
         <translation>Editor für Gotek- und HxC-Laufwerke für den Amiga</translation>
     </message>
     <message>
@@ -433,6 +433,27 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
     </message>
 </context>
 <context>
+    <name>flopdex::CAboutDlg</name>
+    <message>
+        <source>Keys:
+Enter, Insert: add the selected images to the slot list
+Shift+Enter: add the image as Disk B (HXCSDFE.CFG)
+Delete: remove the selected slots
+Alt+Up, Alt+Down: move the selected slots
+Ctrl+Z, Ctrl+Y: undo, redo
+Ctrl+F: filter the image list
+Ctrl+S: save</source>
+        <translation>Tasten:
+Eingabe, Einfg: die gewählten ADF-Dateien zur Slot-Liste hinzufügen
+Umschalt+Eingabe: die ADF-Datei als Disk B hinzufügen (HXCSDFE.CFG)
+Entf: die gewählten Slots entfernen
+Alt+Hoch, Alt+Runter: die gewählten Slots verschieben
+Strg+Z, Strg+Y: rückgängig, wiederholen
+Strg+F: die ADF-Liste filtern
+Strg+S: speichern</translation>
+    </message>
+</context>
+<context>
     <name>flopdex::CFlopdexDlg</name>
     <message>
         <source>&amp;Add to Slot List</source>
@@ -481,6 +502,22 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
     <message>
         <source>&amp;Redo %1</source>
         <translation>&amp;Wiederholen: %1</translation>
+    </message>
+    <message>
+        <source>Nothing to save: the slot list is unchanged since it was loaded or saved.</source>
+        <translation>Nichts zu speichern: Die Slot-Liste ist seit dem Laden oder Speichern unverändert.</translation>
+    </message>
+    <message>
+        <source>Nothing to save: no slot file is loaded.</source>
+        <translation>Nichts zu speichern: Es ist keine Slot-Datei geladen.</translation>
+    </message>
+    <message>
+        <source>1 slot copied</source>
+        <translation>1 Slot kopiert</translation>
+    </message>
+    <message>
+        <source>%1 slots copied</source>
+        <translation>%1 Slots kopiert</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -124,13 +126,33 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
   m_emptyHint = MakeListHint(*m_listSlots);
   m_emptyAdfHint = MakeListHint(*m_listAdfs);
   m_editor->SetEntriesChangedHandler([this] { UpdateEmptyHint(); });
-  // The drive entry shows from its start (the letter and the slot file), not
-  // from its end, where the field is too narrow for the whole text.
+  // The field is too narrow for a whole entry ("E:\SELECTOR.ADF — LABEL
+  // (/media/user/LABEL)"): it shows the entry from its start (the letter and
+  // the slot file), its tooltip is the whole entry, and the drop-down is as
+  // wide as the widest entry.
   if (QLineEdit* field = m_comboDrive->lineEdit()) {
-    connect(field, &QLineEdit::textChanged, field, [field] { field->setCursorPosition(0); });
+    connect(field, &QLineEdit::textChanged, field, [this, field](const QString& text) {
+      field->setCursorPosition(0);
+      m_comboDrive->setToolTip(text);
+    });
   }
+  auto fitDropDown = [this] {
+    QAbstractItemView& view = *m_comboDrive->view();
+    int widest = 0;
+    for (int i = 0; i < m_comboDrive->count(); ++i) {
+      widest = std::max(widest, view.fontMetrics().horizontalAdvance(m_comboDrive->itemText(i)));
+    }
+    // Room for the item's margins, the frame and a scroll bar.
+    view.setMinimumWidth(widest + 4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * view.frameWidth() +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+  };
+  connect(m_comboDrive->model(), &QAbstractItemModel::rowsInserted, this, fitDropDown);
+  connect(m_comboDrive->model(), &QAbstractItemModel::rowsRemoved, this, fitDropDown);
   // The title carries the modified mark while the table has unsaved edits.
-  m_editor->SetModifiedHandler([this](bool modified) { setWindowModified(modified); });
+  m_editor->SetModifiedHandler([this](bool modified) {
+    setWindowModified(modified);
+    UpdateActions();
+  });
   CreateActions();
   m_autoScroll.setInterval(kAutoScrollMs);
   connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
@@ -200,6 +222,22 @@ bool CFlopdexDlg::eventFilter(QObject* watched, QEvent* event) {
     // Escape empties the filter; in an empty filter it closes the window, as elsewhere.
     m_filter->clear();
     return true;
+  }
+  if (watched == m_filter && event->type() == QEvent::KeyPress) {
+    // Enter in the filter never presses Save: it goes to the first row shown,
+    // where the next Enter adds it (one key press never changes the table).
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      for (int row = 0; row < m_listAdfs->GetItemCount(); ++row) {
+        if (m_listAdfs->IsRowFiltered(row)) continue;
+        m_listAdfs->SetItemState(-1, 0, CListCtrl::kStateSelected);
+        m_listAdfs->SetItemState(row, CListCtrl::kStateSelected | CListCtrl::kStateFocused,
+                                 CListCtrl::kStateSelected | CListCtrl::kStateFocused);
+        m_listAdfs->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+      return true;
+    }
   }
   if (event->type() == QEvent::Resize && watched == m_listSlots->viewport() && m_emptyHint != nullptr) {
     m_emptyHint->setGeometry(m_listSlots->viewport()->rect().adjusted(12, 12, -12, -12));
@@ -416,6 +454,12 @@ void CFlopdexDlg::OnSave() {
 void CFlopdexDlg::OnCopyToClipboard() {
   // Qt text: the platform's own encoding of the clipboard (UTF-8 on Linux desktops).
   QGuiApplication::clipboard()->setText(QString::fromStdU16String(m_editor->BuildClipboardText()));
+  // The button says what it did, at once and as its tooltip.
+  const int mode = m_editor->m_nMode;
+  const int count = mode == kModeSelector || mode == kModeHxc ? m_listSlots->GetItemCount() : 0;
+  QWidget& button = *Control(IDC_BUTTON_CLIPBOARD);
+  button.setToolTip(count == 1 ? tr("1 slot copied") : tr("%1 slots copied").arg(count));
+  QToolTip::showText(button.mapToGlobal(QPoint(0, button.height())), button.toolTip(), &button);
 }
 
 void CFlopdexDlg::OnSafeRemoval() { m_editor->OnSafeRemoval(); }
@@ -427,7 +471,19 @@ void CFlopdexDlg::OnAbout() {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(ApplicationIcon());
-  m_built = BuildDialog(*this, AboutDialogTemplate(), [this](const BuiltDialog& built) { ArrangeAboutBox(*this, built); });
+  // The window's keys, as `man flopdex` lists them.
+  m_keys = new QLabel(tr("Keys:\n"
+                         "Enter, Insert: add the selected images to the slot list\n"
+                         "Shift+Enter: add the image as Disk B (HXCSDFE.CFG)\n"
+                         "Delete: remove the selected slots\n"
+                         "Alt+Up, Alt+Down: move the selected slots\n"
+                         "Ctrl+Z, Ctrl+Y: undo, redo\n"
+                         "Ctrl+F: filter the image list\n"
+                         "Ctrl+S: save"),
+                      this);
+  m_keys->setTextFormat(Qt::PlainText);
+  m_built = BuildDialog(*this, AboutDialogTemplate(),
+                        [this](const BuiltDialog& built) { ArrangeAboutBox(*this, built, m_keys); });
   if (auto* ok = m_built.As<QPushButton>(IDOK)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -169,8 +169,10 @@ class CAboutDlg final : public QDialog {
  public:
   explicit CAboutDlg(QWidget* parent = nullptr);
   const BuiltDialog& Built() const { return m_built; }
+  const QLabel& Keys() const { return *m_keys; }
 
  private:
+  QLabel* m_keys = nullptr;  // owned by the box
   BuiltDialog m_built;
 };
 

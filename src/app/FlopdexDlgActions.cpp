@@ -7,9 +7,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/FlopdexDlg.h"
 #include "common/Translate.h"
+#include "resources/Templates.h"
 #include "ui/qt/QtListCtrl.h"
 
 namespace flopdex {
@@ -113,6 +115,15 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.moveDown->setEnabled(slotRows);
   m_actions.fixNames->setEnabled(m_editor->CanFixSlotNames());
   const EditHistory& history = m_editor->History();
+  // Save (the button and Ctrl+S) only while there is something to save; Close is the way out.
+  const bool loaded = m_editor->State() == TableState::Loaded;
+  const bool canSave = loaded && m_editor->IsModified();
+  auto& saveButton = *m_built.As<QPushButton>(IDOK);
+  saveButton.setEnabled(canSave);
+  m_actions.save->setEnabled(canSave);
+  saveButton.setToolTip(canSave    ? QString()
+                        : loaded   ? tr("Nothing to save: the slot list is unchanged since it was loaded or saved.")
+                                   : tr("Nothing to save: no slot file is loaded."));
   m_actions.undo->setEnabled(history.CanUndo());
   m_actions.redo->setEnabled(history.CanRedo());
   // "&Undo Move", "&Redo Remove": the menu names the step.

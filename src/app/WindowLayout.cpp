@@ -113,7 +113,7 @@ QLineEdit& ArrangeMainWindow(QDialog& dialog, BuiltDialog& built) {
   return *filter;
 }
 
-void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
+void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built, QWidget* keys) {
   auto* grid = new QGridLayout(&dialog);
   int row = 0;
   for (const BuiltDialog::Control& control : built.Controls()) {
@@ -128,6 +128,7 @@ void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built) {
         break;
     }
   }
+  if (keys != nullptr) grid->addWidget(keys, row++, 1);
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(1, 1);
   auto& ok = built.Need<QPushButton>(IDOK);

@@ -23,6 +23,7 @@ namespace flopdex {
 
 // Returns the filter field made above the ADF list.
 QLineEdit& ArrangeMainWindow(QDialog& dialog, BuiltDialog& built);
-void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built);
+// `keys` (the window's keys, when given) goes below the texts.
+void ArrangeAboutBox(QDialog& dialog, const BuiltDialog& built, QWidget* keys = nullptr);
 
 }  // namespace flopdex

@@ -93,10 +93,35 @@ DriveChanges DriveTable::Update(std::vector<DriveInfo> found) {
   for (const auto& entry : m_drives) {
     if (next.count(entry.first) == 0) changes.removed.push_back(entry.first);
   }
-  for (const auto& [letter, info] : next) m_remembered[info.source] = letter;
+  // A letter is remembered for one source only: the one that had it last.
+  for (const auto& [letter, info] : next) {
+    const char16_t taken = letter;  // a structured binding, which clang 14's lambdas cannot capture
+    std::erase_if(m_remembered, [taken](const auto& entry) { return entry.second == taken; });
+    m_remembered[info.source] = taken;
+  }
   m_drives = std::move(next);
   std::sort(changes.added.begin(), changes.added.end());
   return changes;
+}
+
+std::string DriveTable::SavedLetters() const {
+  std::string text;
+  for (const auto& [source, letter] : m_remembered) {
+    if (source.find('\n') != std::string::npos) continue;
+    text += static_cast<char>(letter);
+    text += ' ' + source + '\n';
+  }
+  return text;
+}
+
+void DriveTable::RestoreLetters(std::string_view saved) {
+  while (!saved.empty()) {
+    const std::size_t end = std::min(saved.find('\n'), saved.size());
+    const std::string_view line = saved.substr(0, end);
+    saved.remove_prefix(std::min(end + 1, saved.size()));
+    const char16_t letter = line.size() > 2 && line[1] == ' ' ? Normalise(static_cast<unsigned char>(line[0])) : 0;
+    if (letter != 0) m_remembered[std::string(line.substr(2))] = letter;
+  }
 }
 
 std::uint32_t DriveTable::GetLogicalDrives() const {

@@ -96,6 +96,14 @@ class DriveTable {
   // Volumes beyond Z get no letter.
   DriveChanges Update(std::vector<DriveInfo> found);
 
+  // The letters this table gave, one "E source" line per source that ever had
+  // one, and back: the window and flopdex-cli keep them in one file, so that a
+  // program started later goes on with the same letters (Update treats the
+  // sources read as volumes that had those letters before). Lines that are not
+  // a letter, a blank and a source are skipped.
+  std::string SavedLetters() const;
+  void RestoreLetters(std::string_view saved);
+
   // Bit 0 = A, bit 1 = B, ...
   std::uint32_t GetLogicalDrives() const;
   DriveType GetDriveType(char16_t letter) const;

@@ -59,7 +59,7 @@ constexpr ControlTemplate kAboutControls[] = {
      FLOPDEX_TR("DialogTemplate", "Report problems on the issue tracker."),
      150, 8, 0},
     {kIdStatic, ControlKind::Label,
-     FLOPDEX_TR("DialogTemplate", "Editor for Gotek  and HxC drives for Amiga"),
+     FLOPDEX_TR("DialogTemplate", "Editor for Gotek and HxC drives for Amiga"),
      153, 8, 0},
     {kIdStatic, ControlKind::Label,
      FLOPDEX_TR("DialogTemplate", "Will edit the file SELECTOR.ADF or HXCSDFE.CFG"),

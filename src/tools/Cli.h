@@ -23,11 +23,15 @@
 
 namespace flopdex {
 
+class DriveTable;
+
 // Points where tests step in.
 struct CliHooks {
   // Called by apply after the checks, just before the stick is checked again
   // and written.
   std::function<void()> beforeWrite;
+  // Fills the drive table of drives in place of this system's discovery.
+  std::function<void(DriveTable&)> discoverDrives;
 };
 
 // Runs the tool with its arguments (without the program name); `in` is read

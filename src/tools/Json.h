@@ -1,43 +1,52 @@
 #pragma once
-// JSON strings for flopdex-cli's --json output. Besides what JSON requires
-// (quotes, backslashes, C0 controls), every character that must not reach a
-// terminal raw is written as \uHHHH, so a document is safe to print.
+// flopdex-cli's --json documents, written into a string: objects, arrays,
+// strings and numbers. An object stays on one line ({"a": 1, "b": null}); an
+// array puts each element on a line of its own, indented by two spaces, and
+// its closing bracket on the next line ("[]" when empty).
+//
+// Strings are escaped as JSON requires (quotes, backslashes, C0 controls), and
+// every other character that must not reach a terminal raw is written as
+// \uHHHH, so a document is safe to print.
 
-#include <cstdio>
+#include <concepts>
 #include <string>
 #include <string_view>
-
-#include "common/Text.h"
+#include <vector>
 
 namespace flopdex {
 
-inline std::string JsonString(std::u16string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'"') {
-      out += "\\\"";
-    } else if (c == u'\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else if (IsSurrogatePairAt(text, i)) {
-      out += WideToUtf8(text.substr(i, 2));
-      ++i;
-    } else if (IsUnsafeForTerminal(c) || IsSurrogate(c)) {
-      char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
-      out += buffer;
-    } else {
-      out += WideToUtf8(text.substr(i, 1));
-    }
-  }
-  out += '"';
-  return out;
-}
+class JsonWriter {
+ public:
+  // Appends to `out`; the caller may pass on and clear what was appended
+  // between values.
+  explicit JsonWriter(std::string& out) : m_out(out) {}
 
-inline std::string JsonString(std::string_view utf8) { return JsonString(Utf8ToWide(utf8)); }
-inline std::string JsonString(const char* utf8) { return JsonString(std::string_view(utf8)); }
-inline std::string JsonString(const std::string& utf8) { return JsonString(std::string_view(utf8)); }
+  JsonWriter& BeginObject();
+  JsonWriter& EndObject();
+  JsonWriter& BeginArray();
+  JsonWriter& EndArray();
+  // The name of the next member of the open object: one of ours, plain ASCII.
+  JsonWriter& Key(std::string_view name);
+  JsonWriter& String(std::u16string_view text);
+  JsonWriter& String(std::string_view utf8);
+  template <std::integral T>
+  JsonWriter& Number(T value) {
+    BeforeValue();
+    m_out += std::to_string(value);
+    return *this;
+  }
+  JsonWriter& Null();
+
+ private:
+  struct Open {
+    bool array;
+    bool empty;
+  };
+  void BeforeValue();
+
+  std::string& m_out;
+  std::vector<Open> m_open;
+  bool m_afterKey = false;
+};
 
 }  // namespace flopdex

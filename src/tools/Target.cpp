@@ -122,16 +122,4 @@ TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target
   return TargetStatus::Failed;
 }
 
-std::string VolumeLabel(const std::string& source) {
-  int error = 0;
-  const std::unique_ptr<IByteSource> volume = DriveTable::OpenReadOnly(source, error);
-  std::array<char, 90> boot{};
-  if (!volume || volume->ReadAt(0, boot.data(), boot.size(), error) != ReadStatus::Ok) return {};
-  if (std::memcmp(&boot[82], "FAT32   ", 8) != 0) return {};
-  std::string label(&boot[71], 11);
-  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
-  if (label == "NO NAME") return {};
-  return WideToUtf8(AnsiToWide(label));
-}
-
 }  // namespace flopdex

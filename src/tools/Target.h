@@ -30,8 +30,4 @@ enum class TargetStatus { Found, Failed, Usage };
 // image must hold exactly one of the two slot files.
 TargetStatus ResolveTarget(const std::string& text, int mode, SlotTarget& target, std::string& why);
 
-// The volume label in the FAT32 boot sector of a raw source; empty when there
-// is none or the source cannot be read.
-std::string VolumeLabel(const std::string& source);
-
 }  // namespace flopdex

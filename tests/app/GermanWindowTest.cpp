@@ -120,7 +120,7 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
       {u"Flopdex, Version 0.2", "Flopdex, Version 0.2"},
       {u"Free software under the MIT License.", "Freie Software unter der MIT-Lizenz."},
       {u"Report problems on the issue tracker.", "Fehler bitte im Issue-Tracker melden."},
-      {u"Editor for Gotek  and HxC drives for Amiga", "Editor für Gotek- und HxC-Laufwerke für den Amiga"},
+      {u"Editor for Gotek and HxC drives for Amiga", "Editor für Gotek- und HxC-Laufwerke für den Amiga"},
       {u"Will edit the file SELECTOR.ADF or HXCSDFE.CFG", "Bearbeitet die Datei SELECTOR.ADF oder HXCSDFE.CFG"},
   };
   for (const auto& [english, german] : aboutLabels) {
@@ -128,6 +128,7 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
     ASSERT_NE(label, nullptr) << german;
     EXPECT_EQ(label->text().toStdString(), german);
   }
+  EXPECT_TRUE(about.Keys().text().startsWith(QStringLiteral("Tasten:\nEingabe, Einfg: ")));
   auto* ok = about.Built().As<QPushButton>(IDOK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->text().toStdString(), "OK");
@@ -146,6 +147,8 @@ TEST_F(GermanWindowTest, OpensWithinTheScreensFreeAreaWithEveryTextWhole) {
   for (const BuiltDialog::Control& c : about.Built().Controls()) {
     EXPECT_GE(c.widget->width(), c.widget->sizeHint().width()) << &c - about.Built().Controls().data();
   }
+  EXPECT_GE(about.Keys().width(), about.Keys().sizeHint().width());
+  EXPECT_GE(about.Keys().height(), about.Keys().sizeHint().height());
 }
 
 TEST_F(GermanWindowTest, TheMarksTooltipsAreGerman) {
@@ -289,18 +292,20 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        {"Das Flash-Laufwerk konnte nicht entfernt werden!\n\nSie haben die Berechtigung abgebrochen, daher wurde das "
         "Entfernen nicht erneut versucht."},
        {okButton}},
-      {"an unreadable slot file, then Save",
+      {"an unreadable slot file; Save is disabled after it and says why",
        [](GermanWindowTest& t) {
          t.MakeDrive();
          std::filesystem::resize_file(t.root / "SELECTOR.ADF", 100);  // ends before the table's header
        },
        openAnd([&](GermanWindowTest& t) {
          EXPECT_EQ(WideToUtf8(t.dialog->SlotList().GetItemText(0, 1)), "Fehler beim Lesen der Select.ADF-Daten!");
+         EXPECT_FALSE(t.dialog->Control(IDOK)->isEnabled());
+         EXPECT_EQ(t.dialog->Control(IDOK)->toolTip().toStdString(),
+                   "Nichts zu speichern: Es ist keine Slot-Datei geladen.");
          save(t);
        }),
-       {"ADF-Info nicht gelesen",
-        "Nichts wurde gespeichert: Die Slot-Datei dieses Laufwerks konnte nicht gelesen werden."},
-       {okButton, okButton}},
+       {"ADF-Info nicht gelesen"},
+       {okButton}},
       {"a slot file that is not on the drive's device",
        [](GermanWindowTest& t) {
          t.MakeDrive();
@@ -361,9 +366,8 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
          save(t);
        }),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "Das Flash-Laufwerk wurde seit dem Laden entfernt oder gewechselt.",
-        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nDas Flash-Laufwerk wurde seit dem Laden entfernt oder gewechselt."},
+       {yesNo, okButton}},
       {"the loaded drive gone with unsaved edits", plain,
        openAnd([&entry](GermanWindowTest& t) {
          t.AddByEnter("SKY.ADF");
@@ -380,16 +384,16 @@ TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {
        {"ADF-Eintrag nicht gelesen"}, {okButton}},
       {"a short header write at Save", faults({.failWrite = 2}), openAnd(addAndSave),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "ADF-Info nicht geschrieben", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nADF-Info nicht geschrieben"},
+       {yesNo, okButton}},
       {"a short record run at Save", faults({.failWrite = 1}), openAnd(addAndSave),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "Fehler: ADF-Eintrag nicht korrekt geschrieben!", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nFehler: ADF-Eintrag nicht korrekt geschrieben!"},
+       {yesNo, okButton}},
       {"a failed positioning at Save", faults({.failSeek = 3}), openAnd(addAndSave),
        {"Sollen die Änderungen wirklich in der Datei SELECTOR.ADF auf Ihrem Flash-Laufwerk gespeichert werden?",
-        "falsche Dateiposition", "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk."},
-       {yesNo, okButton, okButton}},
+        "Fehler beim Speichern der Änderungen auf dem Flash-Laufwerk.\n\nfalsche Dateiposition"},
+       {yesNo, okButton}},
       {"the loaded drive gone", plain,
        openAnd([&entry](GermanWindowTest& t) {
          entry = WideToUtf8(t.dialog->DriveCombo().GetLBText(0));

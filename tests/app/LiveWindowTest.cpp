@@ -227,10 +227,11 @@ TEST_F(LiveWindowTest, WindowKeepsRunningWhileARawOpenTakesSeconds) {
   EXPECT_TRUE(waitCursor);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->DeviceWaiting());
-  for (int id : {IDOK, IDC_COMBO_DRIVE, IDC_LIST_SLOTS, IDC_LIST_ADFS}) {
+  for (int id : {IDC_COMBO_DRIVE, IDC_LIST_SLOTS, IDC_LIST_ADFS}) {
     EXPECT_TRUE(dialog->Control(id)->isEnabled()) << id;
   }
   EXPECT_FALSE(dialog->Control(IDC_BUTTON_SAFE_REMOVAL)->isEnabled());
+  EXPECT_FALSE(dialog->Control(IDOK)->isEnabled());  // nothing to save yet
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(udisks->Actions(), std::vector<std::string>{"sdb1 OpenDevice"});
   EXPECT_TRUE(messages.All().empty());

@@ -689,8 +689,8 @@ TEST_F(SaveTest, FailedWriteIsReported) {
   std::filesystem::remove(Selector());
   messages.QueueAnswer(true);
   editor.OnSave();
-  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), U8(kDriveChanged),
-                                                       "Error saving changes to flash drive."}));
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion),
+                                                       "Error saving changes to flash drive.\n\n" + U8(kDriveChanged)}));
   EXPECT_FALSE(std::filesystem::exists(Selector()));  // never created
 }
 
@@ -951,8 +951,8 @@ TEST_F(SaveTest, SaveRefusesWhenTheFileIsNoLongerTheLoadedOne) {
   std::filesystem::rename(root / "new.adf", Selector());
   messages.QueueAnswer(true);
   editor.OnSave();
-  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion), U8(kDriveChanged),
-                                                       "Error saving changes to flash drive."}));
+  EXPECT_EQ(Texts(messages), (std::vector<std::string>{U8(kSaveSelectorQuestion),
+                                                       "Error saving changes to flash drive.\n\n" + U8(kDriveChanged)}));
   EXPECT_EQ(ReadFileBytes(Selector()), other);
 }
 

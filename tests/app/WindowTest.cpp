@@ -10,7 +10,7 @@
 namespace flopdex {
 namespace {
 
-TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
+TEST_F(WindowTest, StartsEmptyWithSaveDisabledWhenNoDriveIsFound) {
   drives = DriveTable();
   dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flopdex"));
@@ -42,9 +42,15 @@ TEST_F(WindowTest, StartsEmptyAndEndsOnEnterWhenNoDriveIsFound) {
   EXPECT_FALSE(dialog->AdfCountEdit().isEnabled());
   EXPECT_TRUE(boxes.seen.empty());
 
-  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  // Nothing to save: Save is disabled and says why, Ctrl+S does nothing, Close ends the window.
+  auto* save = static_cast<QPushButton*>(dialog->Control(IDOK));
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->toolTip(), QStringLiteral("Nothing to save: no slot file is loaded."));
+  QTest::keyClick(dialog.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialog->isVisible());
+  QTest::mouseClick(dialog->Control(IDCANCEL), Qt::LeftButton);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
   EXPECT_TRUE(boxes.seen.empty());
 }
 
@@ -118,8 +124,8 @@ TEST_F(WindowTest, ControlsFollowTemplate102) {
     }
     w = w->nextInFocusChain();
   }
-  // The counters are disabled, so they take no focus.
-  EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1000, 0, 1001, 1004, 1005, 1006, 1007, 1008}));
+  // The counters are disabled, so they take no focus; so is Save with nothing loaded.
+  EXPECT_EQ(order, (std::vector<int>{IDCANCEL, 1000, 0, 1001, 1004, 1005, 1006, 1007, 1008}));
 }
 
 TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
@@ -433,8 +439,17 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   MakeDrive();
   Open();
   const Bytes before = ReadFileBytes(root / "SELECTOR.ADF");
+  // Save (button and Ctrl+S) only while the table differs from the one loaded or saved.
+  auto* save = static_cast<QPushButton*>(dialog->Control(IDOK));
+  const QString unchanged = QStringLiteral("Nothing to save: the slot list is unchanged since it was loaded or saved.");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->toolTip(), unchanged);
+  QTest::keyClick(dialog.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(boxes.seen.empty());
   Click(RowPoint(dialog->AdfList(), 2));
   Drag(RowPoint(dialog->AdfList(), 2), RowPoint(dialog->SlotList(), 0));
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(save->toolTip().isEmpty());
   boxes.Queue(QMessageBox::No);
   QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{WideToUtf8(kSaveSelectorQuestion)}));
@@ -450,6 +465,11 @@ TEST_F(WindowTest, SaveAnsweredNoWritesNothing) {
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(test::SelectorEntry(after, k).name, names[k]);
   EXPECT_EQ(test::SelectorEntry(after, 0).cluster, image.FirstCluster("Quiet Harbour.adf"));
   EXPECT_EQ(test::SelectorEntry(after, 0).size, 3000u);
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(save->toolTip(), unchanged);
+  // Undo leaves the saved table: there is something to save again.
+  dialog->Editor().Undo();
+  EXPECT_TRUE(save->isEnabled());
 }
 
 TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
@@ -459,6 +479,14 @@ TEST_F(WindowTest, ClipboardDoubleClickAboutAndSafeRemoval) {
   if (QGuiApplication::platformName() != QStringLiteral("wayland")) {
     QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("000\ts1.adf\r\n001\ts2.adf\r\n002\ts3.adf\r\n\r\n"));
+    // The button tells what it did (as its tooltip, shown at once).
+    EXPECT_EQ(dialog->Control(IDC_BUTTON_CLIPBOARD)->toolTip(), QStringLiteral("3 slots copied"));
+    dialog->SlotList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    dialog->SlotList().SetItemState(1, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+    dialog->Editor().RemoveSelectedSlots();
+    QTest::mouseClick(dialog->Control(IDC_BUTTON_CLIPBOARD), Qt::LeftButton);
+    EXPECT_EQ(dialog->Control(IDC_BUTTON_CLIPBOARD)->toolTip(), QStringLiteral("1 slot copied"));
+    dialog->Editor().Undo();
   }
 
   QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(dialog->SlotList(), 1));
@@ -609,6 +637,92 @@ TEST_F(WindowTest, EveryEditByKeyAndItsUndoAndRedo) {
   EXPECT_EQ(test::SelectorEntry(saved, 0).name, "Keep (Disk 1).adf");
 }
 
+TEST_F(WindowTest, UndoAndRedoSelectTheRowsPutBackAndMakeOneOfThemCurrent) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  QtListCtrl& adfList = dialog->AdfList();
+  auto key = [&](QWidget& w, Qt::Key k, Qt::KeyboardModifiers m = {}) {
+    w.setFocus();
+    QTest::keyClick(&w, k, m);
+  };
+  // A slot removed, another row clicked, Ctrl+Z: the slot put back is the
+  // selection and the current row; nothing else is highlighted.
+  Click(RowPoint(slotList, 0));
+  key(slotList, Qt::Key_Delete);
+  Click(RowPoint(slotList, 1));
+  key(slotList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf"}));
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{0}));
+  EXPECT_EQ(slotList.currentIndex().row(), 0);
+
+  // Two slots added, the last one clicked, undone and made again: both are
+  // selected, the first of them current.
+  Click(RowPoint(slotList, 0));
+  Click(RowPoint(adfList, 0));
+  Click(RowPoint(adfList, 2), Qt::ControlModifier);
+  key(adfList, Qt::Key_Return);
+  ASSERT_EQ(slotList.GetItemCount(), 5);
+  Click(RowPoint(slotList, 4));
+  key(slotList, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Selected(slotList).empty());
+  EXPECT_EQ(slotList.currentIndex().row(), 1);  // where the rows were
+  key(slotList, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Selected(slotList), (std::vector<int>{1, 2}));
+  EXPECT_EQ(slotList.currentIndex().row(), 1);
+}
+
+TEST_F(WindowTest, TheWindowGetsTheFocusBackAfterAMessageBox) {
+  MakeDrive();
+  Open();
+  QtListCtrl& slotList = dialog->SlotList();
+  // No window manager gives the activation back here (offscreen, headless
+  // compositor): the window takes it itself, with the focus where it was.
+  Click(RowPoint(slotList, 0));
+  slotList.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &slotList);
+  QTest::mouseDClick(Window(), Qt::LeftButton, {}, RowPoint(slotList, 1));
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }));
+  EXPECT_EQ(QApplication::focusWidget(), &slotList);
+  // So the window's keys work at once: Ctrl+S after an edit asks its question.
+  dialog->Editor().RemoveSelectedSlots();
+  QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Texts().at(1), WideToUtf8(kSaveSelectorQuestion));
+}
+
+TEST_F(WindowTest, LongPathsAndDriveEntriesAreShownWhole) {
+  // Folders nested deeply, as compilations are: the path is the long cell.
+  image.MakeDirs({"COMPILATIONS", "COMPILATIONS/GAMES", "COMPILATIONS/GAMES/001-050"});
+  image.AddFiles("COMPILATIONS/GAMES/001-050", {{"Ace.adf", std::string(100, 'a')}});
+  MakeDrive();
+  Open();
+  QCoreApplication::processEvents();  // the name columns are fitted to the rows that came
+  QtListCtrl& adfs = dialog->AdfList();
+  const int room = adfs.viewport()->width() - adfs.columnWidth(0);
+  ASSERT_GE(room, adfs.ContentWidth(1) + adfs.ContentWidth(2)) << "the default size has room for both";
+  // Filename does not take the room while Filepath is elided.
+  EXPECT_GE(adfs.columnWidth(2), adfs.ContentWidth(2));
+  EXPECT_GE(adfs.columnWidth(1), adfs.ContentWidth(1));
+
+  // The drive box: the whole entry as its tooltip and in its drop-down.
+  QtComboBox& drive = dialog->DriveCombo();
+  ASSERT_GT(drive.GetCount(), 0);
+  EXPECT_EQ(drive.toolTip().toStdU16String(), drive.GetLBText(drive.GetCurSel()));
+  drive.showPopup();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(drive.view()->window()));
+  EXPECT_LT(drive.width(), drive.view()->width());  // wider than the field
+  for (int i = 0; i < drive.GetCount(); ++i) {
+    const int text = drive.view()->fontMetrics().horizontalAdvance(QString::fromStdU16String(drive.GetLBText(i)));
+    EXPECT_GT(drive.view()->viewport()->width(), text) << i;
+  }
+  drive.hidePopup();
+  drive.setFocus();
+  QTest::keyClick(&drive, Qt::Key_Down);  // the next entry
+  EXPECT_EQ(drive.toolTip().toStdU16String(), drive.GetLBText(drive.GetCurSel()));
+}
+
 // The rows the ADF list shows, by file name.
 std::vector<std::string> ShownNames(const QtListCtrl& list) {
   std::vector<std::string> names;
@@ -665,6 +779,30 @@ TEST_F(WindowTest, TheFilterNarrowsTheAdfListAndDragAndKeysWorkOnItsRows) {
   Drag(RowPoint(adfList, 1), RowPoint(slotList, 0));
   EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "s1.adf", "s2.adf", "s3.adf"}));
   EXPECT_EQ(slotList.GetItemData(0), image.FirstCluster("GAMES/Keep (Disk 2).adf"));
+
+  // Enter in the field never saves: it goes to the first row shown, and only
+  // the next Enter (in the list) adds it; in a field that shows no row it does nothing.
+  filter.clear();
+  QTest::keyClicks(&filter, QStringLiteral("no such disk"));
+  filter.setFocus();
+  QTest::keyClick(&filter, Qt::Key_Return);
+  EXPECT_EQ(dialog->focusWidget(), &filter);
+  filter.clear();
+  QTest::keyClicks(&filter, QStringLiteral("keep"));
+  Click(RowPoint(slotList, 0));
+  filter.setFocus();
+  QTest::keyClick(&filter, Qt::Key_Return);
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(dialog->focusWidget(), &adfList);
+  EXPECT_EQ(Selected(adfList), (std::vector<int>{AdfRow("Keep (Disk 1).adf")}));
+  EXPECT_EQ(adfList.currentIndex().row(), AdfRow("Keep (Disk 1).adf"));
+  EXPECT_EQ(slotList.GetItemCount(), 4);
+  QCoreApplication::processEvents();  // the commands follow the selection
+  QTest::keyClick(&adfList, Qt::Key_Return);
+  EXPECT_EQ(Column(slotList, 1), (std::vector<std::string>{"Keep (Disk 2).adf", "Keep (Disk 1).adf", "s1.adf",
+                                                           "s2.adf", "s3.adf"}));
+  EXPECT_TRUE(boxes.seen.empty());
+  dialog->Editor().Undo();
 
   // Ctrl+A takes the rows in view only; Enter adds them after the selected slot.
   filter.clear();
@@ -1113,8 +1251,16 @@ TEST(AboutBoxTest, FollowsTemplate100) {
   }
   ASSERT_EQ(labels.size(), 5u);
   EXPECT_EQ(labels[0], "Flopdex, Version 0.2");
-  EXPECT_EQ(labels[3], "Editor for Gotek  and HxC drives for Amiga");
+  EXPECT_EQ(labels[3], "Editor for Gotek and HxC drives for Amiga");
   EXPECT_EQ(labels[4], "Will edit the file SELECTOR.ADF or HXCSDFE.CFG");
+  // Below them, the window's keys.
+  const QStringList keys = about.Keys().text().split(u'\n');
+  EXPECT_EQ(keys.front(), QStringLiteral("Keys:"));
+  for (const char* key : {"Enter, Insert:", "Shift+Enter:", "Delete:", "Alt+Up, Alt+Down:", "Ctrl+Z, Ctrl+Y:",
+                          "Ctrl+F:", "Ctrl+S:"}) {
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [&](const QString& line) { return line.startsWith(key); }), 1)
+        << key;
+  }
   EXPECT_FALSE(static_cast<QLabel*>(controls[0].widget)->pixmap().isNull());
   auto* ok = qobject_cast<QPushButton*>(controls[3].widget);
   ASSERT_NE(ok, nullptr);

@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <sstream>
+#include <vector>
 
 #include "BusApplication.h"
 #include "FatImage.h"
@@ -28,11 +32,13 @@
 #include "app/SystemPlatform.h"
 #include "app/core/AdfFill.h"
 #include "app/core/DriveEntries.h"
+#include "app/core/SlotListEditor.h"
 #include "common/Text.h"
 #include "platform/linux/DriveWatcher.h"
 #include "platform/linux/LinuxDrives.h"
 #include "platform/linux/UDisks2.h"
 #include "removal/linux/LinuxDeviceManager.h"
+#include "resources/Templates.h"
 #include "ui/MessageBox.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -50,6 +56,9 @@ constexpr std::uint32_t kAdfSize = test::kAdfImageSize;
 const testing::Environment* const kQt =
     testing::AddGlobalTestEnvironment(new test::BusApplication("flopdex-e2e"));
 
+// The drive letters these tests' sticks get stay out of the user's letters file.
+const testing::Environment* const kRuntime = testing::AddGlobalTestEnvironment(new test::RuntimeDirEnvironment);
+
 bool HasEntry(CFlopdexDlg& dialog, const std::u16string& text) {
   for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
     if (dialog.DriveCombo().GetLBText(i) == text) return true;
@@ -64,10 +73,13 @@ int MessagesNaming(const RecordingMessageBox& messages, const std::u16string& te
 }
 
 // A stick image with a slot file and one .adf, labelled `label`.
-std::unique_ptr<FatImage> MakeStick(const std::filesystem::path& path, const std::string& label, bool hxc) {
+std::unique_ptr<FatImage> MakeStick(const std::filesystem::path& path, const std::string& label, bool hxc,
+                                    unsigned fatBits = 32) {
   FatImage::Options options;
   options.sizeBytes = 40ull << 20;
   options.label = label;
+  options.fatBits = fatBits;
+  if (fatBits != 32) options.sectorsPerCluster = 0;
   auto image = std::make_unique<FatImage>(path, options);
   image->AddFile("Only.adf", std::string(kAdfSize, 'o'));
   const std::uint32_t cluster = image->FirstCluster("Only.adf");
@@ -88,6 +100,37 @@ std::u16string EntryOf(const DriveTable& drives, const std::filesystem::path& im
     if (info->source == image.string()) return DriveEntryText(l, file, info);
   }
   return {};
+}
+
+// The window as the program starts it, on this system's platform, with the
+// drive watcher of the real mount table; shown.
+struct ProgramWindow {
+  ProgramWindow()
+      : platform(MakeSystemPlatform()),
+        services(platform->Services(drives, SleepFor)),
+        dialog(services, MakeAdfListFiller(drives), &messages) {
+    platform->Attach([this](bool waiting) { dialog.SetDeviceWait(waiting); }, [this] { dialog.OnDrivesChanged(); });
+    dialog.show();
+  }
+  ProgramWindow(const ProgramWindow&) = delete;
+  ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+  const std::unique_ptr<SystemPlatform> platform;
+  DriveTable drives;
+  DialogServices services;
+  RecordingMessageBox messages;
+  CFlopdexDlg dialog;
+};
+
+// Picks the entry in the "Flash Drive:" box as the user does (another stick on
+// this machine may come first).
+void ChooseEntry(CFlopdexDlg& dialog, const std::u16string& entry) {
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    if (dialog.DriveCombo().GetLBText(i) == entry && i != dialog.DriveCombo().GetCurSel()) {
+      dialog.DriveCombo().SetCurSel(i);
+      emit dialog.DriveCombo().activated(i);
+    }
+  }
 }
 
 void FindLoadDropSaveAndRemove(unsigned fatBits) {
@@ -123,14 +166,10 @@ void FindLoadDropSaveAndRemove(unsigned fatBits) {
   ASSERT_TRUE(mount->Mounted()) << mount->Error();
 
   // The window as the program starts it, on this system's platform.
-  const std::unique_ptr<SystemPlatform> platform = MakeSystemPlatform();
-  DriveTable drives;
-  DialogServices services = platform->Services(drives, SleepFor);
-  RecordingMessageBox messages;
-  CFlopdexDlg dialog(services, MakeAdfListFiller(drives), &messages);
-  platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
-                   [&dialog] { dialog.OnDrivesChanged(); });
-  dialog.show();
+  ProgramWindow window;
+  CFlopdexDlg& dialog = window.dialog;
+  DriveTable& drives = window.drives;
+  RecordingMessageBox& messages = window.messages;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.DriveCombo().GetCount() > 0; }, 20000));
 
@@ -253,12 +292,7 @@ TEST(EndToEnd, ASecondStickMountedWhileTheWindowRunsComesAndGoes) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000));
   const std::u16string firstEntry = EntryOf(drives, firstImage->Path(), u"SELECTOR.ADF");
   ASSERT_FALSE(firstEntry.empty());
-  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
-    if (dialog.DriveCombo().GetLBText(i) == firstEntry && i != dialog.DriveCombo().GetCurSel()) {
-      dialog.DriveCombo().SetCurSel(i);
-      emit dialog.DriveCombo().activated(i);
-    }
-  }
+  ChooseEntry(dialog, firstEntry);
   ASSERT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), firstEntry);
   ASSERT_EQ(dialog.SlotList().GetItemCount(), 1);
   const char16_t firstLetter = firstEntry[0];
@@ -290,6 +324,123 @@ TEST(EndToEnd, ASecondStickMountedWhileTheWindowRunsComesAndGoes) {
   EXPECT_EQ(MessagesNaming(messages, firstEntry), 0);
   EXPECT_EQ(MessagesNaming(messages, u"SECOND"), 0);
   SetUDisksWaitHook({});
+}
+
+// The letter and label of the stick mounted at `folder`: in the window's
+// "Flash Drive:" entries ("E:\SELECTOR.ADF — LABEL (folder)") and in the lines
+// of `flopdex-cli drives` (letter, slot file, folder, source, label).
+struct Lettered {
+  char letter = 0;
+  std::string label;
+  bool operator==(const Lettered&) const = default;
+};
+
+Lettered InWindow(CFlopdexDlg& dialog, const std::filesystem::path& folder) {
+  const std::string tail = " (" + folder.string() + ")";
+  for (int i = 0; i < dialog.DriveCombo().GetCount(); ++i) {
+    const std::string text = WideToUtf8(dialog.DriveCombo().GetLBText(i));
+    const std::size_t dash = text.find(" \u2014 ");
+    if (dash == std::string::npos || !text.ends_with(tail)) continue;
+    const std::size_t from = dash + std::strlen(" \u2014 ");
+    return {text[0], text.substr(from, text.size() - tail.size() - from)};
+  }
+  return {};
+}
+
+Lettered InDrivesCommand(const std::string& out, const std::filesystem::path& folder) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    if (cells.size() == 5 && cells[2] == folder.string()) return {cells[0][0], cells[4]};
+  }
+  return {};
+}
+
+TEST(EndToEnd, TheWindowAndTheDrivesCommandGiveEachStickOneLetterWhicheverComesFirst) {
+  if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  test::UDisksMock udisks("{}");
+  ASSERT_TRUE(udisks.Ready());
+  for (const bool gotekFirst : {true, false}) {
+    SCOPED_TRACE(gotekFirst ? "GOTEK512 first" : "FAT16STICK first");
+    TempDir dir;
+    // The letters file of this round only (the window reads the variable at each discovery).
+    const test::PrivateRuntimeDir run;
+    const std::string runtime = run.Path().string();
+    const auto gotekImage = MakeStick(dir / "gotek.img", "GOTEK512", false);
+    const auto fat16Image = MakeStick(dir / "fat16.img", "FAT16STICK", true, 16);
+    const std::filesystem::path gotekFolder = dir / "gotek", fat16Folder = dir / "fat16";
+    std::unique_ptr<FuseMount> gotek, fat16;
+    const std::function<void()> mountGotek = [&] { gotek = std::make_unique<FuseMount>(gotekImage->Path(), gotekFolder); };
+    const std::function<void()> mountFat16 = [&] { fat16 = std::make_unique<FuseMount>(fat16Image->Path(), fat16Folder); };
+    (gotekFirst ? mountGotek : mountFat16)();
+
+    ProgramWindow window;
+    CFlopdexDlg& dialog = window.dialog;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const std::filesystem::path& firstFolder = gotekFirst ? gotekFolder : fat16Folder;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, firstFolder).letter != 0; }, 20000));
+    const Lettered firstBefore = InWindow(dialog, firstFolder);
+
+    // The second stick comes while the window runs.
+    (gotekFirst ? mountFat16 : mountGotek)();
+    ASSERT_TRUE(gotek->Mounted() && fat16->Mounted()) << gotek->Error() << fat16->Error();
+    const std::filesystem::path& secondFolder = gotekFirst ? fat16Folder : gotekFolder;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, secondFolder).letter != 0; }, 20000));
+    EXPECT_EQ(InWindow(dialog, firstFolder), firstBefore);
+    EXPECT_NE(InWindow(dialog, firstFolder).letter, InWindow(dialog, secondFolder).letter);
+    EXPECT_EQ(InWindow(dialog, gotekFolder).label, "GOTEK512");
+    EXPECT_EQ(InWindow(dialog, fat16Folder).label, "FAT16STICK");
+    // drives, started now, says the same of both.
+    const test::ProgramResult both = test::RunProgram({FLOPDEX_CLI, "drives"}, {"XDG_RUNTIME_DIR=" + runtime});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    for (const auto* folder : {&gotekFolder, &fat16Folder}) {
+      EXPECT_EQ(InDrivesCommand(both.out, *folder), InWindow(dialog, *folder)) << both.out;
+    }
+
+    // The first stick goes: the second keeps its letter in the window and in drives.
+    const Lettered second = InWindow(dialog, secondFolder);
+    (gotekFirst ? gotek : fat16).reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InWindow(dialog, firstFolder).letter == 0; }, 20000));
+    EXPECT_EQ(InWindow(dialog, secondFolder), second);
+    const test::ProgramResult one = test::RunProgram({FLOPDEX_CLI, "drives"}, {"XDG_RUNTIME_DIR=" + runtime});
+    EXPECT_EQ(InDrivesCommand(one.out, secondFolder), second) << one.out;
+    dialog.hide();
+  }
+}
+
+TEST(EndToEnd, ASaveToAReadOnlyStickShowsOneBoxThatSaysWhy) {
+  if (!test::FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
+  test::UDisksMock udisks("{}");
+  ASSERT_TRUE(udisks.Ready());
+  TempDir dir;
+  const auto image = MakeStick(dir / "ro.img", "READONLY", false);
+  FuseMount mount(image->Path(), dir / "ro", FuseMount::Access::ReadOnly);
+  ASSERT_TRUE(mount.Mounted()) << mount.Error();
+
+  ProgramWindow window;
+  CFlopdexDlg& dialog = window.dialog;
+  RecordingMessageBox& messages = window.messages;
+  const DriveTable& drives = window.drives;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ScanPending(); }, 20000));
+  const std::u16string entry = EntryOf(drives, image->Path(), u"SELECTOR.ADF");
+  ASSERT_FALSE(entry.empty());
+  ChooseEntry(dialog, entry);
+  ASSERT_EQ(dialog.DriveCombo().GetLBText(dialog.DriveCombo().GetCurSel()), entry);
+  ASSERT_GT(dialog.AdfList().GetItemCount(), 0);
+  dialog.AdfList().SetItemState(0, CListCtrl::kStateSelected, CListCtrl::kStateSelected);
+  dialog.Editor().AddSelectedAdfs(false);
+  const std::vector<unsigned char> before = test::ReadFileBytes(mount.MountPoint() / "SELECTOR.ADF");
+
+  messages.Clear();
+  QTest::mouseClick(dialog.Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{
+                                  kSaveSelectorQuestion, std::u16string(kSaveFailed) +
+                                                             u"\n\nCould not open SELECTOR.ADF for writing!\n\n" +
+                                                             Utf8ToWide(std::strerror(EROFS))}));
+  EXPECT_EQ(test::ReadFileBytes(mount.MountPoint() / "SELECTOR.ADF"), before);
 }
 
 }  // namespace

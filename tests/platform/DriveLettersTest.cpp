@@ -65,6 +65,7 @@ TEST(DriveLetters, StayPutWhileVolumesComeAndGo) {
   for (const LetterCase& c : cases) {
     SCOPED_TRACE(c.name);
     DriveTable table;
+    std::string saved;
     int n = 0;
     for (const Step& step : c.steps) {
       SCOPED_TRACE("step " + std::to_string(++n));
@@ -75,8 +76,26 @@ TEST(DriveLetters, StayPutWhileVolumesComeAndGo) {
       EXPECT_EQ(std::string(changes.added.begin(), changes.added.end()), step.added);
       EXPECT_EQ(std::string(changes.removed.begin(), changes.removed.end()), step.removed);
       EXPECT_TRUE(changes.changed.empty());
+      // A program started now (flopdex-cli beside the window) that reads the
+      // letters this table wrote gives every volume the same letter.
+      DriveTable later;
+      later.RestoreLetters(saved);
+      later.Update(found);
+      EXPECT_EQ(LettersOf(later), step.letters);
+      saved = later.SavedLetters();
+      EXPECT_EQ(saved, table.SavedLetters());
     }
   }
+}
+
+TEST(DriveLetters, SavedLettersSkipWhatIsNotALetterAndASource) {
+  DriveTable table;
+  table.RestoreLetters("E /dev/sdc1\nx\n\n1 /dev/sdd1\ng /dev/sdb1\nF\nH /dev/sde1");
+  table.Update({Volume("/dev/sdb1"), Volume("/dev/sdc1"), Volume("/dev/sde1"), Volume("/dev/sdd1")});
+  // sdd1's line has no letter: it takes the first letter no volume had.
+  EXPECT_EQ(LettersOf(table), (std::map<char, std::string>{
+                                  {'D', "/dev/sdd1"}, {'E', "/dev/sdc1"}, {'G', "/dev/sdb1"}, {'H', "/dev/sde1"}}));
+  EXPECT_EQ(table.SavedLetters(), "G /dev/sdb1\nE /dev/sdc1\nD /dev/sdd1\nH /dev/sde1\n");
 }
 
 TEST(DriveLetters, OldLetterTakenMeanwhileAndLettersRunningOut) {

@@ -364,6 +364,34 @@ TEST(DiscoveryTest, NoMountTableGivesNoDrives) {
   EXPECT_EQ(table.GetLogicalDrives(), 0u);
 }
 
+TEST(DiscoveryTest, ProgramsSharingALettersFileGiveTheSameLetters) {
+  TempDir dir;
+  FakeSystem sys(dir / "root");
+  const fs::path media = dir / "media";
+  const fs::path letters = dir / "run/flopdex-drive-letters";  // its folder is made
+  sys.Partition(sys.Disk(kUsbParent, "sdc", 8, 32, 1), "sdc1", 8, 33);
+  sys.Partition(sys.Disk(kUsbParent, "sdb", 8, 16, 1), "sdb1", 8, 17);
+  sys.Mount(8, 33, Volume(media, "C", {"SELECTOR.ADF"}).string(), "vfat", "/dev/sdc1");
+
+  DriveTable window;
+  DiscoverDrives(window, sys.Root(), letters);
+  ASSERT_NE(window.Find(u'D'), nullptr);
+  // sdb1 comes and sorts first; neither the window nor a program started now moves sdc1.
+  sys.Mount(8, 17, Volume(media, "B", {"SELECTOR.ADF"}).string(), "vfat", "/dev/sdb1");
+  DriveTable cli;
+  DiscoverDrives(cli, sys.Root(), letters);
+  DiscoverDrives(window, sys.Root(), letters);
+  for (const DriveTable* table : {&window, &cli}) {
+    EXPECT_EQ(table->Letters(), (std::vector<char16_t>{u'D', u'E'}));
+    EXPECT_EQ(table->Find(u'D')->source, "/dev/sdc1");
+    EXPECT_EQ(table->Find(u'E')->source, "/dev/sdb1");
+  }
+  // Without the file every program starts afresh, in the sources' order.
+  DriveTable alone;
+  DiscoverDrives(alone, sys.Root());
+  EXPECT_EQ(alone.Find(u'D')->source, "/dev/sdb1");
+}
+
 TEST(MountInfoTest, ParsesFieldsOptionalTagsAndEscapes) {
   const std::string text =
       "36 35 98:0 /mnt1 /mnt\\0402 rw,noatime master:1 shared:7 - ext3 /dev/root rw,errors=continue\n"

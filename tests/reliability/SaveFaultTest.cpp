@@ -102,6 +102,8 @@ std::vector<std::string> Utf8(const std::vector<std::u16string>& texts) {
 const std::string kSaveSelector = WideToUtf8(kSaveSelectorQuestion);
 const std::string kSaveHxc = WideToUtf8(kSaveHxcQuestion);
 const std::string kError = "Error saving changes to flash drive.";
+// The one box of a failed save: what failed, then why.
+std::string Failed(const std::string& why) { return kError + "\n\n" + why; }
 const std::string kChanged = "The flash drive was removed or changed since it was loaded.";
 const std::string kDone = "Changes saved to flash drive.";
 
@@ -232,7 +234,7 @@ TEST_F(SaveFaultTest, EveryFileCallOfASaveFails) {
       const auto texts = Save();
       services.files = nullptr;
       EXPECT_EQ(texts, (std::vector<std::string>{mode == kModeSelector ? kSaveSelector : kSaveHxc,
-                                                 mode == kModeSelector ? c.selectorMessage : c.hxcMessage, kError}));
+                                                 Failed(mode == kModeSelector ? c.selectorMessage : c.hxcMessage)}));
       const Bytes after = ReadFileBytes(SlotFile(mode));
       EXPECT_EQ(after.size(), before.size());
       EXPECT_EQ(FirstStrayChange(before, after, layout, records), -1);
@@ -273,7 +275,7 @@ TEST_F(SaveFaultTest, SlotFileGoneOrNoLongerAFile) {
     c.vanish(*this);
     const std::vector<fs::path> rootBefore{fs::directory_iterator(root), fs::directory_iterator()};
     // The file at the path is no longer the loaded one: nothing is opened.
-    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, kChanged, kError}));
+    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, Failed(kChanged)}));
     // Nothing was created: neither in the old root nor where the drive is now.
     const std::vector<fs::path> rootAfter{fs::directory_iterator(root), fs::directory_iterator()};
     EXPECT_EQ(rootAfter, rootBefore);
@@ -297,7 +299,7 @@ TEST_F(SaveFaultTest, MountGoneBetweenLoadAndSave) {
       other = std::make_unique<TmpfsMount>(root, "size=1m");
       ASSERT_TRUE(other->Mounted()) << other->Error();
     }
-    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, kChanged, kError}));
+    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, Failed(kChanged)}));
     EXPECT_TRUE(fs::is_empty(root));  // the save created nothing on whatever is there now
   }
 }
@@ -322,7 +324,7 @@ TEST_F(SaveFaultTest, FuseMountGoneBetweenLoadAndSave) {
     }
     ASSERT_FALSE(IsMountPoint(root));
     imageBytes = image.ReadBytes(0, 4u << 20);
-    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, kChanged, kError}));
+    EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector, Failed(kChanged)}));
   }
   EXPECT_TRUE(fs::is_empty(root));
   EXPECT_EQ(image.ReadBytes(0, 4u << 20), imageBytes);
@@ -335,9 +337,9 @@ TEST_F(SaveFaultTest, ReadOnlyFileSystem) {
   WriteFileBytes(SlotFile(kModeSelector), before);
   Load(kModeSelector);
   ASSERT_TRUE(stick.RemountReadOnly()) << std::strerror(errno);
-  // The described first line, then the system's reason after a blank line.
+  // One box: the save failed; the writer's line, then the system's reason after a blank line.
   EXPECT_EQ(Save(), (std::vector<std::string>{kSaveSelector,
-                                              "Could not open SELECTOR.ADF for writing!\n\nRead-only file system", kError}));
+                                              Failed("Could not open SELECTOR.ADF for writing!\n\nRead-only file system")}));
   EXPECT_EQ(ReadFileBytes(SlotFile(kModeSelector)), before);
 }
 
@@ -364,8 +366,7 @@ TEST_F(SaveFaultTest, FullFileSystem) {
     slots.SetItemText(r, 2, u"901120");
   }
   editor.RefreshSlotList();
-  EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, "Failure: ADFEntry not written correctly!\n\nNo space left on device",
-                                              kError}));
+  EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, Failed("Failure: ADFEntry not written correctly!\n\nNo space left on device")}));
   const Bytes hxcAfter = ReadFileBytes(SlotFile(kModeHxc));
   EXPECT_LE(hxcAfter.size(), page);  // no page beyond the one it had
   EXPECT_EQ(FirstStrayChange(hxc, hxcAfter, kHxc, 2 * static_cast<std::size_t>(rows)), -1);

@@ -1,5 +1,7 @@
 #include "FuseMount.h"
 
+#include <cstdlib>
+
 #include "FatImage.h"
 #include "platform/linux/LinuxDrives.h"
 
@@ -44,6 +46,21 @@ FuseMount::~FuseMount() {
       }
       if (!Mounted()) return;
     }
+  }
+}
+
+PrivateRuntimeDir::PrivateRuntimeDir() {
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  m_had = before != nullptr;
+  if (m_had) m_before = before;
+  ::setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+}
+
+PrivateRuntimeDir::~PrivateRuntimeDir() {
+  if (m_had) {
+    ::setenv("XDG_RUNTIME_DIR", m_before.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
   }
 }
 

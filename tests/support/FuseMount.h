@@ -9,8 +9,13 @@
 // The mount is undone (fusermount -u, lazily when busy) when the object goes,
 // unless the code under test unmounted it already.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "TempDir.h"
 
 namespace flopdex::test {
 
@@ -19,6 +24,33 @@ bool IsMountPoint(const std::filesystem::path& mountPoint);
 
 // Whether this system can mount FUSE file systems at all (/dev/fuse exists).
 bool FuseAvailable();
+
+// XDG_RUNTIME_DIR set to a private folder while the object lives (the value
+// before is put back): the window and flopdex-cli share their drive letters in
+// a file there, and a test's sticks must not reach the user's file.
+class PrivateRuntimeDir {
+ public:
+  PrivateRuntimeDir();
+  ~PrivateRuntimeDir();
+  PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+  PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
+  const std::filesystem::path& Path() const { return m_dir.Path(); }
+
+ private:
+  TempDir m_dir;
+  bool m_had = false;
+  std::string m_before;
+};
+
+// A PrivateRuntimeDir for a whole test program (testing::AddGlobalTestEnvironment).
+class RuntimeDirEnvironment : public testing::Environment {
+ public:
+  void SetUp() override { m_dir = std::make_unique<PrivateRuntimeDir>(); }
+  void TearDown() override { m_dir.reset(); }
+
+ private:
+  std::unique_ptr<PrivateRuntimeDir> m_dir;
+};
 
 class FuseMount {
  public:

@@ -23,6 +23,7 @@
 #include "TempDir.h"
 #include "app/core/SlotListEditor.h"
 #include "common/Text.h"
+#include "drives/DriveTable.h"
 #include "tools/Cli.h"
 #include "tree/FilesTable.h"
 
@@ -30,6 +31,9 @@ namespace flopdex::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Letters for drives stay out of the user's letters file.
+const testing::Environment* const kRuntime = testing::AddGlobalTestEnvironment(new RuntimeDirEnvironment);
 
 // Offsets where two files of the same size differ (cmp -l; 0-based).
 std::vector<std::uint64_t> ChangedOffsets(const fs::path& a, const fs::path& b) {
@@ -448,6 +452,65 @@ TEST(CliApply, EveryRefusalNamesTheLineAndWritesNothing) {
   }
 }
 
+TEST(CliApply, AListIsReadAsAWholeAndItsProblemsReportedInOneRun) {
+  TempDir dir;
+  Stick stick(dir / "stick.img", kModeSelector);
+  const std::string target = stick.image.Path().string();
+  // 900 long lines of bytes that are no list: TABs (no SELECTOR.ADF line has
+  // one) and controls, invalid UTF-8, no file of the stick.
+  std::string binary;
+  for (int i = 0; i < 900; ++i) {
+    binary += std::string("\x01\x7f\xff", 3) + (i % 3 == 0 ? "\t" : "") + std::string(1000, static_cast<char>(0x80 + i % 64)) + "\n";
+  }
+  struct Case {
+    const char* what;
+    std::string list;
+    int exitCode;
+    std::vector<std::string> errLines;  // standard error's lines, "..." for any number of lines
+  };
+  const std::string nothing = "flopdex-cli: nothing was written to " + target + ": SELECTOR.ADF";
+  const Case cases[] = {
+      {"a UTF-8 byte-order mark before the first line", "\xEF\xBB\xBFZed.adf\nGAMES/Empty.adf\n", 0, {}},
+      {"a byte-order mark before a comment", "\xEF\xBB\xBF# last-used: 1\nZed.adf\n", 0, {}},
+      {"syntax and lookup errors together, in line order",
+       "GAMES/Nope.adf\nZed.adf\tGAMES/Empty.adf\nZed.adf\nDEMOS/Gone.adf\nGAMES\\qx.adf\n",
+       1,
+       {"flopdex-cli: standard input: line 1: GAMES/Nope.adf: no .adf file at this path on the stick",
+        "flopdex-cli: standard input: line 2: a SELECTOR.ADF slot holds one image: the line has a TAB",
+        "flopdex-cli: standard input: line 4: DEMOS/Gone.adf: no .adf file at this path on the stick",
+        "flopdex-cli: standard input: line 5: GAMES\\qx.adf: unknown escape \\q (a backslash is written \\\\)",
+        nothing}},
+      {"a binary file: the first 20 problems and how many more", binary, 1,
+       {"flopdex-cli: standard input: line 1: ", "...", "flopdex-cli: standard input: line 20: ",
+        "flopdex-cli: standard input: \u2026 and 880 more", nothing}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = RunInProcess({"apply", "--dry-run", target, "-"}, c.list);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(run.out.ends_with("dry run: nothing was written to " + target + ": SELECTOR.ADF\n")) << run.out;
+      EXPECT_EQ(run.out.find("not on the stick"), std::string::npos) << run.out;
+      continue;
+    }
+    if (std::find(c.errLines.begin(), c.errLines.end(), "...") == c.errLines.end()) {
+      EXPECT_EQ(lines, c.errLines);
+      continue;
+    }
+    // Lines given by their start; every line short.
+    ASSERT_EQ(lines.size(), 22u) << run.err.substr(0, 2000);
+    EXPECT_TRUE(lines.front().starts_with(c.errLines[0])) << lines.front();
+    EXPECT_TRUE(lines[19].starts_with(c.errLines[2])) << lines[19];
+    EXPECT_EQ(lines[20], c.errLines[3]);
+    EXPECT_EQ(lines[21], c.errLines[4]);
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 400u);
+  }
+}
+
 // --- Mounted sticks -----------------------------------------------------------------------
 
 // The line of `drives` for a mount folder, split at its TABs.
@@ -462,6 +525,39 @@ std::vector<std::string> DriveLine(const std::string& listing, const fs::path& m
   return {};
 }
 
+TEST(CliDrives, NoDriveWithASlotFileIsSaidOnStandardError) {
+  TempDir dir;
+  fs::create_directories(dir / "empty");
+  fs::create_directories(dir / "fixed");
+  WriteFileBytes(dir / "fixed/SELECTOR.ADF", {0});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<DriveInfo> drives;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no drive at all", {"drives"}, {}, ""},
+      {"no drive at all, as JSON", {"drives", "--json"}, {}, "{\"drives\": []}\n"},
+      {"a removable drive without a slot file", {"drives"},
+       {DriveInfo{dir / "empty", "/dev/sdx1", SourceKind::BlockDevice, DriveType::Removable, "empty"}}, ""},
+      {"a fixed drive with one", {"drives"},
+       {DriveInfo{dir / "fixed", "/dev/sdy1", SourceKind::BlockDevice, DriveType::Fixed, "fixed"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliHooks hooks;
+    hooks.discoverDrives = [&](DriveTable& table) {
+      char16_t letter = u'D';
+      for (const DriveInfo& info : c.drives) table.Add(letter++, info);
+    };
+    const CliRun run = RunInProcess(c.args, {}, hooks);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "flopdex-cli: no drive with a slot file found\n");
+  }
+}
+
 TEST(CliApply, DrivesOffersAMountedStickByLetterAndFolder) {
   if (!FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   TempDir dir;
@@ -471,6 +567,7 @@ TEST(CliApply, DrivesOffersAMountedStickByLetterAndFolder) {
 
   const CliRun drives = RunInProcess({"drives"});
   ASSERT_EQ(drives.exitCode, 0) << drives.err;
+  EXPECT_EQ(drives.err, "");
   const std::vector<std::string> line = DriveLine(drives.out, mount.MountPoint());
   ASSERT_EQ(line.size(), 5u) << drives.out;
   EXPECT_EQ(line[0].size(), 1u);

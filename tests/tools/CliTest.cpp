@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,22 +124,27 @@ TEST(CliSlots, KindOverridesTheName) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "slots=2 last=0 usage=0\n001\tA\t10\t3\n");
   }
-  // The same bytes read as HXCSDFE.CFG give the header at its offsets: the kind decides.
-  const ProgramResult r = Cli({"slots", "--kind", "hxc", (dir / "backup.bin").string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  const std::string header = "slots=" + std::to_string(backup[kHxcHeader]) + " last=" +
-                             std::to_string(backup[kHxcHeader + 1]) + " usage=" +
-                             std::to_string(Get16(backup, kHxcHeader + 2)) + "\n";
-  EXPECT_TRUE(r.out.starts_with(header)) << r.out.substr(0, 80);
+  // The same bytes read as HXCSDFE.CFG give the header at its offsets (the
+  // kind decides), where they cannot be an HXCSDFE.CFG table.
+  const std::string file = (dir / "backup.bin").string();
+  const ProgramResult r = Cli({"slots", "--kind", "hxc", file});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "flopdex-cli: " + file + ": the header's last-used entry " +
+                       std::to_string(backup[kHxcHeader + 1]) + " lies past its " +
+                       std::to_string(backup[kHxcHeader]) + " slots: this is no HXCSDFE.CFG file\n");
 }
 
 TEST(CliSlots, FailedReadGivesTheReadersMessage) {
   TempDir dir;
-  WriteFileBytes(dir / "SELECTOR.ADF", std::vector<unsigned char>(1000, 0));
+  // The header counts four slots; the file ends inside the first record.
+  Bytes cut = SelectorImage({}, 1, 0, 5u);
+  cut.resize(kSelectorRecords + 60);
+  WriteFileBytes(dir / "SELECTOR.ADF", cut);
   ProgramResult r = Cli({"slots", (dir / "SELECTOR.ADF").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "SELECTOR.ADF").string() + ": Did not read adf info\n");
+  EXPECT_EQ(r.err, "flopdex-cli: " + (dir / "SELECTOR.ADF").string() + ": Did not read ADFEntry file\n");
 
   r = Cli({"slots", (dir / "HXCSDFE.CFG").string()});
   EXPECT_EQ(r.exitCode, 1);
@@ -241,6 +247,51 @@ TEST(CliJson, SlotsGiveTheHeaderAndEveryDisk) {
   }
 }
 
+TEST(CliSlots, AFileThatCannotBeASlotFileIsReportedAsSuch) {
+  TempDir dir;
+  // A stick image's bytes where a SELECTOR.ADF keeps its header.
+  const Bytes stick = SelectorImage({}, 38151, 0, 0u);
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* kind;
+    int exitCode;
+    std::string firstLine;  // of standard output (exit 0) or standard error; FILE for the file's path
+  };
+  const Case cases[] = {
+      {"a stick image read as SELECTOR.ADF", stick, "selector", 1,
+       "flopdex-cli: FILE: the header's last-used entry 38151 lies past its 0 slots: this is no SELECTOR.ADF file"},
+      {"more slots than a SELECTOR.ADF holds", SelectorImage({}, 0, 0, 1001u), "selector", 1,
+       "flopdex-cli: FILE: the header counts 1001 slots; the SELECTOR.ADF table holds at most 1000 (slot 0 included): "
+       "this is no SELECTOR.ADF file"},
+      {"last-used at the count", SelectorImage({{"A.ADF", 3, 10, "A"}, {"B.ADF", 4, 10, "B"}}, 3, 0), "selector", 1,
+       "flopdex-cli: FILE: the header's last-used entry 3 lies past its 3 slots: this is no SELECTOR.ADF file"},
+      {"the last slot as last-used", SelectorImage({{"A.ADF", 3, 10, "A"}, {"B.ADF", 4, 10, "B"}}, 2, 0), "selector", 0,
+       "slots=3 last=2 usage=0"},
+      {"an empty table", SelectorImage({}, 0, 0, 0u), "selector", 0, "slots=0 last=0 usage=0"},
+      {"a SELECTOR.ADF too short for the table", std::vector<unsigned char>(1000, 0), "selector", 1,
+       "flopdex-cli: FILE: the file is 1000 bytes, too short for the SELECTOR.ADF table (its slots start at byte 170112)"},
+      {"an HXCSDFE.CFG too short for the table", std::vector<unsigned char>(100, 0), "hxc", 1,
+       "flopdex-cli: FILE: the file is 100 bytes, too short for the HXCSDFE.CFG table (its slots start at byte 1152)"},
+      {"an HXCSDFE.CFG whose last-used is past its slots", HxcFile({{{"A.ADF", 3, 10, "a"}, std::nullopt}}, 9, 0), "hxc", 1,
+       "flopdex-cli: FILE: the header's last-used entry 9 lies past its 2 slots: this is no HXCSDFE.CFG file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = (dir / "table.bin").string();
+    WriteFileBytes(file, c.bytes);
+    const ProgramResult r = Cli({"slots", "--kind", c.kind, file});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string& text = c.exitCode == 0 ? r.out : r.err;
+    std::string expected = c.firstLine;
+    if (const std::size_t at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, file);
+    EXPECT_EQ(text.substr(0, text.find('\n')), expected);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
 TEST(CliUsage, HelpAndBadUsage) {
   struct Case {
     std::vector<std::string> args;
@@ -252,12 +303,12 @@ TEST(CliUsage, HelpAndBadUsage) {
       {{"scan", "--help"}, 0, "Usage: flopdex-cli scan SOURCE\n\nReads"},
       {{"slots", "--help"}, 0, "Usage: flopdex-cli slots [--kind selector|hxc] FILE\n\nPrints"},
       {{"--version"}, 0, "flopdex-cli " FLOPDEX_VERSION "\n"},
-      {{}, 2, "flopdex-cli: no command given\nUsage:"},
+      {{}, 2, "flopdex-cli: no command given\nUsage: flopdex-cli scan|slots|drives|export|apply ...\ntry --help\n"},
       {{"list"}, 2, "flopdex-cli: unknown command list\n"},
       {{"scan"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
       {{"scan", "a.img", "b.img"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
       {{"scan", "--fast", "a.img"}, 2, "flopdex-cli: unknown option --fast\n"},
-      {{"slots"}, 2, "flopdex-cli: slots takes one FILE\n"},
+      {{"slots"}, 2, "flopdex-cli: slots takes one FILE\nUsage: flopdex-cli slots [--kind selector|hxc] FILE\ntry --help\n"},
       {{"slots", "x.cfg", "--kind"}, 2, "flopdex-cli: --kind needs selector or hxc\n"},
       {{"slots", "--kind", "gotek", "x.cfg"}, 2, "flopdex-cli: unknown kind gotek\n"},
       {{"slots", "notes.txt"}, 2, "flopdex-cli: cannot tell the kind of notes.txt from its name; give --kind\n"},
@@ -279,6 +330,15 @@ TEST(CliUsage, HelpAndBadUsage) {
     const std::string& text = c.exitCode == 0 ? r.out : r.err;
     EXPECT_TRUE(text.starts_with(c.start)) << text;
     EXPECT_EQ(c.exitCode == 0 ? r.err : r.out, "");
+    if (c.exitCode == 2) {
+      // A usage error: the problem, one usage line of the command, where the help is.
+      const std::string usage = text.substr(text.find('\n') + 1);
+      EXPECT_TRUE(usage.starts_with(c.args.empty() || c.args[0] == "list" ? "Usage: flopdex-cli scan|slots|"
+                                                                        : "Usage: flopdex-cli " + c.args[0]))
+          << text;
+      EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 2) << text;
+      EXPECT_TRUE(usage.ends_with("\ntry --help\n")) << text;
+    }
   }
 }
 

@@ -304,7 +304,7 @@ TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) 
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
 }
 
-TEST(QtListNameColumnsTest, ShareTheRoomInProportionKeepAFewCharactersAndAWidthTheUserSets) {
+TEST(QtListNameColumnsTest, ShareTheRoomByContentKeepAFewCharactersAndAWidthTheUserSets) {
   QtListCtrl list;
   list.resize(400, 200);
   list.InsertColumn(0, u"Idx", 40);
@@ -312,44 +312,67 @@ TEST(QtListNameColumnsTest, ShareTheRoomInProportionKeepAFewCharactersAndAWidthT
   list.InsertColumn(2, u"Path", 100);
   list.SetNameColumn(1);
   list.SetNameColumn(2);
+  // Short names in deep folders: the path is the column that needs the room.
   for (int r = 0; r < 3; ++r) {
     list.InsertItem(r, u"001");
-    list.SetItemText(r, 1, u"Lantern Keep (Disk " + Widen(std::to_string(r + 1)) + u").adf");
+    list.SetItemText(r, 1, u"Keep " + Widen(std::to_string(r + 1)) + u".adf");
+    list.SetItemText(r, 2, u"ROOT\\COMPILATIONS\\GAMES\\001-050\\");
   }
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QCoreApplication::processEvents();
   auto fitTo = [&](int viewportWidth) {
     list.resize(list.width() - list.viewport()->width() + viewportWidth, list.height());
     QCoreApplication::processEvents();
     EXPECT_EQ(list.viewport()->width(), viewportWidth);
   };
-  struct Case {
-    int viewport;
-    int name, path;
-  };
-  // Room for the own widths: exactly them; more: shared 150:100; less: given
-  // up 150:100, down to eight characters; not even that: the own widths (the
-  // list scrolls sideways, names stay readable).
+  // What each column needs to show its cells whole.
+  const int name = list.ContentWidth(1);
+  const int path = list.ContentWidth(2);
   const int eight = 8 * list.fontMetrics().averageCharWidth();
-  ASSERT_LT(2 * eight, 250);
-  const int tight = 40 + 2 * eight;  // just room for eight characters each
-  const Case cases[] = {{290, 150, 100}, {540, 300, 200}, {240, 120, 80}, {tight + 10, eight + 10, eight},
-                        {tight, eight, eight}, {tight - 1, 150, 100}};
+  ASSERT_LT(name, 150);
+  ASSERT_GT(path, 150);  // more than the own widths give it in proportion below
+  struct Case {
+    const char* what;
+    int room;  // for the name columns
+    int nameWidth, pathWidth;  // -1: the rest of the room
+  };
+  const Case cases[] = {
+      // Room for the own width of Filename and the whole path: both, and the rest shared.
+      {"room for both", 150 + path + 60, 150 + 60 * 150 / (150 + path), -1},
+      // Less: both cells whole, the rest towards Name's own width.
+      {"room for every cell", name + path + 10, name + 10, path},
+      // Less still: the short names keep what they need, the path gets the rest (elided).
+      {"less than the cells need", name + path / 2, name, -1},
+      // Not even eight characters each: the own widths, and the list scrolls sideways.
+      {"no room", 2 * std::min(name, eight) - 1, 150, 100},
+  };
   for (const Case& c : cases) {
-    fitTo(c.viewport);
-    EXPECT_EQ(list.columnWidth(0), 40) << c.viewport;  // not a name column: its own width
-    EXPECT_EQ(list.columnWidth(1), c.name) << c.viewport;
-    EXPECT_EQ(list.columnWidth(2), c.path) << c.viewport;
+    SCOPED_TRACE(c.what);
+    fitTo(40 + c.room);
+    EXPECT_EQ(list.columnWidth(0), 40);  // not a name column: its own width
+    EXPECT_EQ(list.columnWidth(1), c.nameWidth);
+    EXPECT_EQ(list.columnWidth(2), c.pathWidth >= 0 ? c.pathWidth : c.room - c.nameWidth);
   }
 
+  // Two columns that both need more than there is share it evenly, down to eight characters.
+  for (int r = 0; r < 3; ++r) list.SetItemText(r, 1, u"Lantern Keep of the Long Names (Disk " + Widen(std::to_string(r + 1)) + u").adf");
+  QCoreApplication::processEvents();
+  fitTo(40 + 2 * eight + 2);
+  EXPECT_EQ(list.columnWidth(1), eight + 1);
+  EXPECT_EQ(list.columnWidth(2), eight + 1);
+
   // A width the user drags a column to is its own width from then on.
-  fitTo(290);
+  fitTo(40 + 3000);
   list.header()->resizeSection(1, 200);
-  fitTo(340);
-  EXPECT_EQ(list.columnWidth(1), 200);
-  EXPECT_EQ(list.columnWidth(2), 100);
+  QCoreApplication::processEvents();
+  const int longName = std::max(list.ContentWidth(1), 200);
+  fitTo(40 + longName + path);
+  EXPECT_EQ(list.columnWidth(1), longName);
+  EXPECT_EQ(list.columnWidth(2), path);
   EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
-  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Lantern Keep (Disk 3).adf"));
+  EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("Lantern Keep of the Long Names (Disk 3).adf"));
 }
 
 TEST_F(QtListTest, DragImageIsOneRow) {

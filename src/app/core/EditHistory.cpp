@@ -62,6 +62,11 @@ void TableEdit::Replace(CListCtrl& list, int first, std::size_t count, const std
   std::vector<int> changed(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) changed[i] = first + static_cast<int>(i);
   list.SelectOnly(changed);
+  // The current row is the first row put back (or the row now where the
+  // removed ones were), so that it is never a second highlighted row apart
+  // from the selection.
+  const int current = std::min(first, list.GetItemCount() - 1);
+  if (current >= 0) list.SetItemState(current, CListCtrl::kStateFocused, CListCtrl::kStateFocused);
   if (!rows.empty()) list.EnsureVisible(first, false);
 }
 

@@ -65,6 +65,34 @@ bool IsPlainName(std::u16string_view name) {
   return true;
 }
 
+// The writer's faults held back, so that a failed save shows one box: what
+// failed, then why. Questions and successes go straight to the user.
+class HeldFaults final : public IMessageBox {
+ public:
+  explicit HeldFaults(IMessageBox& inner) : m_inner(inner) {}
+  void ShowOk(const std::u16string& text) override { m_held.push_back(text); }
+  void ShowInfo(const std::u16string& text) override { m_inner.ShowInfo(text); }
+  bool AskYesNo(const std::u16string& text) override { return m_inner.AskYesNo(text); }
+  SaveChoice AskSaveDiscardCancel(const std::u16string& text) override { return m_inner.AskSaveDiscardCancel(text); }
+  // "Error saving changes to flash drive." and the faults held, in one box.
+  void ShowFailure() {
+    std::u16string text = Tr(kSaveFailed);
+    for (const std::u16string& fault : m_held) text += u"\n\n" + fault;
+    m_held.clear();
+    m_inner.ShowOk(text);
+  }
+  // Faults of a save that went through after all, each as it came.
+  ~HeldFaults() override {
+    for (const std::u16string& fault : m_held) m_inner.ShowOk(fault);
+  }
+  HeldFaults(const HeldFaults&) = delete;
+  HeldFaults& operator=(const HeldFaults&) = delete;
+
+ private:
+  IMessageBox& m_inner;
+  std::vector<std::u16string> m_held;
+};
+
 }  // namespace
 
 std::u16string FormatRangeMessage(int min, int max) {
@@ -804,16 +832,17 @@ bool SlotListEditor::SaveTable() {
   std::string why;
   const auto now = m_services.drives.Identify(letter.empty() ? u'\0' : letter[0],
                                               m_nMode == kModeSelector ? SelectorLayout::kFileName : HxcLayout::kFileName, why);
+  HeldFaults faults(m_messages);
   if (!m_loadedVolume || !now || *now != *m_loadedVolume) {
-    m_messages.ShowOk(Tr(kDriveChanged));
-    m_messages.ShowOk(Tr(kSaveFailed));
+    faults.ShowOk(Tr(kDriveChanged));
+    faults.ShowFailure();
     return false;
   }
 
-  const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
+  const SlotFileEnv env{m_services.drives, faults, Files(), m_services.journal};
   if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
                      m_controls.lastUsed.GetCurSel(), m_format)) {
-    m_messages.ShowOk(Tr(kSaveFailed));
+    faults.ShowFailure();
     return false;
   }
   m_messages.ShowInfo(Tr(kSaved));

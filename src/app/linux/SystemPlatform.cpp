@@ -23,7 +23,7 @@ class LinuxPlatform final : public SystemPlatform {
     drives.SetRawOpener(MakeUDisksRawOpener());
     return DialogServices{
         drives,
-        [](DriveTable& table) { DiscoverDrives(table); },
+        [](DriveTable& table) { DiscoverDrives(table, "/", SharedLettersFile()); },
         [&drives, sleep = std::move(sleep)](char letter) { return EjectDriveOnLinux(letter, drives, sleep); },
         nullptr};
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -297,7 +298,45 @@ std::vector<DriveInfo> FindFatVolumes(const fs::path& systemRoot) {
   return volumes;
 }
 
-DriveChanges DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
+fs::path SharedLettersFile() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return fs::path(runtime) / "flopdex-drive-letters";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return fs::path(home) / ".cache/flopdex/drive-letters";
+  return {};
+}
+
+namespace {
+
+std::string ReadLetters(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text(64 * 1024, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+// Written beside the file and renamed over it, so that a reader never sees half of it.
+void WriteLetters(const fs::path& file, const std::string& text) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  const fs::path part = file.string() + "." + std::to_string(::getpid());
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) {
+      out.close();
+      fs::remove(part, ec);
+      return;
+    }
+  }
+  fs::rename(part, file, ec);
+  if (ec) fs::remove(part, ec);
+}
+
+}  // namespace
+
+DriveChanges DiscoverDrives(DriveTable& table, const fs::path& systemRoot, const fs::path& lettersFile) {
   // The mount table is read again whenever a slot file's volume is checked:
   // another image may be mounted at the same folder by then.
   table.SetMountSourceLookup([systemRoot](const fs::path& root) {
@@ -307,7 +346,11 @@ DriveChanges DiscoverDrives(DriveTable& table, const fs::path& systemRoot) {
     }
     return source;
   });
-  return table.Update(FindFatVolumes(systemRoot));
+  if (lettersFile.empty()) return table.Update(FindFatVolumes(systemRoot));
+  table.RestoreLetters(ReadLetters(lettersFile));
+  DriveChanges changes = table.Update(FindFatVolumes(systemRoot));
+  WriteLetters(lettersFile, table.SavedLetters());
+  return changes;
 }
 
 }  // namespace flopdex

@@ -3,8 +3,8 @@
 // (/proc/self/mountinfo); a volume is a FAT file system, mounted either by the
 // kernel (vfat, msdos) or in user space from an image file (a FUSE mount such as
 // fusefat's). Each such volume gets one letter, from D on, in the order of its
-// source (device node or image path), so that the letters stay the same for the
-// whole run. The drive type follows the way lsblk tells removable and
+// source (device node or image path) the first time, and after that each keeps
+// its letter while it stays (DriveTable::Update). The drive type follows the way lsblk tells removable and
 // hot-pluggable disks apart in sysfs.
 //
 // /proc and /sys are read under a system root folder, "/" on a running system;
@@ -86,6 +86,17 @@ std::vector<DriveInfo> FindFatVolumes(const std::filesystem::path& systemRoot = 
 // time every volume gets a letter from D on in the order found; later calls keep
 // the letters of volumes that stay (DriveTable::Update). Volumes beyond Z get
 // no letter.
-DriveChanges DiscoverDrives(DriveTable& table, const std::filesystem::path& systemRoot = "/");
+//
+// With a `lettersFile`, the letters are shared with the other programs that
+// use the file: the letters it holds are read first (DriveTable::RestoreLetters)
+// and the table's letters are written back after the update, so the window and
+// flopdex-cli give a stick the same letter however often either is started.
+DriveChanges DiscoverDrives(DriveTable& table, const std::filesystem::path& systemRoot = "/",
+                            const std::filesystem::path& lettersFile = {});
+
+// The file the window and flopdex-cli share their letters in:
+// $XDG_RUNTIME_DIR/flopdex-drive-letters, else ~/.cache/flopdex/drive-letters;
+// empty when neither folder is known.
+std::filesystem::path SharedLettersFile();
 
 }  // namespace flopdex

@@ -15,7 +15,7 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-void DiscoverSystemDrives(DriveTable& table) { DiscoverDrives(table); }
+void DiscoverSystemDrives(DriveTable& table) { DiscoverDrives(table, "/", SharedLettersFile()); }
 
 std::filesystem::path MountFolderOf(const std::string& source) {
   struct stat st {};

@@ -249,6 +249,7 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   header()->setStretchLastSection(true);
   header()->setSectionsMovable(false);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header()->setResizeContentsPrecision(0);  // column sizes measure the rows in view
   connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
     // The user widened or narrowed a name column: that is its own width now.
     if (m_fitting || column < 0 || column >= static_cast<int>(m_nameWidths.size())) return;
@@ -262,6 +263,16 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
     for (int r = first; r <= last; ++r) m_filteredOut -= m_model->At(r).hidden ? 1 : 0;
   });
   connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { m_filteredOut = 0; });
+  // The name columns share the room by their cells: they are fitted again
+  // once the event loop is back after rows came, went or changed.
+  m_refit.setSingleShot(true);
+  m_refit.setInterval(0);
+  connect(&m_refit, &QTimer::timeout, this, [this] { FitNameColumns(); });
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+    connect(m_model.get(), signal, &m_refit, qOverload<>(&QTimer::start));
+  }
+  connect(m_model.get(), &QAbstractItemModel::dataChanged, &m_refit, qOverload<>(&QTimer::start));
+  connect(m_model.get(), &QAbstractItemModel::modelReset, &m_refit, qOverload<>(&QTimer::start));
 }
 
 QtListCtrl::~QtListCtrl() {
@@ -307,6 +318,12 @@ void QtListCtrl::SetNameColumn(int column) {
   FitNameColumns();
 }
 
+int QtListCtrl::ContentWidth(int column) const {
+  // The rows in view only (the header's precision 0, set with the columns):
+  // measuring more makes a load of 15000 rows take twice as long.
+  return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+}
+
 void QtListCtrl::FitNameColumns() {
   // Views may resize while a column is being added or removed: fit afterwards.
   if (m_nameWidths.size() != static_cast<std::size_t>(GetColumnCount())) return;
@@ -332,56 +349,78 @@ void QtListCtrl::FitNameColumns() {
     header()->resizeSection(last, m_setWidths[static_cast<std::size_t>(last)]);
     m_fitting = false;
   }
-  // Spare room is shared in proportion to the own widths; when the list is too
-  // narrow for them, name columns give up room in the same proportion, down
-  // to a few characters (the middle of a long name is elided, the tooltip has
-  // it whole).
-  // When even that does not make the columns fit, the list scrolls sideways
-  // anyway: the names keep their own widths.
+  // What a name column needs to show its cells whole (those in view and
+  // around, as Qt measures a column) and its heading, and what it wants: that
+  // or its own width when wider. The room is shared by content:
+  // - room for what all want: each gets it, and the rest in that proportion;
+  // - room for what all need: each gets that, and the rest towards its own width;
+  // - less: a column that needs less than an even share keeps what it needs,
+  //   the others share the rest evenly, none below a few characters (the
+  //   middle of a long name is elided, the tooltip has it whole);
+  // - not even that: the names keep their own widths and the list scrolls sideways.
   const int narrowest = fontMetrics().averageCharWidth() * kNameColumnMinimumCharacters;
-  int least = 0;
-  for (int c = 0; c < GetColumnCount(); ++c) {
-    const int width = m_nameWidths[static_cast<std::size_t>(c)];
-    if (width > 0) least += std::min(width, narrowest);
-  }
-  const int room = viewport()->width() - fixed < least ? own : viewport()->width() - fixed;
-  // Columns held at their least width leave the rest of the room to the
-  // others, shared again in proportion, until every share is at least its least.
   const int count = GetColumnCount();
-  std::vector<int> widths(static_cast<std::size_t>(count), 0);
-  std::vector<bool> held(static_cast<std::size_t>(count), false);
-  for (bool again = true; again;) {
-    again = false;
-    int left = room;
-    int shared = 0;  // own widths of the columns not held
-    for (int c = 0; c < count; ++c) {
+  const auto size = static_cast<std::size_t>(count);
+  std::vector<int> need(size, 0), wanted(size, 0), widths(size, 0);
+  int least = 0, allNeed = 0, allWanted = 0, names = 0;
+  for (int c = 0; c < count; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    if (m_nameWidths[k] == 0) continue;
+    need[k] = std::max(ContentWidth(c), 1);
+    wanted[k] = std::max(m_nameWidths[k], need[k]);
+    least += std::min(m_nameWidths[k], narrowest);
+    allNeed += need[k];
+    allWanted += wanted[k];
+    ++names;
+  }
+  const int room = viewport()->width() - fixed;
+  // Gives each column base + a share of `spare` in proportion to weight (the last one the remainder).
+  auto share = [&](const std::vector<int>& base, const std::vector<int>& weight, int spare) {
+    long long total = 0;
+    for (int w : weight) total += w;
+    int rest = spare;
+    for (int c = 0, seen = 0; c < count; ++c) {
       const auto k = static_cast<std::size_t>(c);
       if (m_nameWidths[k] == 0) continue;
-      if (held[k]) {
-        left -= widths[k];
-      } else {
-        shared += m_nameWidths[k];
+      const int part = ++seen == names ? rest : (total > 0 ? static_cast<int>(spare * weight[k] / total) : 0);
+      rest -= part;
+      widths[k] = base[k] + part;
+    }
+  };
+  if (room < least) {
+    widths = m_nameWidths;
+  } else if (room >= allWanted) {
+    share(wanted, wanted, room - allWanted);
+  } else if (room >= allNeed) {
+    std::vector<int> towardsOwn(size, 0);
+    for (std::size_t k = 0; k < size; ++k) towardsOwn[k] = wanted[k] - need[k];
+    share(need, towardsOwn, room - allNeed);
+  } else {
+    std::vector<bool> done(size, true);
+    for (std::size_t k = 0; k < size; ++k) done[k] = m_nameWidths[k] == 0;
+    int left = room;
+    int open = names;
+    for (bool again = true; again && open > 0;) {
+      again = false;
+      const int even = left / open;
+      for (std::size_t k = 0; k < size; ++k) {
+        if (done[k]) continue;
+        const int lowest = std::min(m_nameWidths[k], narrowest);
+        if (need[k] <= even || even < lowest) {
+          widths[k] = need[k] <= even ? need[k] : lowest;
+          done[k] = true;
+          left -= widths[k];
+          --open;
+          again = true;
+          break;  // the even share of the others has changed
+        }
       }
     }
-    int lastShared = -1;
-    for (int c = 0; c < count; ++c) {
-      const auto k = static_cast<std::size_t>(c);
-      if (m_nameWidths[k] > 0 && !held[k]) lastShared = c;
-    }
-    int rest = left;
-    for (int c = 0; c < count && shared > 0; ++c) {
-      const auto k = static_cast<std::size_t>(c);
-      if (m_nameWidths[k] == 0 || held[k]) continue;
-      const int share = c == lastShared ? rest : static_cast<int>(static_cast<long long>(left) * m_nameWidths[k] / shared);
-      rest -= share;
-      const int least = std::min(m_nameWidths[k], narrowest);
-      if (share < least) {
-        held[k] = true;
-        widths[k] = least;
-        again = true;
-      } else {
-        widths[k] = share;
-      }
+    for (std::size_t k = 0; k < size && open > 0; ++k) {
+      if (done[k]) continue;
+      widths[k] = open == 1 ? left : left / open;
+      left -= widths[k];
+      --open;
     }
   }
   m_fitting = true;

@@ -8,6 +8,7 @@
 // reported by rowDoubleClicked.
 
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool DeleteColumn(int column) override;
   std::u16string GetColumnHeading(int column) const override;
   void SetNameColumn(int column) override;
+  // The width that shows the column's heading and its cells in view whole.
+  int ContentWidth(int column) const;
 
   int GetItemCount() const override;
   int InsertItem(int item, const std::u16string& text) override;
@@ -110,7 +113,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
 
  private:
   // Name columns get their own width (set by the program, or by the user
-  // dragging the header) plus a share of the spare room, in proportion.
+  // dragging the header) or their cells' width, and share the room by it.
   void FitNameColumns();
 
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
@@ -128,6 +131,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   std::vector<int> m_setWidths;
   std::vector<int> m_nameWidths;
   bool m_fitting = false;
+  QTimer m_refit;
   QString m_filter;  // folded; empty: no filter
   std::vector<int> m_filterColumns;
   int m_filteredOut = 0;

@@ -1,0 +1,69 @@
+#pragma once
+// A target of export and apply read: its slot table as loaded and the stick's
+// .adf files, with what apply needs to see that the stick did not change
+// before it writes.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/SlotListText.h"
+#include "drives/DriveTable.h"
+#include "slotfiles/SlotFile.h"
+#include "tools/ImageSlotFile.h"
+#include "tools/Json.h"
+#include "tools/Output.h"
+#include "tools/Target.h"
+#include "ui/MemoryListCtrl.h"
+
+namespace flopdex {
+
+// Identity of an image file: it must be the same file, unchanged, from the
+// read to the write.
+struct ImageStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t seconds = 0, nanoseconds = 0;
+  bool operator==(const ImageStamp&) const = default;
+};
+
+std::optional<ImageStamp> StampOf(const std::filesystem::path& image);
+
+// A target read: its slot table as loaded and the stick's .adf files.
+struct LoadedTarget {
+  SlotTarget target;
+  std::u16string letter;  // the letter the slot table is reached through
+  MemoryListCtrl rows;
+  LoadedTable table;
+  std::unique_ptr<StickIndex> stick;
+  // A drive: the identity taken when it was read.
+  std::optional<VolumeIdentity> identity;
+  // An image: its stamp, the slot file's size and where its bytes lie.
+  std::optional<ImageStamp> stamp;
+  std::uint32_t fileSize = 0;
+  std::unique_ptr<ImageSlotFileSystem> imageFiles;
+  DriveTable imageDrives;
+
+  const DriveTable& Drives() const { return target.kind == SlotTarget::Kind::Image ? imageDrives : target.drives; }
+  IFileSystem& Files() const { return imageFiles ? *imageFiles : SystemFileSystem(); }
+};
+
+// Reads the slot table of the mode into `rows` (given the mode's columns).
+// The header values go to `table`; false when the file did not read (its
+// message has been shown).
+bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, MemoryListCtrl& rows,
+               LoadedTable& table);
+
+// The "slots" member of a --json document on a table of the mode: one object
+// per row, {"slot": N, "diskA": DISK, "diskB": DISK or null}; `disk(row,
+// diskA)` writes a DISK.
+void SlotsJson(JsonWriter& json, const MemoryListCtrl& rows, int mode, const std::function<void(int, bool)>& disk);
+
+// Reads the target named by `text` (see ResolveTarget) with the --kind mode;
+// `forWriting` refuses an image that something has mounted. 0, or the exit
+// status after the message.
+int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget& loaded, ErrorStream& errors);
+
+}  // namespace flopdex
