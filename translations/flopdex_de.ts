@@ -147,6 +147,10 @@
         <translation>Die Tabelle von %1 ist beschädigt: %2 ihrer Slots nennen keine Datei (Cluster 0).</translation>
     </message>
     <message>
+        <source>This backup is of another kind or version of %1 than the stick holds. Nothing was written.</source>
+        <translation>Diese Sicherung ist von einer anderen Art oder Version von %1, als der Stick enthält. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
         <source>Could not open HXCSDFE.CFG for writing!</source>
         <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
     </message>

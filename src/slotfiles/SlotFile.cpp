@@ -476,9 +476,12 @@ bool SlotTable<Layout>::Recover(bool finish) {
   if (!entry) return false;
   std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
   if (!file) return Fail(Layout::kOpenForWriteFailed);
+  // Any failure from here on may have changed bytes (the entry stays open).
+  m_partlyWritten = true;
   if (const char16_t* failed = WriteRegions(*file, entry->regions, finish, Layout::kHeaderWriteFailed)) return Fail(failed);
   errno = 0;
   if (!file->Flush() || !file->Close()) return Fail(kRecordWriteFailed);
+  m_partlyWritten = false;
   m_env.journal->MarkDone(identity, entry->number);
   m_damage = TableDamage::None;
   return true;
@@ -544,37 +547,80 @@ bool SlotTable<Layout>::WriteToDrive() {
   }
   // The record run in one call, then the header values: a save cut in the
   // records leaves the old slot count in force.
-  std::vector<TableRegion> regions = PlanRegions();
+  TableSummary summary;
+  summary.oldSlots = Layout::SlotCount(stored, now) > 0 ? Layout::SlotCount(stored, now) - 1 : 0;
+  summary.newSlots = SlotCount() > 0 ? SlotCount() - 1 : 0;
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
+  for (std::size_t i = 0; i < m_records.size() && summary.firstNames.size() < kSummaryNames; i += perSlot) {
+    summary.firstNames.push_back(ShownName(*m_records[i], m_format.IsV2()));
+  }
+  return WriteJournaled(*file, PlanRegions(), std::move(summary));
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::WriteJournaled(IFile& file, std::vector<TableRegion> regions, TableSummary summary) {
+  m_partlyWritten = false;
   std::optional<std::uint64_t> entry;
   SlotFileIdentity identity;
   if (m_env.journal) {
     // The old and the new bytes go to the computer first, flushed.
     for (TableRegion& r : regions) {
       errno = 0;
-      auto old = ReadBytes(*file, r.offset, r.newBytes.size());
+      auto old = ReadBytes(file, r.offset, r.newBytes.size());
       if (!old) return Fail(kWrongFilePos);
       r.oldBytes = std::move(*old);
     }
     identity = Identity();
-    TableSummary summary;
-    summary.oldSlots = Layout::SlotCount(stored, now) > 0 ? Layout::SlotCount(stored, now) - 1 : 0;
-    summary.newSlots = SlotCount() > 0 ? SlotCount() - 1 : 0;
-    const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
-    for (std::size_t i = 0; i < m_records.size() && summary.firstNames.size() < kSummaryNames; i += perSlot) {
-      summary.firstNames.push_back(ShownName(*m_records[i], m_format.IsV2()));
-    }
     entry = m_env.journal->Begin(identity, summary, regions, static_cast<std::int64_t>(std::time(nullptr)));
     if (!entry) {
       m_env.messages.ShowOk(FormatText(Tr(kJournalFailed), {m_env.journal->Folder().u16string()}));
       return false;
     }
   }
-  if (const char16_t* failed = WriteRegions(*file, regions, true, Layout::kHeaderWriteFailed)) return Fail(failed);
+  // A failure past the first write call may have left bytes of the new table.
+  struct Counting final : IFile {
+    IFile& inner;
+    bool& wrote;
+    Counting(IFile& f, bool& w) : inner(f), wrote(w) {}
+    std::int64_t Seek(std::int64_t o) override { return inner.Seek(o); }
+    std::int64_t Read(void* b, std::size_t n) override { return inner.Read(b, n); }
+    std::int64_t Write(const void* b, std::size_t n) override {
+      const std::int64_t put = inner.Write(b, n);
+      wrote = wrote || put != 0;
+      return put;
+    }
+    bool Flush() override { return inner.Flush(); }
+    bool Close() override { return inner.Close(); }
+  } counting(file, m_partlyWritten);
+  if (const char16_t* failed = WriteRegions(counting, regions, true, Layout::kHeaderWriteFailed)) return Fail(failed);
   // "Saved" must mean on the device: users pull the drive after the message.
   errno = 0;
-  if (!file->Flush() || !file->Close()) return Fail(kRecordWriteFailed);
+  if (!file.Flush() || !file.Close()) return Fail(kRecordWriteFailed);
+  m_partlyWritten = false;
   if (entry) m_env.journal->MarkDone(identity, *entry);
   return true;
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::RestoreBackup(const JournalEntry& backup) {
+  std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
+  if (!file) return Fail(Layout::kOpenForWriteFailed);
+  typename Layout::Header stored{};
+  typename Layout::Format now{};
+  errno = 0;
+  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) return Fail(failed);
+  m_format = now;
+  const SlotFileIdentity identity = Identity();
+  if (backup.identity.kind != identity.kind || backup.identity.version != identity.version ||
+      backup.regions.empty() || backup.regions[0].offset != Layout::RecordsOffset(now)) {
+    m_env.messages.ShowOk(FormatText(Tr(kBackupRefused), {Layout::kFileName}));
+    return false;
+  }
+  std::vector<TableRegion> regions;
+  for (const TableRegion& r : backup.regions) regions.push_back(TableRegion{r.offset, {}, r.newBytes});
+  TableSummary summary = backup.summary;
+  summary.oldSlots = Layout::SlotCount(stored, now) > 0 ? Layout::SlotCount(stored, now) - 1 : 0;
+  return WriteJournaled(*file, std::move(regions), std::move(summary));
 }
 
 template class SlotTable<HxcLayout>;

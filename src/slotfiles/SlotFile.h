@@ -238,6 +238,8 @@ inline constexpr char16_t kJournalFailed[] =
     FLOPDEX_TR("Flopdex", "The save could not be recorded on this computer first (in %1). Nothing was written.");
 inline constexpr char16_t kCutSaveFound[] = FLOPDEX_TR(
     "Flopdex", "The last save of %1 on this stick was cut off: the stick holds part of the old table and part of the new one.");
+inline constexpr char16_t kBackupRefused[] =
+    FLOPDEX_TR("Flopdex", "This backup is of another kind or version of %1 than the stick holds. Nothing was written.");
 inline constexpr char16_t kBlankRecordsFound[] =
     FLOPDEX_TR("Flopdex", "The table of %1 is damaged: %2 of its slots name no file (cluster 0).");
 
@@ -277,6 +279,12 @@ class SlotTable {
   // and marks it done. False, with the message shown, when there is none or
   // a write failed.
   bool Recover(bool finish);
+  // Writes the new table of a backup (an entry of Entries) as a save of its
+  // own: journaled first, then the stick. Refused when the file's kind,
+  // version or layout differs from the backup's.
+  bool RestoreBackup(const JournalEntry& backup);
+  // Whether the last failed write changed bytes of the stick's file.
+  bool PartlyWritten() const { return m_partlyWritten; }
 
   // Header values (slot count includes slot 0).
   unsigned SlotCount() const { return Layout::SlotCount(m_header, m_format); }
@@ -299,11 +307,15 @@ class SlotTable {
   // when the file holds its old or its new table.
   void CheckJournal(IFile& file);
   void CheckBlankRecords();
+  // Journals `regions` (their old bytes read from `file` here) and writes
+  // them, then flushes. The old and the file's slot counts go to the summary.
+  bool WriteJournaled(IFile& file, std::vector<TableRegion> regions, TableSummary summary);
 
   std::u16string m_driveLetter;
   const SlotFileEnv m_env;
   TableDamage m_damage = TableDamage::None;
   int m_blankSlots = 0;
+  bool m_partlyWritten = false;
   typename Layout::Header m_header{};
   typename Layout::Format m_format{};
   std::vector<std::unique_ptr<Record>> m_records;

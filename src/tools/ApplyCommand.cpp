@@ -52,8 +52,13 @@ constexpr char kHelp[] =
     "             image type (export marks them) get the file's 8.3 name there;\n"
     "             nothing else of them changes\n"
     "\n"
+    "Every save is first recorded, old and new table, in the journal on this\n"
+    "computer ($XDG_STATE_HOME/flopdex, else ~/.local/state/flopdex); a save cut\n"
+    "off is then finished or undone with recover, and backups lists the last\n"
+    "20 tables of the stick.\n"
+    "\n"
     "Exit status: 0 written (with --dry-run: checked), 1 nothing written,\n"
-    "2 bad usage.\n";
+    "2 bad usage, 4 the table was partly written (finish or undo it with recover).\n";
 
 // Reads the whole list before anything else; false after the message.
 bool ReadList(const std::string& name, std::istream& in, std::string& text, ErrorStream& errors) {
@@ -159,6 +164,12 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
   LoadedTarget loaded;
   if (const int status = LoadTarget(parsed.operands[0], mode, !dryRun, loaded, errors); status != 0) return status;
   const int targetMode = loaded.target.mode;
+  // A new save over a cut one would lose the old table of the journal.
+  if (loaded.damage == TableDamage::CutSave) {
+    errors.Line(loaded.target.display + ": " + DamageWarning(loaded, parsed.operands[0]));
+    errors.Line("nothing was written to " + loaded.target.display);
+    return 1;
+  }
 
   const std::string listLabel = listName == "-" ? "standard input" : listName;
   // The first problems, each on one line of reasonable length (a line of a
@@ -221,8 +232,15 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
     return 1;
   }
   StderrMessages messages(errors, loaded.target.display);
-  if (!WriteSlotList(targetMode, loaded.letter, SlotFileEnv{loaded.Drives(), messages, loaded.Files()}, rows,
-                     loaded.table.usageCount, built.lastUsed, loaded.table.format)) {
+  bool partly = false;
+  if (!WriteSlotList(targetMode, loaded.letter, loaded.Env(messages), rows, loaded.table.usageCount, built.lastUsed,
+                     loaded.table.format, &partly)) {
+    if (partly) {
+      const std::string& t = parsed.operands[0];
+      errors.Line(loaded.target.display + ": the table was partly written; recover with flopdex-cli recover " + t +
+                  " --finish (the new table) or flopdex-cli recover " + t + " --undo (the old one)");
+      return kExitPartlyWritten;
+    }
     errors.Line(loaded.target.display + ": " + WideToUtf8(kSaveFailed));
     return 1;
   }

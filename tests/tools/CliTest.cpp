@@ -303,7 +303,7 @@ TEST(CliUsage, HelpAndBadUsage) {
       {{"scan", "--help"}, 0, "Usage: flopdex-cli scan SOURCE\n\nReads"},
       {{"slots", "--help"}, 0, "Usage: flopdex-cli slots [--kind selector|hxc] FILE\n\nPrints"},
       {{"--version"}, 0, "flopdex-cli " FLOPDEX_VERSION "\n"},
-      {{}, 2, "flopdex-cli: no command given\nUsage: flopdex-cli scan|slots|drives|export|apply ...\ntry --help\n"},
+      {{}, 2, "flopdex-cli: no command given\nUsage: flopdex-cli scan|slots|drives|export|apply|recover|backups|restore ...\ntry --help\n"},
       {{"list"}, 2, "flopdex-cli: unknown command list\n"},
       {{"scan"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
       {{"scan", "a.img", "b.img"}, 2, "flopdex-cli: scan takes one SOURCE\n"},
