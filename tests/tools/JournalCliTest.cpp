@@ -1,0 +1,153 @@
+// The journal from the command line, on a stick image made with mkfs.fat and
+// mtools: apply records its save; a save cut off (the stick holding the new
+// records under the old header, its journal entry open) makes export warn and
+// apply refuse, and recover writes exactly the new or the old table; backups
+// lists the tables saved and restore writes one back as a save of its own.
+// The state folder is the test's own ($XDG_STATE_HOME).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "FatImage.h"
+#include "InProcessCli.h"
+#include "SlotFileBytes.h"
+#include "TempDir.h"
+
+namespace flopdex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JournalCliTest : public ::testing::Test {
+ protected:
+  JournalCliTest() : m_image(m_dir / "stick.img", Options()) {
+    if (const char* old = std::getenv("XDG_STATE_HOME")) m_oldState = old;
+    ::setenv("XDG_STATE_HOME", (m_dir / "state").c_str(), 1);
+    m_image.AddFiles("", {{"A.adf", std::string(1000, 'a')}, {"B.adf", std::string(2000, 'b')},
+                          {"C.adf", std::string(3000, 'c')}});
+    const Disk a{"A.adf", m_image.FirstCluster("A.adf"), 1000};
+    const Disk b{"B.adf", m_image.FirstCluster("B.adf"), 2000};
+    const Bytes file = SelectorImage({a, b}, 1, 7);
+    m_image.AddFile("SELECTOR.ADF", std::string(file.begin(), file.end()));
+  }
+  ~JournalCliTest() override {
+    if (m_oldState) {
+      ::setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_STATE_HOME");
+    }
+  }
+
+  static FatImage::Options Options() {
+    FatImage::Options options;
+    options.sizeBytes = 40ull << 20;
+    options.label = "GOTEK";
+    return options;
+  }
+
+  std::string Image() const { return m_image.Path().string(); }
+  Bytes Table() const { return SlotFileOf(m_image.Path(), "SELECTOR.ADF"); }
+  void PutTable(const Bytes& bytes) {
+    m_image.AddFile("SELECTOR.ADF", std::string(bytes.begin(), bytes.end()));
+  }
+  // Opens the newest journal entry again, as a save cut before its end leaves it.
+  void ReopenNewestEntry() {
+    std::optional<fs::path> newest;
+    for (const auto& folder : fs::directory_iterator(m_dir / "state" / "flopdex" / "journal")) {
+      for (const auto& f : fs::directory_iterator(folder)) {
+        if (f.path().extension() == ".done" && (!newest || f.path() > *newest)) newest = f.path();
+      }
+    }
+    ASSERT_TRUE(newest);
+    fs::remove(*newest);
+  }
+
+  TempDir m_dir;
+  FatImage m_image;
+  std::optional<std::string> m_oldState;
+};
+
+TEST_F(JournalCliTest, ACutSaveIsReportedAndRecoveredBothWays) {
+  const Bytes oldTable = Table();
+  const CliRun applied = RunInProcess({"apply", Image(), "-"}, "C.adf\nA.adf\nB.adf\n");
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  const Bytes newTable = Table();
+  ASSERT_NE(newTable, oldTable);
+  // The new records under the old header: slots 1-2 are C and A, neither table.
+  Bytes cut = newTable;
+  std::copy(oldTable.begin() + kSelectorHeader, oldTable.begin() + kSelectorHeader + 6, cut.begin() + kSelectorHeader);
+
+  struct Case {
+    const char* how;
+    const Bytes& expected;
+  };
+  for (const Case& c : {Case{"--finish", newTable}, Case{"--undo", oldTable}}) {
+    SCOPED_TRACE(c.how);
+    PutTable(cut);
+    ReopenNewestEntry();
+    const CliRun exported = RunInProcess({"export", Image()});
+    EXPECT_EQ(exported.exitCode, 3);
+    EXPECT_NE(exported.err.find("The last save of SELECTOR.ADF on this stick was cut off"), std::string::npos)
+        << exported.err;
+    EXPECT_NE(exported.err.find("flopdex-cli recover " + Image() + " --finish"), std::string::npos) << exported.err;
+    // No new save over a cut one: nothing is written.
+    const CliRun refused = RunInProcess({"apply", Image(), "-"}, "B.adf\n");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    EXPECT_EQ(Table(), cut);
+
+    const CliRun recovered = RunInProcess({"recover", Image(), c.how});
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_EQ(Table(), c.expected);
+    const CliRun again = RunInProcess({"export", Image()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const CliRun nothing = RunInProcess({"recover", Image(), c.how});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_NE(nothing.err.find("no cut save to recover"), std::string::npos) << nothing.err;
+  }
+  EXPECT_EQ(RunInProcess({"recover", Image()}).exitCode, 2);
+  EXPECT_EQ(RunInProcess({"recover", Image(), "--finish", "--undo"}).exitCode, 2);
+}
+
+TEST_F(JournalCliTest, BackupsListTheSavesAndRestoreWritesOneBack) {
+  ASSERT_EQ(RunInProcess({"apply", Image(), "-"}, "C.adf\nA.adf\nB.adf\n").exitCode, 0);
+  const Bytes three = Table();
+  ASSERT_EQ(RunInProcess({"apply", Image(), "-"}, "B.adf\n").exitCode, 0);
+  const Bytes one = Table();
+
+  CliRun listed = RunInProcess({"backups", Image()});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::vector<std::string> lines;
+  for (std::istringstream in(listed.out); std::getline(in, lines.emplace_back());) {
+  }
+  lines.pop_back();
+  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  EXPECT_NE(lines[0].find("\t1 slots\tB.adf"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\t3 slots\tC.adf, A.adf, B.adf"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[0].substr(0, 2), "1\t");
+
+  const CliRun restored = RunInProcess({"restore", Image(), "2"});
+  ASSERT_EQ(restored.exitCode, 0) << restored.err;
+  EXPECT_EQ(Table(), three);
+  // The restore is a save: the table it replaced is a backup in turn.
+  ASSERT_EQ(RunInProcess({"restore", Image(), "2"}).exitCode, 0);
+  EXPECT_EQ(Table(), one);
+
+  struct Refusal {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Refusal& r : {Refusal{{"restore", Image(), "9"}, 1}, Refusal{{"restore", Image(), "x"}, 2},
+                           Refusal{{"restore", Image()}, 2}, Refusal{{"backups"}, 2}}) {
+    SCOPED_TRACE(r.args.size() > 2 ? r.args[2] : r.args[0]);
+    const Bytes before = Table();
+    EXPECT_EQ(RunInProcess(r.args).exitCode, r.status);
+    EXPECT_EQ(Table(), before);
+  }
+}
+
+}  // namespace
+}  // namespace flopdex::test
