@@ -151,6 +151,10 @@
         <translation>Diese Sicherung ist von einer anderen Art oder Version von %1, als der Stick enthält. Es wurde nichts geschrieben.</translation>
     </message>
     <message>
+        <source>The save was cut: the stick may hold part of the new table; your edits are kept; plug the stick in again to finish the save</source>
+        <translation>Die Speicherung wurde unterbrochen: Der Stick enthält vielleicht einen Teil der neuen Tabelle; Ihre Änderungen bleiben erhalten; stecken Sie den Stick wieder ein, um die Speicherung abzuschließen</translation>
+    </message>
+    <message>
         <source>Could not open HXCSDFE.CFG for writing!</source>
         <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
     </message>

@@ -584,10 +584,10 @@ bool SlotTable<Layout>::WriteJournaled(IFile& file, std::vector<TableRegion> reg
     Counting(IFile& f, bool& w) : inner(f), wrote(w) {}
     std::int64_t Seek(std::int64_t o) override { return inner.Seek(o); }
     std::int64_t Read(void* b, std::size_t n) override { return inner.Read(b, n); }
+    // A call that failed may still have put sectors on the device.
     std::int64_t Write(const void* b, std::size_t n) override {
-      const std::int64_t put = inner.Write(b, n);
-      wrote = wrote || put != 0;
-      return put;
+      wrote = true;
+      return inner.Write(b, n);
     }
     bool Flush() override { return inner.Flush(); }
     bool Close() override { return inner.Close(); }

@@ -283,7 +283,8 @@ class SlotTable {
   // own: journaled first, then the stick. Refused when the file's kind,
   // version or layout differs from the backup's.
   bool RestoreBackup(const JournalEntry& backup);
-  // Whether the last failed write changed bytes of the stick's file.
+  // Whether the last failed write had begun writing the stick's file (a
+  // failed write call may still have put sectors on the device).
   bool PartlyWritten() const { return m_partlyWritten; }
 
   // Header values (slot count includes slot 0).

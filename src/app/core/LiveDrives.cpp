@@ -32,6 +32,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 
   const std::u16string goneText = plan.loadedGone ? current[static_cast<std::size_t>(m_nLoadedDrive)].text : u"";
   const bool editsLost = plan.loadedGone && m_bModified;
+  const bool saveCut = editsLost && m_bSaveCut;
   for (const int i : plan.removals) box.DeleteString(i);
   for (const int i : plan.insertions) {
     const DriveEntry& entry = wanted[static_cast<std::size_t>(i)];
@@ -41,9 +42,13 @@ bool SlotListEditor::FollowDrives(bool tell) {
   }
   m_nLoadedDrive = plan.loadedAfter;
   if (plan.loadedGone) {
-    ForgetLoadedDrive();
+    ForgetLoadedDrive(saveCut);
     EntriesChanged();
-    if (tell) m_messages.ShowOk(FormatText(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), {goneText}));
+    if (saveCut) {
+      if (tell) m_messages.ShowOk(Tr(kSaveCutKept));
+    } else if (tell) {
+      m_messages.ShowOk(FormatText(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), {goneText}));
+    }
   }
   // Nothing on screen: the first new entry loads.
   if (m_nLoadedDrive < 0 && !plan.insertions.empty()) {
@@ -56,8 +61,8 @@ bool SlotListEditor::FollowDrives(bool tell) {
   return plan.loadedGone;
 }
 
-void SlotListEditor::ForgetLoadedDrive() {
-  m_controls.slotList.DeleteAllItems();
+void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
+  if (!keepRows) m_controls.slotList.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
   m_controls.drive.SetCurSel(-1);
@@ -70,7 +75,7 @@ void SlotListEditor::ForgetLoadedDrive() {
   m_format = HxcFormat{};
   m_stickNotice.clear();
   UpdateSlotMarks();
-  MarkClean();
+  if (!keepRows) MarkClean();
 }
 
 void SlotListEditor::FillAdfList(const std::u16string& letter) {

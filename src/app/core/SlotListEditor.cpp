@@ -168,6 +168,7 @@ void SlotListEditor::LoadSelectedDrive() {
   const int sel = m_controls.drive.GetCurSel();
   m_nMode = sel >= 0 ? static_cast<int>(m_controls.drive.GetItemData(sel)) : kModeNone;
   m_nLoadedDrive = sel;
+  m_bSaveCut = false;
   m_tableState = TableState::None;
   m_loadedVolume.reset();
   m_format = HxcFormat{};
@@ -840,11 +841,14 @@ bool SlotListEditor::SaveTable() {
   }
 
   const SlotFileEnv env{m_services.drives, faults, Files(), m_services.journal};
+  bool partly = false;
   if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
-                     m_controls.lastUsed.GetCurSel(), m_format)) {
+                     m_controls.lastUsed.GetCurSel(), m_format, &partly)) {
+    m_bSaveCut = partly && m_services.journal != nullptr;
     faults.ShowFailure();
     return false;
   }
+  m_bSaveCut = false;
   m_messages.ShowInfo(Tr(kSaved));
   MarkClean();
   return true;

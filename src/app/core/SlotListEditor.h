@@ -67,6 +67,10 @@ inline constexpr char16_t kDriveGoneUnsaved[] =
     FLOPDEX_TR("Flopdex",
                "The flash drive %s was removed before its changes were saved. The changes could not be saved, and "
                "its lists were emptied.");
+inline constexpr char16_t kSaveCutKept[] =
+    FLOPDEX_TR("Flopdex",
+               "The save was cut: the stick may hold part of the new table; your edits are kept; plug the stick in "
+               "again to finish the save");
 inline constexpr char16_t kNoDriveHint[] =
     FLOPDEX_TR("Flopdex",
                "Plug in the emulator's USB stick. Its slot file (SELECTOR.ADF or HXCSDFE.CFG) must be in the top "
@@ -317,7 +321,9 @@ class SlotListEditor {
   // Fills the ADF list of the loaded drive and tells the user when raw access was refused.
   void FillAdfList(const std::u16string& letter);
   // The loaded drive is gone: its lists are emptied, and nothing is loaded.
-  void ForgetLoadedDrive();
+  // Empties the window of the loaded drive; `keepRows`: the slot rows and
+  // their edits stay (a save of them was cut, the journal holds them).
+  void ForgetLoadedDrive(bool keepRows = false);
   // Brings the "Flash Drive:" entries to the drives now; `tell`: the user is told
   // when the loaded drive went. Returns whether the loaded drive went.
   bool FollowDrives(bool tell);
@@ -336,6 +342,9 @@ class SlotListEditor {
   std::optional<VolumeIdentity> m_loadedVolume;
   TableSnapshot m_clean;
   bool m_bModified = false;
+  // The last save failed after it began writing the stick: the stick may hold
+  // part of the new table, the journal holds all of it.
+  bool m_bSaveCut = false;
   std::function<void(bool)> m_onModified;
   EditHistory m_history;
   std::function<void()> m_onHistory;
