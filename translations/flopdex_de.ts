@@ -155,6 +155,30 @@
         <translation>Die Speicherung wurde unterbrochen: Der Stick enthält vielleicht einen Teil der neuen Tabelle; Ihre Änderungen bleiben erhalten; stecken Sie den Stick wieder ein, um die Speicherung abzuschließen</translation>
     </message>
     <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1 slots</source>
+        <translation>%1 Slots</translation>
+    </message>
+    <message>
+        <source>(this save was cut off)</source>
+        <translation>(diese Speicherung wurde unterbrochen)</translation>
+    </message>
+    <message>
+        <source>Restore an earlier table</source>
+        <translation>Eine frühere Tabelle wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Tables saved to this stick from this computer, newest first:</source>
+        <translation>Von diesem Computer auf diesen Stick gespeicherte Tabellen, die neueste zuerst:</translation>
+    </message>
+    <message>
+        <source>No earlier table of this stick is kept on this computer.</source>
+        <translation>Von diesem Stick ist auf diesem Computer keine frühere Tabelle aufbewahrt.</translation>
+    </message>
+    <message>
         <source>Could not open HXCSDFE.CFG for writing!</source>
         <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
     </message>
@@ -463,6 +487,10 @@ Strg+S: speichern</translation>
 </context>
 <context>
     <name>flopdex::CFlopdexDlg</name>
+    <message>
+        <source>Restore an earlier table…</source>
+        <translation>Eine frühere Tabelle wiederherstellen…</translation>
+    </message>
     <message>
         <source>&amp;Add to Slot List</source>
         <translation>Zur Slot-Liste &amp;hinzufügen</translation>

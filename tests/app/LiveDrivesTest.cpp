@@ -248,6 +248,55 @@ TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplu
   EXPECT_TRUE(messages.All().empty());
 }
 
+// "Restore an earlier table…": each save is a backup; restoring one is an edit
+// of the slot list (the stick unchanged until Save), taken back by Undo.
+TEST_F(LiveDrivesTest, RestoreOfABackupIsAnEditThatUndoTakesBack) {
+  TempDir state;
+  SaveJournal journal(state.Path());
+  services.journal = &journal;
+  Plug(u'E', "GOTEK");
+  editor.OnScanTimer();
+  EXPECT_TRUE(editor.Backups().empty());
+  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  auto names = [this] {
+    std::vector<std::u16string> shown;
+    for (int r = 0; r < slots.GetItemCount(); ++r) shown.push_back(slots.GetItemText(r, 1));
+    return shown;
+  };
+  for (int save = 0; save < 2; ++save) {  // one.adf, two.adf -> two.adf -> none
+    Edit();
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    ASSERT_FALSE(editor.IsModified());
+  }
+  const auto saved = test::ReadFileBytes(file);
+  const std::vector<JournalEntry> backups = editor.Backups();
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].summary.newSlots, 0u);
+  EXPECT_EQ(backups[1].summary.newSlots, 1u);
+  EXPECT_NE(U8(SlotListEditor::BackupText(backups[1])).find("1 slots: two.adf"), std::string::npos)
+      << U8(SlotListEditor::BackupText(backups[1]));
+
+  messages.Clear();
+  ASSERT_TRUE(editor.RestoreBackup(backups[1]));
+  EXPECT_EQ(names(), std::vector<std::u16string>{u"two.adf"});
+  EXPECT_EQ(slots.GetItemData(0), 400u);
+  EXPECT_TRUE(editor.IsModified());
+  EXPECT_EQ(test::ReadFileBytes(file), saved);
+  editor.Undo();
+  EXPECT_TRUE(names().empty());
+  EXPECT_FALSE(editor.IsModified());
+  editor.Redo();
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_TRUE(messages.Texts().back() == kSaved) << U8(messages.Texts().back());
+  const auto restored = test::ReadFileBytes(file);
+  EXPECT_EQ(test::Get16(restored, test::kSelectorHeader), 2u);
+  EXPECT_EQ(test::SelectorEntry(restored, 0).name, "two.adf");
+  EXPECT_EQ(editor.Backups().size(), 3u);
+  EXPECT_TRUE(messages.All().size() == 2u);
+}
+
 TEST_F(LiveDrivesTest, LoadedDriveGoneEmptiesTheListsAndTellsOnce) {
   struct Case {
     const char* name;

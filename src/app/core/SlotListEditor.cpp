@@ -542,6 +542,20 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   Record(name, before);
 }
 
+void SlotListEditor::ReplaceRows(const char16_t* name, const CListCtrl& rows) {
+  ApplyEdit(name, [&] {
+    CListCtrl& slots = m_controls.slotList;
+    slots.DeleteAllItems();
+    for (int r = 0; r < rows.GetItemCount(); ++r) {
+      slots.InsertItem(r, rows.GetItemText(r, 0));
+      for (int c = 1; c <= LastColumn(); ++c) slots.SetItemText(r, c, rows.GetItemText(r, c));
+      slots.SetItemData(r, rows.GetItemData(r));
+    }
+    // New rows all: the last-used entry goes back to entry 0.
+    m_rowOrigins.assign(static_cast<std::size_t>(rows.GetItemCount()), -1);
+  });
+}
+
 void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   CListCtrl* slots = &m_controls.slotList;
   CListCtrl* adfs = &m_controls.adfList;

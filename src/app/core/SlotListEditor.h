@@ -67,6 +67,13 @@ inline constexpr char16_t kDriveGoneUnsaved[] =
     FLOPDEX_TR("Flopdex",
                "The flash drive %s was removed before its changes were saved. The changes could not be saved, and "
                "its lists were emptied.");
+inline constexpr char16_t kBackupSlots[] = FLOPDEX_TR("Flopdex", "%1 slots");
+inline constexpr char16_t kBackupCut[] = FLOPDEX_TR("Flopdex", "(this save was cut off)");
+inline constexpr char16_t kRestoreTitle[] = FLOPDEX_TR("Flopdex", "Restore an earlier table");
+inline constexpr char16_t kRestoreLabel[] =
+    FLOPDEX_TR("Flopdex", "Tables saved to this stick from this computer, newest first:");
+inline constexpr char16_t kNoBackups[] =
+    FLOPDEX_TR("Flopdex", "No earlier table of this stick is kept on this computer.");
 inline constexpr char16_t kSaveCutKept[] =
     FLOPDEX_TR("Flopdex",
                "The save was cut: the stick may hold part of the new table; your edits are kept; plug the stick in "
@@ -243,6 +250,16 @@ class SlotListEditor {
   // list holds with the file's 8.3 name: one step of the history.
   void FixSlotNames();
   bool CanFixSlotNames() const;
+
+  // "Restore an earlier table…": the backups of the loaded slot file kept in
+  // the journal on this computer, newest first.
+  std::vector<JournalEntry> Backups() const;
+  // One line of the backup list: date, slot count, the first names.
+  static std::u16string BackupText(const JournalEntry& backup);
+  // Puts the table of a backup into the slot list as one edit, saved like any
+  // other and undoable until then. False, with a message, when the backup
+  // does not fit the loaded slot file (another kind, version or layout).
+  bool RestoreBackup(const JournalEntry& backup);
   // The loaded HXCSDFE.CFG's format.
   const HxcFormat& Format() const { return m_format; }
   // The slot list as the clipboard gets it.
@@ -296,6 +313,9 @@ class SlotListEditor {
   // entry, the list is renumbered, and the edit goes into the history.
   template <typename Change>
   void ApplyEdit(const char16_t* name, Change change);
+  // Replaces every slot row by those of `rows` (columns 0 to the last) as
+  // one edit.
+  void ReplaceRows(const char16_t* name, const CListCtrl& rows);
   void Record(const char16_t* name, const SlotListState& before);
   void HistoryChanged();
   // Marks the ADF rows whose file is a slot already (by first cluster), and
