@@ -13,7 +13,7 @@ constexpr char kUsage[] =
     "       flopdex-cli slots [--kind selector|hxc] FILE\n"
     "       flopdex-cli drives\n"
     "       flopdex-cli export [--kind selector|hxc] TARGET\n"
-    "       flopdex-cli apply [--kind selector|hxc] [--dry-run] [--fix-names] TARGET LIST\n"
+    "       flopdex-cli apply [--kind selector|hxc] [--dry-run] [--fix-names] [--allow-empty] TARGET LIST\n"
     "       flopdex-cli recover [--kind selector|hxc] TARGET --finish|--undo\n"
     "       flopdex-cli backups [--kind selector|hxc] TARGET\n"
     "       flopdex-cli restore [--kind selector|hxc] TARGET N\n"

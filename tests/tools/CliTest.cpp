@@ -314,7 +314,7 @@ TEST(CliUsage, HelpAndBadUsage) {
       {{"slots", "notes.txt"}, 2, "flopdex-cli: cannot tell the kind of notes.txt from its name; give --kind\n"},
       {{"drives", "--help"}, 0, "Usage: flopdex-cli drives\n\nPrints the drives"},
       {{"export", "-h"}, 0, "Usage: flopdex-cli export [--kind selector|hxc] TARGET\n\nPrints"},
-      {{"apply", "--help"}, 0, "Usage: flopdex-cli apply [--kind selector|hxc] [--dry-run] [--fix-names] TARGET LIST\n\nWrites"},
+      {{"apply", "--help"}, 0, "Usage: flopdex-cli apply [--kind selector|hxc] [--dry-run] [--fix-names] [--allow-empty] TARGET LIST\n\nWrites"},
       {{"drives", "E"}, 2, "flopdex-cli: drives takes no operand\n"},
       {{"drives", "--dry-run"}, 2, "flopdex-cli: unknown option --dry-run\n"},
       {{"export"}, 2, "flopdex-cli: export takes one TARGET\n"},

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <streambuf>
 
 #include "FatImage.h"
 #include "InProcessCli.h"
@@ -147,6 +149,70 @@ TEST_F(JournalCliTest, BackupsListTheSavesAndRestoreWritesOneBack) {
     EXPECT_EQ(RunInProcess(r.args).exitCode, r.status);
     EXPECT_EQ(Table(), before);
   }
+}
+
+// Standard input that gives some bytes, then fails (as a read error does).
+class FailingInput final : public std::streambuf {
+ public:
+  int_type underflow() override {
+    if (m_given) throw std::ios_base::failure("read error");
+    m_given = true;
+    setg(m_text, m_text, m_text + 6);
+    return traits_type::to_int_type(m_text[0]);
+  }
+
+ private:
+  char m_text[7] = "A.adf\n";
+  bool m_given = false;
+};
+
+TEST_F(JournalCliTest, ApplyRefusesDamagedListsAndWritesNothing) {
+  const std::string exported = RunInProcess({"export", Image()}).out;
+  ASSERT_NE(exported.find("\n# end: 2 slots\n"), std::string::npos) << exported;
+  const std::string cutExport = exported.substr(0, exported.find("# end:"));
+  std::string wrongCount = exported;
+  wrongCount.replace(wrongCount.find("# end: 2"), 8, "# end: 5");
+  struct Case {
+    const char* what;
+    std::string input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", "the list names no slot (it is empty or holds only comments); give --allow-empty"},
+      {"comments only", "# nothing here\n\n# last-used: 0\n", "the list names no slot"},
+      {"an export cut off", cutExport, "the list is an export without its closing line (# end: N slots)"},
+      {"an export's first line alone (the export failed)", "# Flopdex slot list of stick.img\n",
+       "the list is an export without its closing line"},
+      {"a closing line that counts other slots", wrongCount, "the closing line counts 5 slots, but the list holds 2"},
+      {"endless input", std::string((1u << 20) + 1, 'x'), "the list is longer than 1 MiB"},
+      {"too many lines", std::string(100001, '\n'), "the list has more than 100,000 lines"},
+      {"binary", std::string("A.adf\n\0\x01\x02", 9), "the list is not text (it holds zero bytes)"},
+  };
+  const Bytes before = Table();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = RunInProcess({"apply", Image(), "-"}, c.input);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Table(), before);
+  }
+  {
+    SCOPED_TRACE("a read error on standard input");
+    FailingInput failing;
+    std::istream in(&failing);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({"apply", Image(), "-"}, in, out, err), 1);
+    EXPECT_NE(err.str().find("standard input: the list could not be read to its end"), std::string::npos) << err.str();
+    EXPECT_EQ(Table(), before);
+  }
+  // Asked for, an empty table is written; the export round trip still works.
+  const CliRun empty = RunInProcess({"apply", "--allow-empty", Image(), "-"}, "");
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(Get16(Table(), kSelectorHeader), 1u);
+  const CliRun back = RunInProcess({"apply", Image(), "-"}, exported);
+  EXPECT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(Table(), before);
 }
 
 }  // namespace
