@@ -433,7 +433,7 @@ SlotFileIdentity SlotTable<Layout>::Identity() const {
   SlotFileIdentity id;
   id.fileName = WideToUtf8(Layout::kFileName);
   id.kind = id.fileName;
-  if constexpr (std::is_same_v<Layout, HxcLayout>) id.version = m_format.IsV2() ? "2" : "1";
+  if constexpr (std::is_same_v<Layout, HxcLayout>) id.version.assign(1, m_format.IsV2() ? '2' : '1');
   const char16_t letter = m_driveLetter.empty() ? u'\0' : m_driveLetter[0];
   if (const DriveInfo* info = m_env.drives.Find(letter)) {
     id.label = info->label;

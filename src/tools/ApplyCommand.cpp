@@ -304,6 +304,17 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
     errors.Line("nothing was written to " + loaded.target.display);
     return 1;
   }
+  // An image is locked for the write; a lock held elsewhere refuses it.
+  std::unique_ptr<ImageLock> lock;
+  if (loaded.target.kind == SlotTarget::Kind::Image) {
+    std::string why;
+    lock = LockImageForWriting(loaded.target.image, why);
+    if (!lock) {
+      errors.Line(loaded.target.display + ": the image cannot be locked for the write: " + why);
+      errors.Line("nothing was written to " + loaded.target.display);
+      return 1;
+    }
+  }
   if (hooks.beforeWrite) hooks.beforeWrite();
   if (!CheckUnchanged(loaded, errors)) {
     errors.Line("nothing was written to " + loaded.target.display);

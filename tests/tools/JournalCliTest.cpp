@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <streambuf>
 
 #include "FatImage.h"
+#include "FuseMount.h"
 #include "InProcessCli.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
@@ -147,6 +151,43 @@ TEST_F(JournalCliTest, BackupsListTheSavesAndRestoreWritesOneBack) {
     SCOPED_TRACE(r.args.size() > 2 ? r.args[2] : r.args[0]);
     const Bytes before = Table();
     EXPECT_EQ(RunInProcess(r.args).exitCode, r.status);
+    EXPECT_EQ(Table(), before);
+  }
+}
+
+// An image in use elsewhere is refused before anything is written: mounted by
+// fusefat with the image as the mount's source or without it, or locked by
+// another process for its own write.
+TEST_F(JournalCliTest, AnImageInUseIsRefused) {
+  const Bytes before = Table();
+  const std::string list = "B.adf\n";
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "fusefat -o fsname=IMAGE" : "plain fusefat IMAGE DIR");
+    {
+      FuseMount mount(m_image.Path(), m_dir / "mnt", FuseMount::Access::ReadOnly, named);
+      if (!mount.Mounted()) GTEST_SKIP() << mount.Error();
+      const CliRun run = RunInProcess({"apply", Image(), "-"}, list);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(named ? "the image is mounted at" : "the image is mounted by fusefat"), std::string::npos)
+          << run.err;
+    }
+    EXPECT_EQ(Table(), before);
+  }
+  {
+    SCOPED_TRACE("a lock held by another process");
+    // flock(1) holds the lock while its command runs.
+    const fs::path started = m_dir / "locked";
+    ProgramResult holder;
+    std::thread other([&] {
+      holder = RunProgram({"flock", "-x", Image(), "sh", "-c", "touch " + started.string() + "; sleep 3"});
+    });
+    for (int i = 0; i < 200 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const CliRun run = RunInProcess({"apply", Image(), "-"}, list);
+    other.join();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the image cannot be locked for the write: another process holds a lock on it"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(Table(), before);
   }
 }
