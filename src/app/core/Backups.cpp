@@ -83,12 +83,18 @@ std::u16string SlotListEditor::BackupText(const JournalEntry& backup) {
   if (const std::tm* local = std::localtime(&t)) parts = *local;
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &parts);
-  std::u16string text = Utf8ToWide(date) + u" \u2014 " +
-                        FormatText(Tr(kBackupSlots), {FormatAsInt32(backup.summary.newSlots)});
+  // Appended piece by piece (GCC 12 misreads some string sums as overlapping copies).
+  std::u16string text = Utf8ToWide(date);
+  text.append(u" \u2014 ");
+  text.append(FormatText(Tr(kBackupSlots), {FormatAsInt32(backup.summary.newSlots)}));
   for (std::size_t i = 0; i < backup.summary.firstNames.size(); ++i) {
-    text += (i == 0 ? u": " : u", ") + Utf8ToWide(backup.summary.firstNames[i]);
+    text.append(i == 0 ? u": " : u", ");
+    text.append(Utf8ToWide(backup.summary.firstNames[i]));
   }
-  if (!backup.done) text += u" " + Tr(kBackupCut);
+  if (!backup.done) {
+    text.append(u" ");
+    text.append(Tr(kBackupCut));
+  }
   return text;
 }
 
