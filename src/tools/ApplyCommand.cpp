@@ -322,8 +322,9 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
   }
   StderrMessages messages(errors, loaded.target.display);
   bool partly = false;
-  if (!WriteSlotList(targetMode, loaded.letter, loaded.Env(messages), rows, loaded.table.usageCount, built.lastUsed,
-                     loaded.table.format, &partly)) {
+  IFileSystem& files = hooks.writeFiles ? hooks.writeFiles(loaded.Files()) : loaded.Files();
+  if (!WriteSlotList(targetMode, loaded.letter, SlotFileEnv{loaded.Drives(), messages, files, &loaded.journal}, rows,
+                     loaded.table.usageCount, built.lastUsed, loaded.table.format, &partly)) {
     if (partly) {
       const std::string& t = parsed.operands[0];
       errors.Line(loaded.target.display + ": the table was partly written; recover with flopdex-cli recover " + t +

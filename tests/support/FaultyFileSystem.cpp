@@ -54,7 +54,7 @@ class FaultyFile final : public IFile {
 
 std::unique_ptr<IFile> FaultyFileSystem::Open(const std::filesystem::path& path, OpenMode mode) {
   if (m_plan.failOpen) return nullptr;
-  auto inner = SystemFileSystem().Open(path, mode);
+  auto inner = m_inner.Open(path, mode);
   if (!inner) return nullptr;
   return std::make_unique<FaultyFile>(std::move(inner), *this);
 }

@@ -29,7 +29,7 @@ struct WrittenRun {
 
 class FaultyFileSystem final : public IFileSystem {
  public:
-  explicit FaultyFileSystem(FaultPlan plan) : m_plan(plan) {}
+  explicit FaultyFileSystem(FaultPlan plan, IFileSystem& inner = SystemFileSystem()) : m_plan(plan), m_inner(inner) {}
   std::unique_ptr<IFile> Open(const std::filesystem::path& path, OpenMode mode) override;
 
   // Calls seen so far, for all files opened through this object.
@@ -43,6 +43,7 @@ class FaultyFileSystem final : public IFileSystem {
  private:
   friend class FaultyFile;
   FaultPlan m_plan;
+  IFileSystem& m_inner;
   int m_seeks = 0;
   int m_reads = 0;
   int m_writes = 0;

@@ -17,6 +17,7 @@
 #include <streambuf>
 
 #include "FatImage.h"
+#include "FaultyFileSystem.h"
 #include "FuseMount.h"
 #include "InProcessCli.h"
 #include "SlotFileBytes.h"
@@ -189,6 +190,52 @@ TEST_F(JournalCliTest, AnImageInUseIsRefused) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(Table(), before);
+  }
+}
+
+// A write failing at call k after the journal entry: exit status 4 and the
+// message, and the stick as that call left it, which the next load reads as
+// the old table, the new one, or a cut save that recover finishes.
+TEST_F(JournalCliTest, AWriteFailingAtCallKSaysThePartlyWrittenTable) {
+  const Bytes oldTable = Table();
+  ASSERT_EQ(RunInProcess({"apply", Image(), "-"}, "C.adf\nA.adf\nB.adf\n").exitCode, 0);
+  const Bytes newTable = Table();
+  ASSERT_EQ(RunInProcess({"restore", Image(), "2"}).exitCode, 1);  // one backup only
+  struct Case {
+    const char* what;
+    FaultPlan plan;
+    const Bytes* after;  // the table the call left; null: neither (a cut save)
+    int exportStatus;
+  };
+  const Case cases[] = {
+      {"the record run (call 1) writes nothing", {.failWrite = 1, .shortBy = 1 << 20}, &oldTable, 0},
+      {"the header values (call 2) write nothing", {.failWrite = 2, .shortBy = 1 << 20}, nullptr, 3},
+      {"the flush", {.failFlush = true}, &newTable, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutTable(oldTable);
+    std::unique_ptr<FaultyFileSystem> faulty;
+    CliHooks hooks;
+    hooks.writeFiles = [&](IFileSystem& files) -> IFileSystem& {
+      faulty = std::make_unique<FaultyFileSystem>(c.plan, files);
+      return *faulty;
+    };
+    const CliRun run = RunInProcess({"apply", Image(), "-"}, "C.adf\nA.adf\nB.adf\n", hooks);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.err.find("the table was partly written; recover with flopdex-cli recover " + Image() + " --finish"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    if (c.after) {
+      EXPECT_EQ(Table(), *c.after);
+    }
+    const CliRun exported = RunInProcess({"export", Image()});
+    EXPECT_EQ(exported.exitCode, c.exportStatus) << exported.err;
+    if (c.exportStatus == 3) {
+      ASSERT_EQ(RunInProcess({"recover", Image(), "--finish"}).exitCode, 0);
+      EXPECT_EQ(Table(), newTable);
+    }
   }
 }
 
