@@ -532,14 +532,28 @@ void SlotTable<Layout>::SetUsageCount(std::uint16_t count) {
 }
 
 template <typename Layout>
-bool SlotTable<Layout>::WriteToDrive() {
+std::unique_ptr<IFile> SlotTable<Layout>::OpenForSave(typename Layout::Header& stored,
+                                                     typename Layout::Format& now) const {
   std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
-  if (!file) return Fail(Layout::kOpenForWriteFailed);
+  if (!file) {
+    Fail(Layout::kOpenForWriteFailed);
+    return nullptr;
+  }
+  errno = 0;
+  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) {
+    Fail(failed);
+    return nullptr;
+  }
+  return file;
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::WriteToDrive() {
   // The file as it is now must be in the format the rows were made for.
   typename Layout::Header stored{};
   typename Layout::Format now{};
-  errno = 0;
-  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) return Fail(failed);
+  std::unique_ptr<IFile> file = OpenForSave(stored, now);
+  if (!file) return false;
   std::u16string refused;
   if (!Layout::CheckWritable(m_format, now, refused)) {
     m_env.messages.ShowOk(refused);
@@ -603,12 +617,10 @@ bool SlotTable<Layout>::WriteJournaled(IFile& file, std::vector<TableRegion> reg
 
 template <typename Layout>
 bool SlotTable<Layout>::RestoreBackup(const JournalEntry& backup) {
-  std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
-  if (!file) return Fail(Layout::kOpenForWriteFailed);
   typename Layout::Header stored{};
   typename Layout::Format now{};
-  errno = 0;
-  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) return Fail(failed);
+  std::unique_ptr<IFile> file = OpenForSave(stored, now);
+  if (!file) return false;
   m_format = now;
   const SlotFileIdentity identity = Identity();
   if (backup.identity.kind != identity.kind || backup.identity.version != identity.version ||

@@ -298,6 +298,9 @@ class SlotTable {
   // The file in the drive's root folder, opened as `mode` (null when the
   // drive has no such file or it cannot be opened; errno tells why).
   std::unique_ptr<IFile> OpenOnDrive(OpenMode mode) const;
+  // The file opened for a save with its header as it is now; null after the
+  // message.
+  std::unique_ptr<IFile> OpenForSave(typename Layout::Header& stored, typename Layout::Format& now) const;
   // Shows `text` with the reason errno holds; returns false.
   bool Fail(std::u16string_view text) const;
 

@@ -326,9 +326,7 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
   if (!WriteSlotList(targetMode, loaded.letter, SlotFileEnv{loaded.Drives(), messages, files, &loaded.journal}, rows,
                      loaded.table.usageCount, built.lastUsed, loaded.table.format, &partly)) {
     if (partly) {
-      const std::string& t = parsed.operands[0];
-      errors.Line(loaded.target.display + ": the table was partly written; recover with flopdex-cli recover " + t +
-                  " --finish (the new table) or flopdex-cli recover " + t + " --undo (the old one)");
+      errors.Line(PartlyWrittenLine(loaded, parsed.operands[0]));
       return kExitPartlyWritten;
     }
     errors.Line(loaded.target.display + ": " + WideToUtf8(kSaveFailed));

@@ -114,10 +114,8 @@ int RestoreCommand(const std::vector<std::string>& args, std::ostream& out, std:
     partly = file.PartlyWritten();
   }
   if (!restored) {
-    const std::string& t = parsed.operands[0];
     if (partly) {
-      errors.Line(loaded.target.display + ": the table was partly written; recover with flopdex-cli recover " + t +
-                  " --finish (the new table) or flopdex-cli recover " + t + " --undo (the old one)");
+      errors.Line(PartlyWrittenLine(loaded, parsed.operands[0]));
       return kExitPartlyWritten;
     }
     errors.Line("nothing was written to " + loaded.target.display);

@@ -91,6 +91,11 @@ std::string DamageWarning(const LoadedTarget& loaded, const std::string& target)
   return {};
 }
 
+std::string PartlyWrittenLine(const LoadedTarget& loaded, const std::string& target) {
+  return loaded.target.display + ": the table was partly written; recover with flopdex-cli recover " + target +
+         " --finish (the new table) or flopdex-cli recover " + target + " --undo (the old one)";
+}
+
 int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget& loaded, ErrorStream& errors) {
   std::string why;
   switch (ResolveTarget(text, mode, loaded.target, why)) {

@@ -69,6 +69,9 @@ bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, M
 // or empty; `how` names the recover command for a cut save.
 std::string DamageWarning(const LoadedTarget& loaded, const std::string& target);
 
+// The line of a table partly written, naming the recover commands for `target`.
+std::string PartlyWrittenLine(const LoadedTarget& loaded, const std::string& target);
+
 // Exit status of slots and export when the table printed is not sound.
 inline constexpr int kExitTableDamaged = 3;
 // Exit status of apply, restore and recover when a write failed after bytes
