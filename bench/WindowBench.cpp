@@ -115,6 +115,17 @@ double Timed(Step&& step) {
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// One whole load to the last row shown: the call, the events of a load that
+// runs beside the window until it ended, and the repaint. Out of line, so
+// that a profiler can collect just it (valgrind --tool=callgrind
+// --toggle-collect='*LoadAndPaint*').
+__attribute__((noinline)) double LoadAndPaint(flopdex::CFlopdexDlg& dialog) {
+  return Timed([&] {
+    dialog.Editor().LoadSelectedDrive();
+    while (dialog.Editor().AdfLoadRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,13 +169,26 @@ int main(int argc, char** argv) {
     flopdex::QtListCtrl& slotList = dialog.SlotList();
     flopdex::QtListCtrl& adfList = dialog.AdfList();
 
-    std::vector<double> loads;
+    // The load three ways, interleaved run by run: the ADF list read on the
+    // window's thread (as before), and on a thread of its own with its rows
+    // handed over at the end in one batch (what the program does) or in
+    // batches of 1,000 as they are listed.
+    enum Way { kWindowThread, kThreadAtEnd, kThreadBatches, kWays };
+    std::vector<double> loads[kWays];
+    bool rowsAlike = true;
+    int adfRows = -1;
     for (int i = 0; i < runs; ++i) {
-      diagnostics.Clear();
-      loads.push_back(Timed([&] { dialog.Editor().LoadSelectedDrive(); }));
+      for (int way = 0; way < kWays; ++way) {
+        if (way == kWindowThread) dialog.Editor().SetAdfListLoader({});
+        if (way == kThreadAtEnd) dialog.UseThreadedLoads(drives, 0);
+        if (way == kThreadBatches) dialog.UseThreadedLoads(drives, 1000);
+        diagnostics.Clear();
+        loads[way].push_back(LoadAndPaint(dialog));
+        if (adfRows >= 0 && adfList.GetItemCount() != adfRows) rowsAlike = false;
+        adfRows = adfList.GetItemCount();
+      }
     }
     const int slotRows = slotList.GetItemCount();
-    const int adfRows = adfList.GetItemCount();
 
     std::vector<double> scans;
     RunProgram({cli, "scan", image});  // page cache warm
@@ -207,7 +231,9 @@ int main(int argc, char** argv) {
     }
     const bool filterRight = adfList.ShownRowCount() == adfRows && shownAtEnd > 0 && shownAtEnd < adfRows;
 
-    const double load = Median(loads);
+    const double before = Median(loads[kWindowThread]);
+    const double load = Median(loads[kThreadAtEnd]);
+    const double batches = Median(loads[kThreadBatches]);
     const double scan = Median(scans);
     const double move = Median(moves);
     const double undo = Median(undos);
@@ -217,7 +243,9 @@ int main(int argc, char** argv) {
     const double sort = Median(sorts);
     const double slowestSort = *std::max_element(sorts.begin(), sorts.end());
     std::printf("| window figure | median ms | rows |\n|---|---:|---:|\n");
-    std::printf("| LoadSelectedDrive (slot list, then the ADF list) | %.1f | %d + %d |\n", load, slotRows, adfRows);
+    std::printf("| load, ADF list on the window's thread (before) | %.1f | %d + %d |\n", before, slotRows, adfRows);
+    std::printf("| load, ADF list on its own thread, rows at the end | %.1f | %d + %d |\n", load, slotRows, adfRows);
+    std::printf("| load, ADF list on its own thread, rows by 1,000 | %.1f | %d + %d |\n", batches, slotRows, adfRows);
     std::printf("| flopdex-cli scan of the same volume (a process) | %.1f | %d |\n", scan, adfRows);
     std::printf("| move of 500 rows within the slot list | %.1f | %d |\n", move, slotRows);
     std::printf("| undo of that move | %.1f | %d |\n", undo, slotRows);
@@ -225,8 +253,8 @@ int main(int argc, char** argv) {
     std::printf("| filter keystroke (slowest %.1f ms) | %.1f | %d |\n", slowestKeystroke, keystroke, adfRows);
     std::printf("| sort by a column header (slowest %.1f ms) | %.1f | %d |\n", slowestSort, sort, adfRows);
     std::printf("\n");
-    std::printf("CHECK window load <= 1.5 x scan: %s (load/scan = %.2f)\n", load <= 1.5 * scan ? "PASS" : "FAIL",
-                load / scan);
+    std::printf("CHECK window load <= 1.5 x scan: %s (load/scan = %.2f; before %.2f, rows by 1,000 %.2f)\n",
+                load <= 1.5 * scan ? "PASS" : "FAIL", load / scan, before / scan, batches / scan);
     std::printf("CHECK 500-row move < 100 ms: %s (%.1f ms)\n", move < 100 ? "PASS" : "FAIL", move);
     std::printf("CHECK undo of the 500-row move < 100 ms: %s (%.1f ms)\n", undo < 100 ? "PASS" : "FAIL", undo);
     std::printf("CHECK every filter keystroke < 30 ms: %s (slowest %.1f ms)\n", slowestKeystroke < 30 ? "PASS" : "FAIL",
@@ -236,7 +264,7 @@ int main(int argc, char** argv) {
       std::printf("CHECK filter rows: FAIL (%d of %d shown at the end)\n", adfList.ShownRowCount(), adfRows);
       status = 1;
     }
-    if (slotRows != kSlots || !rowsKept) {
+    if (slotRows != kSlots || !rowsKept || !rowsAlike) {
       std::printf("CHECK window rows: FAIL (%d slot rows, %zu message boxes)\n", slotList.GetItemCount(),
                   messages.All().size());
       status = 1;

@@ -389,6 +389,10 @@ Vor dem Fortfahren auf dem Flash-Laufwerk speichern?</translation>
         <translation>Der Stick ist mit %1 formatiert, das der Emulator nicht lesen kann: Er muss FAT32 oder FAT16 sein (formatieren Sie ihn unter Linux mit „mkfs.fat -F 32“ oder unter Windows im Formatieren-Dialog als FAT32).</translation>
     </message>
     <message>
+        <source>Reading the stick: %1 folders, %2 images found</source>
+        <translation>Der Stick wird gelesen: %1 Ordner, %2 Images gefunden</translation>
+    </message>
+    <message>
         <source>The stick holds no FAT volume (its first sector is no FAT boot sector), so its images cannot be listed.</source>
         <translation>Der Stick enthält kein FAT-Volume (sein erster Sektor ist kein FAT-Bootsektor), daher können seine Images nicht aufgelistet werden.</translation>
     </message>

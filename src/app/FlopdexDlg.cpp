@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include "app/WindowLayout.h"
+#include "app/core/AdfFill.h"
 #include "resources/Templates.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
@@ -154,6 +155,8 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
     UpdateActions();
   });
   CreateActions();
+  m_loadProgress.setInterval(kLoadProgressMs);
+  connect(&m_loadProgress, &QTimer::timeout, this, [this] { m_editor->ShowAdfLoadProgress(); });
   m_autoScroll.setInterval(kAutoScrollMs);
   connect(&m_autoScroll, &QTimer::timeout, this, [this] { AutoScrollStep(); });
   // The wheel reaches only the focused control: over another combo box it
@@ -174,6 +177,50 @@ CFlopdexDlg::CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IM
 }
 
 CFlopdexDlg::~CFlopdexDlg() = default;
+
+void CFlopdexDlg::UseThreadedLoads(const DriveTable& drives, std::size_t rowsPerBatch) {
+  // The progress line follows the load every kLoadProgressMs while it runs; a
+  // load quicker than that never repaints for it.
+  m_editor->SetAdfLoadRunningHandler([this](bool running) {
+    if (running) {
+      m_loadProgress.start();
+    } else {
+      m_loadProgress.stop();
+    }
+  });
+  // Queued to this window: an event posted after the window went is dropped
+  // with it (the editor's loads have stopped and ended by then).
+  m_editor->SetAdfListLoader(MakeThreadedAdfLoader(
+      drives,
+      [this](std::function<void()> task) {
+        QMetaObject::invokeMethod(this, [this, task = std::move(task)] { RunLoadEvent(task); }, Qt::QueuedConnection);
+      },
+      rowsPerBatch));
+}
+
+void CFlopdexDlg::RunLoadEvent(std::function<void()> task) {
+  // Inside an action's nested event loop (a message box, a wait for the
+  // system) the load's events wait until the action returned, in order, as a
+  // change of the drives does.
+  if (m_busyDepth > 0 || !m_heldLoadEvents.empty()) {
+    m_heldLoadEvents.push_back(std::move(task));
+    return;
+  }
+  task();
+}
+
+void CFlopdexDlg::RunHeldLoadEvents() {
+  while (m_busyDepth == 0 && !m_heldLoadEvents.empty()) {
+    std::function<void()> task = std::move(m_heldLoadEvents.front());
+    m_heldLoadEvents.erase(m_heldLoadEvents.begin());
+    task();
+  }
+}
+
+void CFlopdexDlg::done(int result) {
+  m_editor->StopAdfLoad();
+  QDialog::done(result);
+}
 
 void CFlopdexDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -279,6 +326,7 @@ void CFlopdexDlg::OnDrivesChanged() {
 void CFlopdexDlg::EnterBusy() { ++m_busyDepth; }
 
 void CFlopdexDlg::LeaveBusy() {
+  if (m_busyDepth == 1 && !m_heldLoadEvents.empty()) QTimer::singleShot(0, this, [this] { RunHeldLoadEvents(); });
   if (--m_busyDepth > 0 || !m_drivesPending) return;
   // The action that ran the nested loop may go on: the change is taken from
   // the event loop, after the action returned.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -45,6 +46,10 @@ class CFlopdexDlg final : public QDialog {
   CFlopdexDlg(DialogServices& services, AdfListFiller fillAdfList, IMessageBox* messages = nullptr,
               QWidget* parent = nullptr);
   ~CFlopdexDlg() override;
+  // From now on the ADF list of a load is read on a thread of its own
+  // (MakeThreadedAdfLoader over `drives`, which must outlive the window): the
+  // window stays responsive and shows the load's progress in the list.
+  void UseThreadedLoads(const DriveTable& drives, std::size_t rowsPerBatch = 0);
 
   SlotListEditor& Editor() { return *m_editor; }
   QtListCtrl& SlotList() const { return *m_listSlots; }
@@ -82,6 +87,8 @@ class CFlopdexDlg final : public QDialog {
   // are asked about first, and Cancel keeps the window open. Ignored while a
   // call to the device manager waits for its reply.
   void reject() override;
+  // The window ends: a running load stops first.
+  void done(int result) override;
 
   // Live drives. The drive watcher calls OnDrivesChanged after a mount or an
   // unmount; the entries follow at once when the window is idle, else as soon
@@ -129,6 +136,9 @@ class CFlopdexDlg final : public QDialog {
   class BusyMessages;
   void EnterBusy();
   void LeaveBusy();
+  // An event of a load beside the window, now or once no action is running.
+  void RunLoadEvent(std::function<void()> task);
+  void RunHeldLoadEvents();
   void UpdateEmptyHint();
   // A hidden label inside the list's viewport, kept to its size.
   QLabel* MakeListHint(QtListCtrl& list);
@@ -152,6 +162,9 @@ class CFlopdexDlg final : public QDialog {
   int m_deviceWaits = 0;
   std::vector<std::pair<QPointer<QWidget>, bool>> m_waitDisabled;  // controls disabled by a device wait
   bool m_drivesPending = false;
+  std::vector<std::function<void()>> m_heldLoadEvents;  // in the order they came
+  static constexpr int kLoadProgressMs = 100;
+  QTimer m_loadProgress;  // while a load runs beside the window
 
   std::unique_ptr<QLabel> m_pDragImage;
   std::optional<OverrideCursorGuard> m_dragCursor;

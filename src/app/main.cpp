@@ -108,6 +108,7 @@ int main(int argc, char* argv[]) {
   services.journal = &flopdex::SaveJournal::User();
   flopdex::CFlopdexDlg dialog(services, flopdex::MakeAdfListFiller(drives));
   window = &dialog;
+  dialog.UseThreadedLoads(drives);
   platform->Attach([&dialog](bool waiting) { dialog.SetDeviceWait(waiting); },
                    [&dialog] { dialog.OnDrivesChanged(); });
   dialog.exec();

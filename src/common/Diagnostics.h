@@ -37,7 +37,9 @@ class CaptureSink final : public DiagnosticSink {
   std::string m_text;
 };
 
-// The sink in use. Never null: standard output unless another one is installed.
+// The sink in use on this thread. Never null: the thread's own sink when one
+// is installed (ScopedThreadDiagnosticSink), else the process's: standard
+// output unless another one is installed.
 DiagnosticSink& Diagnostics();
 
 // Installs a sink for the lifetime of this object and puts the previous one back
@@ -48,6 +50,21 @@ class ScopedDiagnosticSink {
   ~ScopedDiagnosticSink();
   ScopedDiagnosticSink(const ScopedDiagnosticSink&) = delete;
   ScopedDiagnosticSink& operator=(const ScopedDiagnosticSink&) = delete;
+
+ private:
+  DiagnosticSink* m_previous;
+};
+
+// Installs a sink for the calling thread only, for the lifetime of this object.
+// A thread that loads a volume off the window's thread keeps its diagnostics
+// here and hands them to the window's thread, which alone writes to the
+// process's sink: no sink is ever written by two threads.
+class ScopedThreadDiagnosticSink {
+ public:
+  explicit ScopedThreadDiagnosticSink(DiagnosticSink& sink);
+  ~ScopedThreadDiagnosticSink();
+  ScopedThreadDiagnosticSink(const ScopedThreadDiagnosticSink&) = delete;
+  ScopedThreadDiagnosticSink& operator=(const ScopedThreadDiagnosticSink&) = delete;
 
  private:
   DiagnosticSink* m_previous;

@@ -8,7 +8,7 @@
 
 namespace flopdex {
 
-std::int32_t g_adfCounter = 0;
+thread_local std::int32_t g_adfCounter = 0;
 
 bool HasAdfExtension(std::u16string_view name) {
   static constexpr char16_t kExtension[] = u".adf";
@@ -20,24 +20,53 @@ bool HasAdfExtension(std::u16string_view name) {
   return true;
 }
 
-void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const {
+template <typename Row, typename FolderDone>
+void CFolderEntry::VisitAdfFiles(std::u16string parentPath, Row& row, FolderDone& folderDone) const {
   std::u16string path = std::move(parentPath);
   path += GetName();
   path += u'\\';
-  for (const auto& folder : m_subFolders) folder->CollectAdfFiles(list, path);
+  for (const auto& folder : m_subFolders) folder->VisitAdfFiles(path, row, folderDone);
   for (const auto& file : m_files) {
     // The extension first: only the names of .adf files are built.
     std::array<char16_t, 4> tail;
     if (!HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) continue;
-    std::u16string name = file->GetName();
     ++g_adfCounter;
-    const int row = g_adfCounter - 1;
-    list.InsertItem(row, FormatIndex3(g_adfCounter));
-    list.SetItemText(row, 1, name);
-    list.SetItemText(row, 2, path);
-    list.SetItemData(row, file->GetFirstCluster());
-    list.SetItemText(row, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file->Record())));
+    row(*file, path);
   }
+  folderDone();
+}
+
+void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const {
+  auto row = [&list](const CFileEntry& file, const std::u16string& path) {
+    const int item = g_adfCounter - 1;
+    list.InsertItem(item, FormatIndex3(g_adfCounter));
+    list.SetItemText(item, 1, file.GetName());
+    list.SetItemText(item, 2, path);
+    list.SetItemData(item, file.GetFirstCluster());
+    list.SetItemText(item, kAdfShortNameCell, AnsiToWide(RecordNameBytes(file.Record())));
+  };
+  auto nothing = [] {};
+  VisitAdfFiles(std::move(parentPath), row, nothing);
+}
+
+void CFolderEntry::CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take,
+                                  std::u16string parentPath) const {
+  std::vector<ListRow> rows;
+  auto row = [&rows](const CFileEntry& file, const std::u16string& path) {
+    ListRow& added = rows.emplace_back();
+    added.cells.reserve(kAdfShortNameCell + 1);
+    added.cells.push_back(FormatIndex3(g_adfCounter));
+    added.cells.push_back(file.GetName());
+    added.cells.push_back(path);
+    added.cells.push_back(AnsiToWide(RecordNameBytes(file.Record())));
+    added.data = file.GetFirstCluster();
+  };
+  auto folderDone = [&rows, &take] {
+    if (rows.empty()) return;
+    take(std::move(rows));
+    rows = {};
+  };
+  VisitAdfFiles(std::move(parentPath), row, folderDone);
 }
 
 }  // namespace flopdex

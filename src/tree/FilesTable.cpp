@@ -40,7 +40,7 @@ CFilesTable::~CFilesTable() {
   m_root.reset();
 }
 
-bool CFilesTable::LoadDrive() {
+bool CFilesTable::LoadDrive(const LoadObserver& observer) {
   m_root.reset();
   m_rawOpenError = 0;
   if (CDriveDevice::GetInstance() == nullptr) {
@@ -49,7 +49,7 @@ bool CFilesTable::LoadDrive() {
     return false;
   }
   m_root = std::make_unique<CRootFolder>();
-  m_root->LoadContents();
+  m_root->LoadContents(observer);
   return true;
 }
 

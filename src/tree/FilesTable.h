@@ -38,9 +38,10 @@ class CFilesTable {
   CFilesTable(const CFilesTable&) = delete;
   CFilesTable& operator=(const CFilesTable&) = delete;
 
-  // Loads the whole tree. False only when the device is not ready ("The device
-  // is not ready.." has then been printed).
-  bool LoadDrive();
+  // Loads the whole tree (or as much as `observer` lets it: see LoadObserver).
+  // False only when the device is not ready ("The device is not ready.." has
+  // then been printed).
+  bool LoadDrive(const LoadObserver& observer = {});
   // LoadDrive, then the rows of every .adf file. Nothing is added when the
   // drive does not load.
   void FillAdfList(CListCtrl& list);

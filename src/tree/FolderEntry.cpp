@@ -1,6 +1,7 @@
 #include "tree/FolderEntry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/Diagnostics.h"
@@ -90,9 +91,23 @@ void CFolderEntry::AddFolderEntry(RecordView record, std::vector<DirRecord> piec
   AddEntry(IsDeletedRecord(record) ? Kind::DeletedFolder : Kind::Folder, record, kept);
 }
 
-void CFolderEntry::LoadContents() {
+void CFolderEntry::LoadContents() { LoadContents(LoadObserver()); }
+
+void CFolderEntry::LoadContents(const LoadObserver& observer) {
   LoadState state;
+  if (observer) state.observer = &observer;
   Load(state, 0);
+}
+
+bool CFolderEntry::Report(LoadState& state) const {
+  if (state.observer == nullptr) return true;
+  ++state.progress.folders;
+  for (const auto& file : m_files) {
+    std::array<char16_t, 4> tail;
+    if (HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) ++state.progress.images;
+  }
+  if (!(*state.observer)(state.progress)) state.stopped = true;
+  return !state.stopped;
 }
 
 void CFolderEntry::Load(LoadState& state, unsigned depth) {
@@ -109,7 +124,7 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   }
   SetLowClusterHalfOnly(device->Type() != FatType::Fat32);
   if (IsRootRegion()) {
-    if (LoadRootRegion(state, *device)) LoadSubFolders(state, *device, depth);
+    if (LoadRootRegion(state, *device) && Report(state)) LoadSubFolders(state, *device, depth);
     return;
   }
   const std::uint32_t start = GetStartCluster();
@@ -156,7 +171,7 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
     return;
   }
   ParseRecords(data->data(), data->size(), state.records);
-  LoadSubFolders(state, *device, depth);
+  if (Report(state)) LoadSubFolders(state, *device, depth);
 }
 
 bool CFolderEntry::LoadRootRegion(LoadState& state, CDriveDevice& device) {
@@ -178,6 +193,7 @@ void CFolderEntry::LoadSubFolders(LoadState& state, CDriveDevice& device, unsign
     if (!folder->IsDeleted()) device.ExpectFolder(folder->GetStartCluster());
   }
   for (const auto& folder : m_subFolders) {
+    if (state.stopped) return;
     if (folder->IsDeleted()) continue;
     DiagPrintf("Loading all folder's \"%s\" Sub items..\n", Name(*folder).c_str());
     folder->Load(state, depth + 1);

@@ -11,6 +11,7 @@
 // goes with the arena, after the last folder that uses it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -43,8 +44,18 @@ bool HasAdfExtension(std::u16string_view name);
 // directory record stores it: 11 bytes as 8-bit text, "GAME    ADF".
 inline constexpr int kAdfShortNameCell = 3;
 
-// Rows added to the ADF list during the current fill.
-extern std::int32_t g_adfCounter;
+// Rows added to the ADF list during the current fill (of this thread: a load
+// may run on a thread of its own).
+extern thread_local std::int32_t g_adfCounter;
+
+// How far a load of a tree has come: folders read and .adf files found in them.
+struct LoadProgress {
+  std::size_t folders = 0;
+  std::size_t images = 0;
+};
+// Told after each folder is read; false stops the load there (what was read
+// stays in the tree).
+using LoadObserver = std::function<bool(const LoadProgress&)>;
 
 class CFolderEntry : public CEntry {
  public:
@@ -68,6 +79,8 @@ class CFolderEntry : public CEntry {
   // Reads this folder and, depth first, every live subfolder below it.
   // Failures are printed as diagnostics and leave the folder with what it holds.
   virtual void LoadContents();
+  // The same, telling `observer` after each folder (which may stop the load).
+  void LoadContents(const LoadObserver& observer);
 
   // Copy the record and the pieces into the folder's arena.
   void AddFileEntry(RecordView record, std::vector<DirRecord> pieces);
@@ -76,6 +89,9 @@ class CFolderEntry : public CEntry {
   // Appends one ADF-list row per .adf file of this subtree: subfolders first
   // (each whole subtree in on-disk order), then this folder's own files.
   void CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const;
+  // The same rows, a folder's files at a time: `take` gets the rows of each
+  // folder that holds .adf files, in the order above.
+  void CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take, std::u16string parentPath) const;
 
   const EntryList<CFolderEntry>& SubFolders() const { return m_subFolders; }
   const EntryList<CFileEntry>& Files() const { return m_files; }
@@ -100,7 +116,16 @@ class CFolderEntry : public CEntry {
     std::vector<bool> folderClusters;  // indexed by cluster number
     PageBlock data;
     std::vector<ParsedRecord> records;
+    const LoadObserver* observer = nullptr;
+    LoadProgress progress;
+    bool stopped = false;  // the observer said stop
   };
+  // Calls row(file, folder path) for each .adf file of this subtree in the
+  // list's order (AdfScan.cpp), and folderDone() after each folder's files.
+  template <typename Row, typename FolderDone>
+  void VisitAdfFiles(std::u16string parentPath, Row& row, FolderDone& folderDone) const;
+  // Counts the folder just read, tells the observer; false when it stops the load.
+  bool Report(LoadState& state) const;
   // Marks the clusters of the first `size` bytes of the chain from `start` as
   // folder data; false (nothing marked) when one of them already is.
   static bool TakeFolderClusters(LoadState& state, const CDriveDevice& device, std::uint32_t start,

@@ -6,6 +6,14 @@ CListCtrl::Position CListCtrl::GetFirstSelectedItemPosition() const {
   return GetNextItem(-1, kNextSelected) + 1;
 }
 
+void CListCtrl::AppendRows(std::vector<ListRow> rows) {
+  for (const ListRow& row : rows) {
+    const int item = InsertItem(GetItemCount(), row.cells.empty() ? std::u16string() : row.cells[0]);
+    for (std::size_t c = 1; c < row.cells.size(); ++c) SetItemText(item, static_cast<int>(c), row.cells[c]);
+    SetItemData(item, row.data);
+  }
+}
+
 int CListCtrl::GetNextSelectedItem(Position& position) const {
   const int item = position - 1;
   position = GetNextItem(item, kNextSelected) + 1;

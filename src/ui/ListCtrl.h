@@ -15,6 +15,13 @@ struct ListPoint {
   int y = 0;
 };
 
+// One row to append: its cells from column 0 on (cells past the last column
+// are kept, not shown) and its item data.
+struct ListRow {
+  std::vector<std::u16string> cells;
+  std::uint32_t data = 0;
+};
+
 class CListCtrl {
  public:
   // Item states, with the values of the Windows list view.
@@ -51,6 +58,10 @@ class CListCtrl {
   virtual std::uint32_t GetItemData(int item) const = 0;
   virtual bool DeleteItem(int item) = 0;
   virtual bool DeleteAllItems() = 0;
+  // Appends the rows after the last one, in order: what InsertItem,
+  // SetItemText and SetItemData row by row would make, in one change where
+  // the list can do that.
+  virtual void AppendRows(std::vector<ListRow> rows);
 
   // States. item -1 means every row.
   virtual bool SetItemState(int item, unsigned state, unsigned mask) = 0;

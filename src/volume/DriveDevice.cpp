@@ -25,8 +25,10 @@ struct DeviceState {
   VolumeRefusal lastRefusal;
 };
 
+// One device per thread: a load off the window's thread opens and reads its
+// own, and the window's thread never sees it.
 DeviceState& State() {
-  static DeviceState state;
+  thread_local DeviceState state;
   return state;
 }
 
@@ -43,7 +45,7 @@ VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path 
   return source;
 }
 
-// --- process-wide device ---------------------------------------------------
+// --- the thread's device ---------------------------------------------------
 
 void CDriveDevice::SetDriveLetter(std::u16string letter, VolumeSource source) {
   DeviceState& state = State();
@@ -82,6 +84,7 @@ void CDriveDevice::ReleaseInstance() {
 const std::string& CDriveDevice::LastOpenFailure() { return State().lastOpenFailure; }
 
 std::u16string CDriveDevice::LastRefusal() { return State().lastRefusal.Text(); }
+VolumeRefusal CDriveDevice::LastVolumeRefusal() { return State().lastRefusal; }
 
 std::u16string VolumeRefusal::Text() const {
   if (pattern.empty()) return {};

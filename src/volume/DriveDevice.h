@@ -1,9 +1,11 @@
 #pragma once
 // Raw, read-only access to the FAT12, FAT16 or FAT32 volume of a drive letter.
 //
-// There is one device per process. SetDriveLetter names the drive; the first
-// GetInstance opens its volume (flush, boot sector, first FAT) and later calls
-// return the same device until ReleaseInstance closes it. Everything above the
+// There is one device per thread (a load may run on a thread of its own; each
+// device, and the tree read through it, is used by that thread alone).
+// SetDriveLetter names the drive; the first GetInstance of the thread opens
+// its volume (flush, boot sector, first FAT) and later calls return the same
+// device until ReleaseInstance closes it. Everything above the
 // byte source is plain arithmetic over the boot sector and the FAT, so the
 // device works the same over a block device and a volume image file. Nothing is
 // ever written to the volume.
@@ -103,6 +105,9 @@ class CDriveDevice {
   // language; empty after a successful opening and after one that failed
   // for another reason (the device could not be opened or read).
   static std::u16string LastRefusal();
+  // The same refusal untranslated (a thread other than the window's hands it
+  // to the window's thread, which puts it in the user's language).
+  static VolumeRefusal LastVolumeRefusal();
 
   // Open: opens the source, DismountAndLock, ReadVolumeInfo. Throws
   // VolumeOpenError after printing why.

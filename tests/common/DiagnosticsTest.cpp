@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/Diagnostics.h"
 
 namespace flopdex {
@@ -24,6 +26,22 @@ TEST(Diagnostics, LongTextsAreNotCut) {
   const std::string long_text(5000, 'x');
   DiagPrintf("%s", long_text.c_str());
   EXPECT_EQ(sink.Text(), long_text);
+}
+
+// A thread with a sink of its own writes there alone; the process's sink and
+// the other threads' diagnostics stay apart from it.
+TEST(Diagnostics, AThreadsOwnSinkTakesItsDiagnosticsOnly) {
+  CaptureSink process;
+  ScopedDiagnosticSink guard(process);
+  CaptureSink own;
+  std::thread([&] {
+    ScopedThreadDiagnosticSink mine(own);
+    DiagPrintf("Reading FATs Data...");
+  }).join();
+  std::thread([] { DiagPrintf("no sink of its own"); }).join();
+  DiagPrintf("window");
+  EXPECT_EQ(own.Text(), "Reading FATs Data...");
+  EXPECT_EQ(process.Text(), "no sink of its ownwindow");
 }
 
 }  // namespace

@@ -531,6 +531,40 @@ TEST_F(TreeTest, EveryFillNumbersFromOne) {
   EXPECT_EQ(rows[1].index, "002");
 }
 
+// The observer hears of each folder read, with the images found so far, and
+// stops the load where it says so: what was read stays, nothing more is read.
+TEST_F(TreeTest, AnObserverCountsTheFoldersAndStopsTheLoad) {
+  FatImage img(m_dir / "observed.img");
+  img.MakeDirs({"A", "A/B", "C"});
+  img.AddFiles("", {{"root.adf", ""}, {"notes.txt", ""}});
+  img.AddFiles("A", {{"a1.adf", ""}, {"a2.ADF", ""}});
+  img.AddFiles("A/B", {{"b.adf", ""}});
+  img.AddFiles("C", {{"c.adf", ""}});
+  struct Case {
+    std::size_t stopAfter;  // folders; 0: never
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {0, {{1, 1}, {2, 3}, {3, 4}, {4, 5}}, {"b.adf", "a1.adf", "a2.ADF", "c.adf", "root.adf"}},
+      {2, {{1, 1}, {2, 3}}, {"a1.adf", "a2.ADF", "root.adf"}},
+      {1, {{1, 1}}, {"root.adf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAfter);
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    CFilesTable table(u"E", VolumeSourceForPath(img.Path().string()));
+    ASSERT_TRUE(table.LoadDrive([&](const LoadProgress& progress) {
+      told.emplace_back(progress.folders, progress.images);
+      return c.stopAfter == 0 || progress.folders < c.stopAfter;
+    }));
+    EXPECT_EQ(told, c.told);
+    MemoryListCtrl list;
+    table.ListAdfFiles(list);
+    EXPECT_EQ(Names(list), c.names);
+  }
+}
+
 TEST_F(TreeTest, NoDeviceNoRows) {
   DriveTable drives;  // the letter is unknown
   MemoryListCtrl list;

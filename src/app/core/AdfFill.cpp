@@ -1,5 +1,11 @@
 #include "app/core/AdfFill.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "common/Diagnostics.h"
 #include "tree/FilesTable.h"
 
 namespace flopdex {
@@ -11,6 +17,112 @@ AdfListFiller MakeAdfListFiller(const DriveTable& drives) {
     CFilesTable table(driveLetter, drives);
     table.FillAdfList(adfList);
     return AdfFillOutcome{table.RawOpenError(), CDriveDevice::LastRefusal()};
+  };
+}
+
+namespace {
+
+// What the window's thread and a load's thread share.
+struct LoadShared {
+  std::atomic<bool> stopRequested{false};  // the thread stops at the next folder
+  std::atomic<std::size_t> folders{0};      // how far it has come
+  std::atomic<std::size_t> images{0};
+  std::atomic<bool> ended{false};  // the thread has nothing more to do
+  bool stopped = false;                      // window's thread only: no event runs
+  AdfLoadEvents events;                      // called on the window's thread only
+};
+
+class ThreadedAdfLoad final : public AdfLoad {
+ public:
+  explicit ThreadedAdfLoad(std::shared_ptr<LoadShared> shared) : m_shared(std::move(shared)) {}
+  ~ThreadedAdfLoad() override {
+    Stop();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  ThreadedAdfLoad(const ThreadedAdfLoad&) = delete;
+  ThreadedAdfLoad& operator=(const ThreadedAdfLoad&) = delete;
+
+  void Start(std::thread thread) { m_thread = std::move(thread); }
+  void Stop() override {
+    m_shared->stopped = true;
+    m_shared->stopRequested = true;
+  }
+  bool Ended() const override { return m_shared->ended; }
+  AdfLoadProgress Progress() const override { return {m_shared->folders, m_shared->images}; }
+
+ private:
+  std::shared_ptr<LoadShared> m_shared;
+  std::thread m_thread;
+};
+
+// The load's thread: the tree through its own device, then the rows.
+void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post, std::u16string letter,
+             VolumeSource volume, std::size_t rowsPerBatch) {
+  CaptureSink diagnostics;
+  AdfFillOutcome outcome;
+  VolumeRefusal refusal;
+  std::vector<ListRow> batch;
+  {
+    ScopedThreadDiagnosticSink own(diagnostics);
+    CFilesTable table(std::move(letter), std::move(volume));
+    // The window reads how far the load has come when it shows it.
+    const LoadObserver observe = [&](const LoadProgress& progress) {
+      shared->folders = progress.folders;
+      shared->images = progress.images;
+      return !shared->stopRequested;
+    };
+    if (table.LoadDrive(observe) && !shared->stopRequested && table.Root() != nullptr) {
+      auto hand = [&] {
+        post([shared, rows = std::move(batch)]() mutable {
+          if (!shared->stopped) shared->events.rows(std::move(rows));
+        });
+        batch = {};
+      };
+      g_adfCounter = 0;
+      table.Root()->CollectAdfRows(
+          [&](std::vector<ListRow>&& rows) {
+            if (batch.empty()) {
+              batch = std::move(rows);
+            } else {
+              batch.insert(batch.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+            }
+            if (rowsPerBatch != 0 && batch.size() >= rowsPerBatch && !shared->stopRequested) hand();
+          },
+          std::u16string());
+      // The last batch comes with the end (one turn of the window's events).
+    }
+    outcome.rawOpenError = table.RawOpenError();
+    refusal = CDriveDevice::LastVolumeRefusal();
+  }  // the volume is released, then the tree dropped, on this thread
+  post([shared, outcome, refusal, rows = std::move(batch), text = diagnostics.Text()]() mutable {
+    if (shared->stopped) return;
+    if (!rows.empty()) shared->events.rows(std::move(rows));
+    if (!text.empty()) Diagnostics().Write(text);
+    outcome.refusal = refusal.Text();  // in the user's language, on the window's thread
+    shared->events.done(std::move(outcome));
+  });
+  shared->ended = true;
+}
+
+}  // namespace
+
+AdfListLoader MakeThreadedAdfLoader(const DriveTable& drives, PostToWindow post, std::size_t rowsPerBatch) {
+  return [&drives, post = std::move(post), rowsPerBatch](const std::u16string& driveLetter,
+                                                         AdfLoadEvents events) -> std::unique_ptr<AdfLoad> {
+    auto shared = std::make_shared<LoadShared>();
+    shared->events = std::move(events);
+    // Opened here, on the window's thread; the load's thread owns it from now on.
+    const char16_t letter = driveLetter.empty() ? u'\0' : driveLetter[0];
+    int error = 0;
+    auto opened = std::make_shared<std::unique_ptr<IByteSource>>(drives.OpenRaw(letter, error));
+    VolumeSource volume = VolumeSourceFor(letter, drives);
+    volume.open = [opened, error](int& openError) {
+      openError = error;
+      return std::move(*opened);
+    };
+    auto load = std::make_unique<ThreadedAdfLoad>(shared);
+    load->Start(std::thread(RunLoad, shared, post, driveLetter, std::move(volume), rowsPerBatch));
+    return load;
   };
 }
 

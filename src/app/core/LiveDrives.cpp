@@ -3,6 +3,7 @@
 
 #include "app/core/DriveEntries.h"
 #include "app/core/SlotListEditor.h"
+#include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "volume/ByteSource.h"
@@ -62,6 +63,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 }
 
 void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
+  StopAdfLoad();
   if (!keepRows) m_controls.slotList.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
@@ -79,10 +81,56 @@ void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
 }
 
 void SlotListEditor::FillAdfList(const std::u16string& letter) {
+  StopAdfLoad();
   m_bAdfRefused = false;
   m_adfRefusal.clear();
+  if (m_loadAdfList) {
+    std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
+    AdfLoadEvents events;
+    events.rows = [this](std::vector<ListRow>&& rows) { m_controls.adfList.AppendRows(std::move(rows)); };
+    events.done = [this](AdfFillOutcome outcome) {
+      if (m_adfLoad) m_endingLoads.push_back(std::move(m_adfLoad));
+      AdfListFilled(outcome);
+      if (m_onAdfLoadRunning) m_onAdfLoadRunning(false);
+    };
+    m_adfProgress = FormatText(Tr(kAdfLoadProgress), {u"0", u"0"});
+    std::unique_ptr<AdfLoad> load = m_loadAdfList(letter, std::move(events));
+    // A load that ended before it was handed over (nothing to read) is over already.
+    if (m_adfProgress.empty()) {
+      m_endingLoads.push_back(std::move(load));
+    } else {
+      m_adfLoad = std::move(load);
+      if (m_onAdfLoadRunning) m_onAdfLoadRunning(true);
+    }
+    EntriesChanged();
+    return;
+  }
   if (!m_fillAdfList) return;
-  const AdfFillOutcome outcome = m_fillAdfList(letter, m_controls.adfList);
+  AdfListFilled(m_fillAdfList(letter, m_controls.adfList));
+}
+
+void SlotListEditor::StopAdfLoad() {
+  if (!m_adfLoad) return;
+  m_adfLoad->Stop();
+  m_endingLoads.push_back(std::move(m_adfLoad));
+  m_adfProgress.clear();
+  m_controls.adfList.DeleteAllItems();
+  if (m_onAdfLoadRunning) m_onAdfLoadRunning(false);
+  EntriesChanged();
+}
+
+void SlotListEditor::ShowAdfLoadProgress() {
+  if (!m_adfLoad) return;
+  const AdfLoadProgress progress = m_adfLoad->Progress();
+  std::u16string text = FormatText(Tr(kAdfLoadProgress), {FormatInt32(static_cast<std::int32_t>(progress.folders)),
+                                                          FormatInt32(static_cast<std::int32_t>(progress.images))});
+  if (text == m_adfProgress) return;
+  m_adfProgress = std::move(text);
+  EntriesChanged();
+}
+
+void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
+  m_adfProgress.clear();
   m_adfRefusal = outcome.refusal;
   UpdateAdfMarks();
   EntriesChanged();

@@ -159,6 +159,7 @@ std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
 
 void SlotListEditor::LoadSelectedDrive() {
   ScopedWaitCursor wait(m_waitCursor);
+  StopAdfLoad();
   CListCtrl& slots = m_controls.slotList;
   slots.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
@@ -885,6 +886,12 @@ std::u16string SlotListEditor::BuildClipboardText() const {
 
 void SlotListEditor::OnSafeRemoval() {
   if (!MayDropEdits()) return;
+  // Nothing reads the stick while it is ejected: a running load stops, and the
+  // window waits until every stopped load let go of its volume (at most the
+  // read each is in). A removal that did not happen loads the list again.
+  const bool wasLoading = AdfLoadRunning();
+  StopAdfLoad();
+  m_endingLoads.clear();
   const std::u16string text = SelectedDriveText();
   // A character outside ASCII is no drive letter; the eject refuses '\0'.
   const char letter = (!text.empty() && text[0] < 0x80) ? static_cast<char>(text[0]) : '\0';
@@ -905,6 +912,7 @@ void SlotListEditor::OnSafeRemoval() {
       m_messages.ShowOk(Tr(kRemoveFailed));
       break;
   }
+  if (wasLoading && result != RemovalResult::Removed) FillAdfList(text.substr(0, 1));
 }
 
 }  // namespace flopdex

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +128,40 @@ struct AdfFillOutcome {
 // Fills the ADF list with every .adf file of the drive with this letter.
 using AdfListFiller = std::function<AdfFillOutcome(const std::u16string& driveLetter, CListCtrl& adfList)>;
 
+// What a load of the ADF list that runs beside the window tells the window,
+// always on the window's thread and in order: the rows in batches (in list
+// order), then done once.
+struct AdfLoadEvents {
+  std::function<void(std::vector<ListRow>&&)> rows;
+  std::function<void(AdfFillOutcome)> done;
+};
+
+// How far a load has come: folders read, images found in them.
+struct AdfLoadProgress {
+  std::size_t folders = 0;
+  std::size_t images = 0;
+};
+
+// A running load of the ADF list (made by an AdfListLoader).
+class AdfLoad {
+ public:
+  // Stops the load and waits until it has stopped.
+  virtual ~AdfLoad() = default;
+  // No event comes after this call; the load stops as soon as it can. Does
+  // not wait for it.
+  virtual void Stop() = 0;
+  // Whether the load has come to its end (its destruction waits for nothing).
+  virtual bool Ended() const = 0;
+  // How far it has come now (read from any thread's writes, without waiting).
+  virtual AdfLoadProgress Progress() const = 0;
+};
+
+// Starts a load of the ADF list of the drive with this letter.
+using AdfListLoader = std::function<std::unique_ptr<AdfLoad>(const std::u16string& driveLetter, AdfLoadEvents events)>;
+
+inline constexpr char16_t kAdfLoadProgress[] =
+    FLOPDEX_TR("Flopdex", "Reading the stick: %1 folders, %2 images found");
+
 // The controls of the main window that the logic touches.
 struct DialogControls {
   CListCtrl& slotList;    // 1000, the slot list (left)
@@ -167,6 +202,21 @@ class SlotListEditor {
   // Start-up: the slot list gets the SELECTOR.ADF columns, the ADF list its
   // three columns, both select whole rows.
   void InitLists();
+
+  // From now on the ADF list is filled by loads that run beside the window
+  // (instead of the filler, which fills it before the call returns).
+  void SetAdfListLoader(AdfListLoader loader) { m_loadAdfList = std::move(loader); }
+  // Whether a load of the ADF list is running.
+  bool AdfLoadRunning() const { return m_adfLoad != nullptr; }
+  // Stops a running load of the ADF list: its rows leave the list, and the
+  // list is as the load found it (empty). Waits for nothing.
+  void StopAdfLoad();
+  // Called with true when a load of the ADF list starts, with false when it
+  // ended or was stopped: while it runs the window calls ShowAdfLoadProgress
+  // now and then (a window that asks costs no repaint on a quick load).
+  void SetAdfLoadRunningHandler(std::function<void(bool)> handler) { m_onAdfLoadRunning = std::move(handler); }
+  // The running load's progress into the line inside the empty ADF list.
+  void ShowAdfLoadProgress();
 
   // The first tick of the start-up timer: discovery, scan, load of entry 0.
   void OnScanTimer();
@@ -277,9 +327,9 @@ class SlotListEditor {
   // The text the empty slot list shows: the hint to plug in a stick while the
   // box has no entry, else nothing.
   std::u16string EmptyListHint() const;
-  // The text the empty ADF list shows: why the loaded drive's volume was
-  // refused, else nothing.
-  std::u16string EmptyAdfListHint() const { return m_adfRefusal; }
+  // The text the empty ADF list shows: how far a running load has come, why
+  // the loaded drive's volume was refused, else nothing.
+  std::u16string EmptyAdfListHint() const { return m_adfLoad ? m_adfProgress : m_adfRefusal; }
   // Called after the entries of the "Flash Drive:" box changed.
   void SetEntriesChangedHandler(std::function<void()> handler) { m_onEntriesChanged = std::move(handler); }
   // Whether the last ADF-list fill was refused raw access (choosing the loaded
@@ -340,6 +390,8 @@ class SlotListEditor {
   IFileSystem& Files() const;
   // Fills the ADF list of the loaded drive and tells the user when raw access was refused.
   void FillAdfList(const std::u16string& letter);
+  // The end of a fill: marks, the hint, and the message of a refused raw access.
+  void AdfListFilled(const AdfFillOutcome& outcome);
   // The loaded drive is gone: its lists are emptied, and nothing is loaded.
   // Empties the window of the loaded drive; `keepRows`: the slot rows and
   // their edits stay (a save of them was cut, the journal holds them).
@@ -357,6 +409,12 @@ class SlotListEditor {
   IMessageBox& m_messages;
   IWaitCursor& m_waitCursor;
   AdfListFiller m_fillAdfList;
+  AdfListLoader m_loadAdfList;
+  std::unique_ptr<AdfLoad> m_adfLoad;  // the running load
+  // Loads stopped or ended that may still be winding down; each goes once it ended.
+  std::vector<std::unique_ptr<AdfLoad>> m_endingLoads;
+  std::u16string m_adfProgress;  // the running load's progress line
+  std::function<void(bool)> m_onAdfLoadRunning;
   TableState m_tableState = TableState::None;
   int m_nLoadedDrive = -1;
   std::optional<VolumeIdentity> m_loadedVolume;

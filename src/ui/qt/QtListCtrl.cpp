@@ -19,7 +19,11 @@ constexpr int kHeaderMargin = 12;
 // A name column narrowed to fit its list keeps room for this many characters.
 constexpr int kNameColumnMinimumCharacters = 8;
 
-QString ToQt(const std::u16string& text) { return QString::fromStdU16String(text); }
+// A copy of the units as they are (fromStdU16String runs a UTF-16 decoder
+// over them, which a scan of 15,000 rows pays for three times a row).
+QString ToQt(const std::u16string& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
 
 bool IsAscii(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -134,6 +138,18 @@ class ListModel final : public QAbstractTableModel {
     ++m_shown;
     endInsertRows();
   }
+  // Appends rows after the last one: held back while holding, else announced
+  // in one insertion.
+  void AppendRows(std::vector<Row> rows) {
+    if (rows.empty()) return;
+    if (!m_holding) ShowHeld();
+    if (m_rows.empty()) {
+      m_rows = std::move(rows);
+    } else {
+      m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    if (!m_holding) ShowHeld();
+  }
   void RemoveRow(int at) {
     ShowHeld();
     beginRemoveRows({}, at, at);
@@ -153,6 +169,7 @@ class ListModel final : public QAbstractTableModel {
     if (!on) ShowHeld();
     m_holding = on;
   }
+  bool Holding() const { return m_holding; }
   void ShowHeld() {
     if (m_shown == Size()) return;
     beginInsertRows({}, m_shown, Size() - 1);
@@ -452,6 +469,29 @@ int QtListCtrl::InsertItem(int item, const std::u16string& text) {
   // row appended after the last one never does).
   if (inside && selectionModel()->hasSelection()) SelectRow(item, false);
   return item;
+}
+
+void QtListCtrl::AppendRows(std::vector<ListRow> rows) {
+  const std::size_t columns = static_cast<std::size_t>(GetColumnCount());
+  std::vector<ListModel::Row> converted(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<std::u16string>& cells = rows[r].cells;
+    ListModel::Row& row = converted[r];
+    row.cells.reserve(std::max(cells.size(), columns));
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      // A text equal to the one above it (the folder path) shares its string.
+      const bool same = r > 0 && c < rows[r - 1].cells.size() && cells[c].size() == rows[r - 1].cells[c].size() &&
+                        cells[c] == rows[r - 1].cells[c];
+      row.cells.push_back(same ? converted[r - 1].cells[c] : ToQt(cells[c]));
+    }
+    row.data = rows[r].data;
+  }
+  m_model->AppendRows(std::move(converted));
+  // Rows that come while the user has sorted the list by a column take their places.
+  const bool scanOrder = header()->sortIndicatorSection() == 0 && header()->sortIndicatorOrder() == Qt::AscendingOrder;
+  if (isSortingEnabled() && !scanOrder && !m_model->Holding()) {
+    sortByColumn(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
+  }
 }
 
 bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {

@@ -50,6 +50,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   std::uint32_t GetItemData(int item) const override;
   bool DeleteItem(int item) override;
   bool DeleteAllItems() override;
+  void AppendRows(std::vector<ListRow> rows) override;
 
   bool SetItemState(int item, unsigned state, unsigned mask) override;
   unsigned GetItemState(int item, unsigned mask) const override;

@@ -1,0 +1,221 @@
+// The window's load beside it: the ADF list read on a thread of its own over a
+// raw volume whose reads the test holds at a gate, the progress line while it
+// runs, and Close or another "Flash Drive:" entry stopping it.
+
+#include <condition_variable>
+#include <mutex>
+
+#include "WindowRig.h"
+#include "tree/FilesTable.h"
+
+namespace flopdex {
+namespace {
+
+// Reads pass until `pass` of them went through; later ones wait until the
+// test opens the gate. Shared by the test and the byte sources it hands out.
+struct ReadGate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  int pass = 0;
+  bool open = false;
+  int held = 0;         // reads waiting at the gate now
+  int liveSources = 0;  // sources not yet destroyed
+  int reads = 0;        // reads made
+
+  void Open() {
+    std::lock_guard lock(mutex);
+    open = true;
+    opened.notify_all();
+  }
+  int Held() {
+    std::lock_guard lock(mutex);
+    return held;
+  }
+  int Live() {
+    std::lock_guard lock(mutex);
+    return liveSources;
+  }
+};
+
+class GatedByteSource final : public IByteSource {
+ public:
+  GatedByteSource(std::shared_ptr<ReadGate> gate, std::unique_ptr<IByteSource> inner)
+      : m_gate(std::move(gate)), m_inner(std::move(inner)) {
+    std::lock_guard lock(m_gate->mutex);
+    ++m_gate->liveSources;
+  }
+  ~GatedByteSource() override {
+    std::lock_guard lock(m_gate->mutex);
+    --m_gate->liveSources;
+  }
+  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
+    {
+      std::unique_lock lock(m_gate->mutex);
+      ++m_gate->reads;
+      if (!m_gate->open && m_gate->pass-- <= 0) {
+        ++m_gate->held;
+        m_gate->opened.wait(lock, [this] { return m_gate->open; });
+        --m_gate->held;
+      }
+    }
+    return m_inner->ReadAt(offset, buffer, length, error);
+  }
+  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
+  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
+  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
+    return m_inner->PrepareForRawReads(mountRoot, error);
+  }
+
+ private:
+  std::shared_ptr<ReadGate> m_gate;
+  std::unique_ptr<IByteSource> m_inner;
+};
+
+class WindowLoadTest : public WindowTest {
+ protected:
+  WindowLoadTest() : other(dir / "other.img") {}
+  // A test that failed while a read waits lets it go, so that the window's
+  // loads can end.
+  ~WindowLoadTest() override {
+    gate->Open();
+    dialog.reset();
+  }
+
+  // The reads a load of `path` makes up to the root folder's (the first folder
+  // it reports): the gate holds the next one, a subfolder's.
+  static int ReadsUpToTheRootFolder(const std::string& path) {
+    auto counter = std::make_shared<ReadGate>();
+    counter->Open();
+    int atRoot = -1;
+    VolumeSource source;
+    source.open = [&](int& error) -> std::unique_ptr<IByteSource> {
+      std::unique_ptr<IByteSource> inner = OpenByteSource(path, error);
+      return inner ? std::make_unique<GatedByteSource>(counter, std::move(inner)) : nullptr;
+    };
+    CFilesTable table(u"E", std::move(source));
+    table.LoadDrive([&](const LoadProgress&) {
+      if (atRoot < 0) atRoot = counter->reads;
+      return true;
+    });
+    return atRoot;
+  }
+
+  // Drive E of the rig, whose raw reads pass the gate; drive F, another stick
+  // with one image and a SELECTOR.ADF of one slot, read freely.
+  void OpenWithGate() {
+    MakeDrive();
+    gate->pass = ReadsUpToTheRootFolder(image.Path().string());
+    ASSERT_GT(gate->pass, 0);
+    other.AddFiles("", {{"Far Away.adf", "6"}});
+    const auto otherRoot = dir / "other";
+    std::filesystem::create_directories(otherRoot);
+    WriteFileBytes(otherRoot / "SELECTOR.ADF", test::SelectorImage({{"f1.adf", 61, 611}}, 0, 1));
+    DriveInfo info;
+    info.root = otherRoot;
+    info.source = other.Path().string();
+    info.kind = SourceKind::ImageFile;
+    info.type = DriveType::Removable;
+    info.description = "another stick";
+    drives.Add(u'F', info);
+    const std::string gated = image.Path().string();
+    drives.SetRawOpener([this, gated](const std::string& source, int& error) -> std::unique_ptr<IByteSource> {
+      std::unique_ptr<IByteSource> inner = OpenByteSource(source, error);
+      if (!inner || source != gated) return inner;
+      return std::make_unique<GatedByteSource>(gate, std::move(inner));
+    });
+    dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
+    dialog->UseThreadedLoads(drives);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending(); }));
+    Activate();
+  }
+
+  // The line inside the empty ADF list.
+  QString AdfHint() const {
+    for (QLabel* label : dialog->AdfList().viewport()->findChildren<QLabel*>()) {
+      if (label->isVisible()) return label->text();
+    }
+    return {};
+  }
+
+  // Waits until the held load's thread let go of the volume, then for the
+  // events it may have posted.
+  void OpenGateAndLetTheLoadEnd() {
+    gate->Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Live() == 0; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+
+  void StopARunningLoad(bool close);
+
+  std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
+  test::FatImage other;
+};
+
+TEST_F(WindowLoadTest, ShowsProgressWhileTheVolumeIsReadAndTheWindowStaysResponsive) {
+  OpenWithGate();
+  // The root folder is read (two images of its own), its subfolder's read is held.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdfHint() == QStringLiteral("Reading the stick: 1 folders, 3 images found"); }))
+      << AdfHint().toStdString();
+  EXPECT_TRUE(dialog->Editor().AdfLoadRunning());
+  EXPECT_EQ(dialog->AdfList().GetItemCount(), 0);  // nothing half shown
+  // The slot list is there and the window takes keys.
+  EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf"}));
+  dialog->FilterEdit().setFocus();
+  QTest::keyClicks(&dialog->FilterEdit(), "keep");
+  EXPECT_EQ(dialog->FilterEdit().text(), QStringLiteral("keep"));
+
+  gate->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  // The rows came while the filter was set: it applies to them.
+  EXPECT_EQ(dialog->AdfList().GetItemCount(), 5);
+  EXPECT_EQ(dialog->AdfList().ShownRowCount(), 2);
+  EXPECT_TRUE(AdfHint().isEmpty());
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+// A load stopped by Close or by another "Flash Drive:" entry: its rows never
+// come, nothing of it is shown or told, and the window is as the stop left it.
+void WindowLoadTest::StopARunningLoad(bool close) {
+  OpenWithGate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }));
+  const std::vector<std::string> slotsBefore = Column(dialog->SlotList(), 1);
+  const QString countBefore = dialog->AdfCountEdit().text();
+  if (close) {
+    QTest::mouseClick(qobject_cast<QPushButton*>(dialog->Control(IDCANCEL)), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Column(dialog->SlotList(), 1), slotsBefore);
+    EXPECT_EQ(dialog->AdfCountEdit().text(), countBefore);
+  } else {
+    // F's entry is the last; E's HXCSDFE.CFG entry lies between, and its load
+    // reads E's volume too: it waits at the gate as well.
+    dialog->DriveCombo().setFocus();
+    QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);
+    EXPECT_TRUE(dialog->Editor().AdfLoadRunning());
+    QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);
+    ASSERT_EQ(dialog->DriveCombo().GetCurSel(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+    EXPECT_EQ(Column(dialog->AdfList(), kAdfNameColumn), (std::vector<std::string>{"Far Away.adf"}));
+    EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"f1.adf"}));
+  }
+  EXPECT_FALSE(dialog->Editor().AdfLoadRunning());
+  EXPECT_TRUE(AdfHint().isEmpty());
+  const std::vector<std::string> adfRows = Column(dialog->AdfList(), kAdfNameColumn);
+  EXPECT_EQ(adfRows.size(), close ? 0u : 1u);
+
+  OpenGateAndLetTheLoadEnd();
+  // The stopped loads' rows and ends never reach the window.
+  EXPECT_EQ(Column(dialog->AdfList(), kAdfNameColumn), adfRows);
+  EXPECT_TRUE(AdfHint().isEmpty());
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(WindowLoadTest, CloseStopsARunningLoad) { StopARunningLoad(true); }
+
+TEST_F(WindowLoadTest, AnotherDriveStopsARunningLoad) { StopARunningLoad(false); }
+
+}  // namespace
+}  // namespace flopdex
