@@ -131,6 +131,54 @@
         <translation>Die Firmware lehnt die Slots %1 ab (ihre Namen nennen keinen Image-Typ).</translation>
     </message>
     <message>
+        <source>Finish the cut save now? Yes writes the new table that was being saved; No writes the old table back.</source>
+        <translation>Die unterbrochene Speicherung jetzt abschließen? Ja schreibt die neue Tabelle, die gespeichert werden sollte; Nein schreibt die alte Tabelle zurück.</translation>
+    </message>
+    <message>
+        <source>The save could not be recorded on this computer first (in %1). Nothing was written.</source>
+        <translation>Die Speicherung konnte nicht zuerst auf diesem Computer festgehalten werden (in %1). Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The last save of %1 on this stick was cut off: the stick holds part of the old table and part of the new one.</source>
+        <translation>Die letzte Speicherung von %1 auf diesem Stick wurde unterbrochen: Der Stick enthält einen Teil der alten und einen Teil der neuen Tabelle.</translation>
+    </message>
+    <message>
+        <source>The table of %1 is damaged: %2 of its slots name no file (cluster 0).</source>
+        <translation>Die Tabelle von %1 ist beschädigt: %2 ihrer Slots nennen keine Datei (Cluster 0).</translation>
+    </message>
+    <message>
+        <source>This backup is of another kind or version of %1 than the stick holds. Nothing was written.</source>
+        <translation>Diese Sicherung ist von einer anderen Art oder Version von %1, als der Stick enthält. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The save was cut: the stick may hold part of the new table; your edits are kept; plug the stick in again to finish the save</source>
+        <translation>Die Speicherung wurde unterbrochen: Der Stick enthält vielleicht einen Teil der neuen Tabelle; Ihre Änderungen bleiben erhalten; stecken Sie den Stick wieder ein, um die Speicherung abzuschließen</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1 slots</source>
+        <translation>%1 Slots</translation>
+    </message>
+    <message>
+        <source>(this save was cut off)</source>
+        <translation>(diese Speicherung wurde unterbrochen)</translation>
+    </message>
+    <message>
+        <source>Restore an earlier table</source>
+        <translation>Eine frühere Tabelle wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Tables saved to this stick from this computer, newest first:</source>
+        <translation>Von diesem Computer auf diesen Stick gespeicherte Tabellen, die neueste zuerst:</translation>
+    </message>
+    <message>
+        <source>No earlier table of this stick is kept on this computer.</source>
+        <translation>Von diesem Stick ist auf diesem Computer keine frühere Tabelle aufbewahrt.</translation>
+    </message>
+    <message>
         <source>Could not open HXCSDFE.CFG for writing!</source>
         <translation>HXCSDFE.CFG konnte nicht zum Schreiben geöffnet werden!</translation>
     </message>
@@ -501,6 +549,10 @@ Strg+S: speichern</translation>
 </context>
 <context>
     <name>flopdex::CFlopdexDlg</name>
+    <message>
+        <source>Restore an earlier table…</source>
+        <translation>Eine frühere Tabelle wiederherstellen…</translation>
+    </message>
     <message>
         <source>&amp;Add to Slot List</source>
         <translation>Zur Slot-Liste &amp;hinzufügen</translation>

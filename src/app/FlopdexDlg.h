@@ -75,6 +75,7 @@ class CFlopdexDlg final : public QDialog {
     QAction* moveDown = nullptr;   // slot list: Alt+Down, Ctrl+Down
     QAction* fixNames = nullptr;   // slot list: names the firmware refuses, in 8.3 form
     QAction* relink = nullptr;     // slot list: a stale slot's file found by its stored name
+    QAction* restore = nullptr;    // slot list: a table kept in the journal, as an edit
     QAction* undo = nullptr;       // Ctrl+Z
     QAction* redo = nullptr;       // Ctrl+Shift+Z, Ctrl+Y
     QAction* save = nullptr;       // Ctrl+S
@@ -125,6 +126,8 @@ class CFlopdexDlg final : public QDialog {
   // the selections, the mode and the history.
   void CreateActions();
   void UpdateActions();
+  // "Restore an earlier table…": the backups of the loaded stick to pick from.
+  void OnRestoreBackup();
   void OnSave();
   void OnCopyToClipboard();
   void OnSafeRemoval();

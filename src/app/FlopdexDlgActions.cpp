@@ -4,6 +4,8 @@
 // (SlotListEditor), as for a drop.
 
 #include <QAction>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,7 @@ void CFlopdexDlg::CreateActions() {
       slotList, tr("Move &Down"), {QKeySequence(Qt::ALT | Qt::Key_Down), QKeySequence(Qt::CTRL | Qt::Key_Down)}, kInList);
   m_actions.fixNames = MakeAction(slotList, tr("&Fix Slot Names"), {}, kInList);
   m_actions.relink = MakeAction(slotList, tr("Re-&link"), {}, kInList);
+  m_actions.restore = MakeAction(slotList, tr("Restore an earlier table\u2026"), {}, kInList);
   m_actions.undo = MakeAction(*this, tr("&Undo"), {QKeySequence::Undo}, Qt::WindowShortcut);
   // Both usual redo keys, whatever the platform's first choice is.
   QList<QKeySequence> redoKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
@@ -68,6 +71,7 @@ void CFlopdexDlg::CreateActions() {
   connect(m_listSlots, &QtListCtrl::cellEdited, this, [this](int row, int column, const QString& text) {
     if (column == m_editor->DisplayNameColumn()) m_editor->SetDisplayName(row, text.toStdU16String());
   });
+  connect(m_actions.restore, &QAction::triggered, this, [this] { OnRestoreBackup(); });
   connect(m_actions.undo, &QAction::triggered, this, [this] { m_editor->Undo(); });
   connect(m_actions.redo, &QAction::triggered, this, [this] { m_editor->Redo(); });
   connect(m_actions.save, &QAction::triggered, this, [this] { OnSave(); });
@@ -81,7 +85,7 @@ void CFlopdexDlg::CreateActions() {
   addActions({m_actions.undo, m_actions.redo, m_actions.save, m_actions.find});
   adfList.addActions({m_actions.add, m_actions.addAsDiskB, Separator(adfList), m_actions.undo, m_actions.redo});
   slotList.addActions({m_actions.remove, m_actions.moveUp, m_actions.moveDown, Separator(slotList), m_actions.fixNames,
-                       m_actions.relink, Separator(slotList), m_actions.undo, m_actions.redo});
+                       m_actions.relink, m_actions.restore, Separator(slotList), m_actions.undo, m_actions.redo});
   // Selections change row by row during an edit of hundreds of rows: the
   // commands follow them once the event loop is back. An edit's end (the
   // history handler) updates them at once.
@@ -108,6 +112,22 @@ void CFlopdexDlg::CreateActions() {
   UpdateActions();
 }
 
+void CFlopdexDlg::OnRestoreBackup() {
+  const std::vector<JournalEntry> backups = m_editor->Backups();
+  if (backups.empty()) {
+    m_messages.ShowOk(Tr(kNoBackups));
+    return;
+  }
+  QStringList items;
+  for (const JournalEntry& backup : backups) items << QString::fromStdU16String(SlotListEditor::BackupText(backup));
+  bool chosen = false;
+  const QString item = QInputDialog::getItem(this, QString::fromStdU16String(Tr(kRestoreTitle)),
+                                             QString::fromStdU16String(Tr(kRestoreLabel)), items, 0, false, &chosen);
+  const auto at = items.indexOf(item);
+  if (!chosen || at < 0) return;
+  m_editor->RestoreBackup(backups[static_cast<std::size_t>(at)]);
+}
+
 void CFlopdexDlg::UpdateActions() {
   if (m_actions.add == nullptr) return;
   m_updateActions.stop();
@@ -121,6 +141,7 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.fixNames->setEnabled(m_editor->CanFixSlotNames());
   m_actions.relink->setEnabled(m_editor->CanRelink());
   m_listSlots->SetEditableColumn(m_editor->DisplayNameColumn());
+  m_actions.restore->setEnabled(m_editor->State() == TableState::Loaded);
   const EditHistory& history = m_editor->History();
   // Save (the button and Ctrl+S) only while there is something to save; Close is the way out.
   const bool loaded = m_editor->State() == TableState::Loaded;

@@ -105,6 +105,7 @@ int main(int argc, char* argv[]) {
     if (window != nullptr) window->SetDeviceWait(false);
   };
   flopdex::DialogServices services = platform->Services(drives, sleep);
+  services.journal = &flopdex::SaveJournal::User();
   flopdex::CFlopdexDlg dialog(services, flopdex::MakeAdfListFiller(drives));
   window = &dialog;
   dialog.UseThreadedLoads(drives);

@@ -181,12 +181,29 @@ bool LooksLikeFatBootSector(const std::array<unsigned char, kBootSectorBytes>& s
   return verdict == BootVerdict::Fat || verdict == BootVerdict::Damaged;
 }
 
+namespace {
+
+// Whether the extended fields follow the FAT32 ones.
+bool ExtendedFieldsOf32(std::span<const std::uint8_t> sector) {
+  const BootSectorCheck check = CheckBootSector(sector, 0);
+  return check.verdict == BootVerdict::Fat ? check.layout.type == FatType::Fat32
+                                           : Text(sector, boot::kTypeText32).substr(0, 5) == "FAT32";
+}
+
+}  // namespace
+
+std::uint32_t BootSectorSerial(std::span<const std::uint8_t> sector) {
+  using namespace boot;
+  if (sector.size() < kBootSectorBytes) return 0;
+  const bool fat32 = ExtendedFieldsOf32(sector);
+  if (Read(sector, fat32 ? kSignature32 : kSignature16) != 0x29) return 0;
+  return static_cast<std::uint32_t>(Read(sector, fat32 ? kSerial32 : kSerial16));
+}
+
 std::string BootSectorLabel(std::span<const std::uint8_t> sector) {
   using namespace boot;
   if (sector.size() < kBootSectorBytes) return {};
-  const BootSectorCheck check = CheckBootSector(sector, 0);
-  const bool fat32 = check.verdict == BootVerdict::Fat ? check.layout.type == FatType::Fat32
-                                                       : Text(sector, kTypeText32).substr(0, 5) == "FAT32";
+  const bool fat32 = ExtendedFieldsOf32(sector);
   if (Read(sector, fat32 ? kSignature32 : kSignature16) != 0x29) return {};
   std::string label(Text(sector, fat32 ? kLabel32 : kLabel16));
   while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();

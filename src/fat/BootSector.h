@@ -38,9 +38,11 @@ inline constexpr BootField kFatSize32{"the 32-bit FAT size", 36, 4};
 inline constexpr BootField kRootCluster{"the root folder's cluster", 44, 4};
 // The extended fields: after the BPB on FAT12/16, after the FAT32 fields on FAT32.
 inline constexpr BootField kSignature16{"the extended boot signature", 38, 1};
+inline constexpr BootField kSerial16{"the volume serial number", 39, 4};
 inline constexpr BootField kLabel16{"the volume label", 43, 11};
 inline constexpr BootField kTypeText16{"the file-system type", 54, 8};
 inline constexpr BootField kSignature32{"the extended boot signature", 66, 1};
+inline constexpr BootField kSerial32{"the volume serial number", 67, 4};
 inline constexpr BootField kLabel32{"the volume label", 71, 11};
 inline constexpr BootField kTypeText32{"the file-system type", 82, 8};
 // The OEM name, where exFAT and NTFS write their own names.
@@ -109,5 +111,7 @@ bool LooksLikeFatBootSector(const std::array<unsigned char, kBootSectorBytes>& s
 // extended signature 0x29 or for "NO NAME". The type comes from the cluster
 // count; a sector whose layout cannot be read falls back to the type text.
 std::string BootSectorLabel(std::span<const std::uint8_t> sector);
+// The volume serial number of the extended fields; 0 when there are none.
+std::uint32_t BootSectorSerial(std::span<const std::uint8_t> sector);
 
 }  // namespace flopdex

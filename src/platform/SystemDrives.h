@@ -5,6 +5,7 @@
 // header reaches this one.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "drives/DriveTable.h"
@@ -24,7 +25,19 @@ std::filesystem::path MountFolderOf(const std::string& source);
 bool IsFatImageFile(const std::string& path);
 
 // Whether the image file is in use by the system: "mounted at /media/x",
-// "attached to /dev/loop3"; empty when it is not.
+// "attached to /dev/loop3", "mounted by fusefat (process 812)" (a FUSE mount
+// whose source does not name the image), "open for writing by NAME (process
+// N)"; empty when it is not.
 std::string ImageInUse(const std::filesystem::path& image);
+
+// An advisory lock on an image, held for the time of a write.
+class ImageLock {
+ public:
+  virtual ~ImageLock() = default;
+};
+
+// Takes the lock (flock on POSIX systems; Windows: nothing to take). Null,
+// with the reason in `why`, when another process holds it.
+std::unique_ptr<ImageLock> LockImageForWriting(const std::filesystem::path& image, std::string& why);
 
 }  // namespace flopdex

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
+#include <type_traits>
 
+#include "common/FileStatus.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
+#include "fat/BootSector.h"
 
 namespace flopdex {
 
@@ -52,6 +57,91 @@ std::u16string WithReason(std::u16string_view text, int error) {
 std::uint32_t CellNumber(const CListCtrl& list, int row, int column) {
   return static_cast<std::uint32_t>(ParseLenientInt32(list.GetItemText(row, column)));
 }
+
+// An IFile that notes where a writer's bytes go instead of writing them.
+class PlanFile final : public IFile {
+ public:
+  std::int64_t Seek(std::int64_t offset) override { return m_at = offset; }
+  std::int64_t Read(void*, std::size_t) override { return -1; }
+  std::int64_t Write(const void* buffer, std::size_t length) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (regions.empty() || regions.back().offset + static_cast<std::int64_t>(regions.back().newBytes.size()) != m_at) {
+      regions.push_back(TableRegion{m_at, {}, {}});
+    }
+    regions.back().newBytes.insert(regions.back().newBytes.end(), bytes, bytes + length);
+    m_at += static_cast<std::int64_t>(length);
+    return static_cast<std::int64_t>(length);
+  }
+  bool Flush() override { return true; }
+  bool Close() override { return true; }
+
+  std::vector<TableRegion> regions;
+
+ private:
+  std::int64_t m_at = 0;
+};
+
+// `length` bytes at `offset`, fewer where the file ends; no value when the
+// file cannot be read there.
+std::optional<std::vector<std::uint8_t>> ReadBytes(IFile& file, std::int64_t offset, std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  if (file.Seek(offset) != offset) return std::nullopt;
+  const std::int64_t got = length == 0 ? 0 : file.Read(bytes.data(), length);
+  if (got < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// Whether the file holds a region's new bytes, and its old ones (the old
+// bytes end where the file ended before the save).
+struct RegionMatch {
+  bool isNew = true;
+  bool isOld = true;
+};
+
+RegionMatch MatchRegions(IFile& file, const std::vector<TableRegion>& regions) {
+  RegionMatch match;
+  for (const TableRegion& r : regions) {
+    const auto now = ReadBytes(file, r.offset, r.newBytes.size());
+    if (!now) return RegionMatch{false, false};
+    match.isNew = match.isNew && *now == r.newBytes;
+    match.isOld = match.isOld && now->size() >= r.oldBytes.size() &&
+                  std::equal(r.oldBytes.begin(), r.oldBytes.end(), now->begin());
+  }
+  return match;
+}
+
+// Writes each region's new or old bytes in order, one call a region (the
+// record run first). The message of a failure, or null.
+const char16_t* WriteRegions(IFile& file, const std::vector<TableRegion>& regions, bool newBytes,
+                             const char16_t* headerFailed) {
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const auto& bytes = newBytes ? regions[i].newBytes : regions[i].oldBytes;
+    if (bytes.empty()) continue;
+    errno = 0;
+    if (file.Seek(regions[i].offset) != regions[i].offset) return kWrongFilePos;
+    errno = 0;
+    if (file.Write(bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) {
+      return i == 0 ? kRecordWriteFailed : headerFailed;
+    }
+  }
+  return nullptr;
+}
+
+// The name a record shows, for the backup list.
+template <typename Record>
+std::string ShownName(const Record& r, bool v2) {
+  if constexpr (std::is_same_v<Record, SelectorADFEntry>) {
+    return WideToUtf8(FieldText(r.longName));
+  } else {
+    if (!v2) return WideToUtf8(FieldText(r.description)).empty() ? WideToUtf8(FieldText(r.name)) : WideToUtf8(FieldText(r.description));
+    HxcV2Entry e{};
+    std::memcpy(&e, &r, sizeof e);
+    return WideToUtf8(FieldText(e.name));
+  }
+}
+
+constexpr std::size_t kSummaryNames = 3;
 
 }  // namespace
 
@@ -288,6 +378,7 @@ bool SlotTable<Layout>::ReadFromDrive() {
   if (!file) return Fail(Layout::kOpenFailed);
   errno = 0;
   if (const char16_t* failed = Layout::ReadHeader(*file, m_header, m_format)) return Fail(failed);
+  CheckJournal(*file);
   const std::int64_t at = Layout::RecordsOffset(m_format);
   errno = 0;
   if (file->Seek(at) != at) return Fail(kWrongFilePos);
@@ -303,6 +394,96 @@ bool SlotTable<Layout>::ReadFromDrive() {
     }
   }
   file->Close();
+  CheckBlankRecords();
+  return true;
+}
+
+template <typename Layout>
+void SlotTable<Layout>::CheckJournal(IFile& file) {
+  m_damage = TableDamage::None;
+  if (!m_env.journal) return;
+  const SlotFileIdentity identity = Identity();
+  const auto entry = m_env.journal->Unfinished(identity);
+  if (!entry) return;
+  const RegionMatch match = MatchRegions(file, entry->regions);
+  if (match.isNew || match.isOld) {
+    // The save reached the stick whole, or none of it did.
+    m_env.journal->MarkDone(identity, entry->number);
+  } else {
+    m_damage = TableDamage::CutSave;
+  }
+}
+
+template <typename Layout>
+void SlotTable<Layout>::CheckBlankRecords() {
+  // A slot's first disk at cluster 0 without a name (a record a cut save
+  // left zeroed), or at cluster 0 with a size (no file lies there).
+  m_blankSlots = 0;
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
+  for (std::size_t i = 0; i + perSlot <= m_records.size(); i += perSlot) {
+    const Record& r = *m_records[i];
+    if (GetLe32(r.firstCluster) != 0) continue;
+    if (GetLe32(r.fileSize) != 0 || ShownName(r, m_format.IsV2()).empty()) ++m_blankSlots;
+  }
+  if (m_blankSlots > 0 && m_damage == TableDamage::None) m_damage = TableDamage::BlankRecords;
+}
+
+template <typename Layout>
+SlotFileIdentity SlotTable<Layout>::Identity() const {
+  SlotFileIdentity id;
+  id.fileName = WideToUtf8(Layout::kFileName);
+  id.kind = id.fileName;
+  if constexpr (std::is_same_v<Layout, HxcLayout>) id.version.assign(1, m_format.IsV2() ? '2' : '1');
+  const char16_t letter = m_driveLetter.empty() ? u'\0' : m_driveLetter[0];
+  if (const DriveInfo* info = m_env.drives.Find(letter)) {
+    id.label = info->label;
+    if (!info->source.empty()) {
+      int error = 0;
+      if (auto raw = m_env.drives.OpenRaw(letter, error)) {
+        std::array<std::uint8_t, kBootSectorBytes> sector{};
+        if (raw->ReadAt(0, sector.data(), sector.size(), error) == ReadStatus::Ok) id.volumeSerial = BootSectorSerial(sector);
+      }
+    }
+  }
+  if (const auto path = m_env.drives.RootFilePath(letter, Layout::kFileName)) {
+    int error = 0;
+    if (const auto status = QueryFileStatus(*path, error)) id.size = status->size;
+  }
+  return id;
+}
+
+template <typename Layout>
+std::vector<TableRegion> SlotTable<Layout>::PlanRegions() const {
+  PlanFile plan;
+  // The record run, even when empty, is region 0.
+  plan.regions.push_back(TableRegion{Layout::RecordsOffset(m_format), {}, {}});
+  for (const auto& record : m_records) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.get());
+    plan.regions[0].newBytes.insert(plan.regions[0].newBytes.end(), bytes, bytes + sizeof(Record));
+  }
+  std::vector<TableRegion> regions = {plan.regions[0]};
+  plan.regions.clear();
+  Layout::WriteHeader(plan, m_header, m_format);
+  regions.insert(regions.end(), plan.regions.begin(), plan.regions.end());
+  return regions;
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::Recover(bool finish) {
+  if (!m_env.journal) return false;
+  const SlotFileIdentity identity = Identity();
+  const auto entry = m_env.journal->Unfinished(identity);
+  if (!entry) return false;
+  std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
+  if (!file) return Fail(Layout::kOpenForWriteFailed);
+  // Any failure from here on may have changed bytes (the entry stays open).
+  m_partlyWritten = true;
+  if (const char16_t* failed = WriteRegions(*file, entry->regions, finish, Layout::kHeaderWriteFailed)) return Fail(failed);
+  errno = 0;
+  if (!file->Flush() || !file->Close()) return Fail(kRecordWriteFailed);
+  m_partlyWritten = false;
+  m_env.journal->MarkDone(identity, entry->number);
+  m_damage = TableDamage::None;
   return true;
 }
 
@@ -351,34 +532,107 @@ void SlotTable<Layout>::SetUsageCount(std::uint16_t count) {
 }
 
 template <typename Layout>
-bool SlotTable<Layout>::WriteToDrive() {
+std::unique_ptr<IFile> SlotTable<Layout>::OpenForSave(typename Layout::Header& stored,
+                                                     typename Layout::Format& now) const {
   std::unique_ptr<IFile> file = OpenOnDrive(OpenMode::ReadWrite);
-  if (!file) return Fail(Layout::kOpenForWriteFailed);
+  if (!file) {
+    Fail(Layout::kOpenForWriteFailed);
+    return nullptr;
+  }
+  errno = 0;
+  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) {
+    Fail(failed);
+    return nullptr;
+  }
+  return file;
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::WriteToDrive() {
   // The file as it is now must be in the format the rows were made for.
   typename Layout::Header stored{};
   typename Layout::Format now{};
-  errno = 0;
-  if (const char16_t* failed = Layout::ReadHeader(*file, stored, now)) return Fail(failed);
+  std::unique_ptr<IFile> file = OpenForSave(stored, now);
+  if (!file) return false;
   std::u16string refused;
   if (!Layout::CheckWritable(m_format, now, refused)) {
     m_env.messages.ShowOk(refused);
     return false;
   }
-  errno = 0;
-  if (const char16_t* failed = Layout::WriteHeader(*file, m_header, m_format)) return Fail(failed);
-  const std::int64_t at = Layout::RecordsOffset(m_format);
-  errno = 0;
-  if (file->Seek(at) != at) return Fail(kWrongFilePos);
-  for (const auto& record : m_records) {
-    errno = 0;
-    if (file->Write(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
-      return Fail(kRecordWriteFailed);
+  // The record run in one call, then the header values: a save cut in the
+  // records leaves the old slot count in force.
+  TableSummary summary;
+  summary.oldSlots = Layout::SlotCount(stored, now) > 0 ? Layout::SlotCount(stored, now) - 1 : 0;
+  summary.newSlots = SlotCount() > 0 ? SlotCount() - 1 : 0;
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
+  for (std::size_t i = 0; i < m_records.size() && summary.firstNames.size() < kSummaryNames; i += perSlot) {
+    summary.firstNames.push_back(ShownName(*m_records[i], m_format.IsV2()));
+  }
+  return WriteJournaled(*file, PlanRegions(), std::move(summary));
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::WriteJournaled(IFile& file, std::vector<TableRegion> regions, TableSummary summary) {
+  m_partlyWritten = false;
+  std::optional<std::uint64_t> entry;
+  SlotFileIdentity identity;
+  if (m_env.journal) {
+    // The old and the new bytes go to the computer first, flushed.
+    for (TableRegion& r : regions) {
+      errno = 0;
+      auto old = ReadBytes(file, r.offset, r.newBytes.size());
+      if (!old) return Fail(kWrongFilePos);
+      r.oldBytes = std::move(*old);
+    }
+    identity = Identity();
+    entry = m_env.journal->Begin(identity, summary, regions, static_cast<std::int64_t>(std::time(nullptr)));
+    if (!entry) {
+      m_env.messages.ShowOk(FormatText(Tr(kJournalFailed), {m_env.journal->Folder().u16string()}));
+      return false;
     }
   }
+  // A failure past the first write call may have left bytes of the new table.
+  struct Counting final : IFile {
+    IFile& inner;
+    bool& wrote;
+    Counting(IFile& f, bool& w) : inner(f), wrote(w) {}
+    std::int64_t Seek(std::int64_t o) override { return inner.Seek(o); }
+    std::int64_t Read(void* b, std::size_t n) override { return inner.Read(b, n); }
+    // A call that failed may still have put sectors on the device.
+    std::int64_t Write(const void* b, std::size_t n) override {
+      wrote = true;
+      return inner.Write(b, n);
+    }
+    bool Flush() override { return inner.Flush(); }
+    bool Close() override { return inner.Close(); }
+  } counting(file, m_partlyWritten);
+  if (const char16_t* failed = WriteRegions(counting, regions, true, Layout::kHeaderWriteFailed)) return Fail(failed);
   // "Saved" must mean on the device: users pull the drive after the message.
   errno = 0;
-  if (!file->Flush() || !file->Close()) return Fail(kRecordWriteFailed);
+  if (!file.Flush() || !file.Close()) return Fail(kRecordWriteFailed);
+  m_partlyWritten = false;
+  if (entry) m_env.journal->MarkDone(identity, *entry);
   return true;
+}
+
+template <typename Layout>
+bool SlotTable<Layout>::RestoreBackup(const JournalEntry& backup) {
+  typename Layout::Header stored{};
+  typename Layout::Format now{};
+  std::unique_ptr<IFile> file = OpenForSave(stored, now);
+  if (!file) return false;
+  m_format = now;
+  const SlotFileIdentity identity = Identity();
+  if (backup.identity.kind != identity.kind || backup.identity.version != identity.version ||
+      backup.regions.empty() || backup.regions[0].offset != Layout::RecordsOffset(now)) {
+    m_env.messages.ShowOk(FormatText(Tr(kBackupRefused), {Layout::kFileName}));
+    return false;
+  }
+  std::vector<TableRegion> regions;
+  for (const TableRegion& r : backup.regions) regions.push_back(TableRegion{r.offset, {}, r.newBytes});
+  TableSummary summary = backup.summary;
+  summary.oldSlots = Layout::SlotCount(stored, now) > 0 ? Layout::SlotCount(stored, now) - 1 : 0;
+  return WriteJournaled(*file, std::move(regions), std::move(summary));
 }
 
 template class SlotTable<HxcLayout>;

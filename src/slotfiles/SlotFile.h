@@ -25,6 +25,7 @@
 #include "common/Translate.h"
 #include "drives/DriveTable.h"
 #include "slotfiles/FileOps.h"
+#include "slotfiles/SaveJournal.h"
 #include "ui/ListCtrl.h"
 #include "ui/MessageBox.h"
 
@@ -35,6 +36,17 @@ struct SlotFileEnv {
   const DriveTable& drives;
   IMessageBox& messages;
   IFileSystem& files = SystemFileSystem();
+  // Where saves are recorded before the stick is written, and checked on a
+  // load (SaveJournal::User() in the window and the command line); none: no
+  // journal, no recovery.
+  SaveJournal* journal = nullptr;
+};
+
+// What a load found wrong with a table beyond what reads fail on.
+enum class TableDamage {
+  None,
+  CutSave,       // the journal's save was cut: neither its old nor its new table
+  BlankRecords,  // slots of cluster 0 without a name, or of cluster 0 with a size
 };
 
 // Little-endian fields of the packed records.
@@ -126,6 +138,7 @@ struct HxcFormat {
 
 struct NoFormat {
   bool SameLayout(const NoFormat&) const { return true; }
+  bool IsV2() const { return false; }
 };
 
 // Layout of HXCSDFE.CFG and its rows (eight columns; item data = Disk A cluster).
@@ -221,6 +234,14 @@ struct SelectorLayout {
 inline constexpr char16_t kWrongFilePos[] = FLOPDEX_TR("Flopdex", "wrong file pos");
 inline constexpr char16_t kRecordReadFailed[] = FLOPDEX_TR("Flopdex", "Did not read ADFEntry file");
 inline constexpr char16_t kRecordWriteFailed[] = FLOPDEX_TR("Flopdex", "Failure: ADFEntry not written correctly!");
+inline constexpr char16_t kJournalFailed[] =
+    FLOPDEX_TR("Flopdex", "The save could not be recorded on this computer first (in %1). Nothing was written.");
+inline constexpr char16_t kCutSaveFound[] = FLOPDEX_TR(
+    "Flopdex", "The last save of %1 on this stick was cut off: the stick holds part of the old table and part of the new one.");
+inline constexpr char16_t kBackupRefused[] =
+    FLOPDEX_TR("Flopdex", "This backup is of another kind or version of %1 than the stick holds. Nothing was written.");
+inline constexpr char16_t kBlankRecordsFound[] =
+    FLOPDEX_TR("Flopdex", "The table of %1 is damaged: %2 of its slots name no file (cluster 0).");
 
 template <typename Layout>
 class SlotTable {
@@ -248,6 +269,24 @@ class SlotTable {
   bool WriteToDrive();
   void ClearRecords();
 
+  // What the last ReadFromDrive found (CutSave only with a journal).
+  TableDamage Damage() const { return m_damage; }
+  int BlankSlots() const { return m_blankSlots; }
+  // The slot file as the journal knows it (the volume's serial number read
+  // from its boot sector when the drive has a raw volume).
+  SlotFileIdentity Identity() const;
+  // Writes the new (finish) or the old table of the journal's unfinished save
+  // and marks it done. False, with the message shown, when there is none or
+  // a write failed.
+  bool Recover(bool finish);
+  // Writes the new table of a backup (an entry of Entries) as a save of its
+  // own: journaled first, then the stick. Refused when the file's kind,
+  // version or layout differs from the backup's.
+  bool RestoreBackup(const JournalEntry& backup);
+  // Whether the last failed write had begun writing the stick's file (a
+  // failed write call may still have put sectors on the device).
+  bool PartlyWritten() const { return m_partlyWritten; }
+
   // Header values (slot count includes slot 0).
   unsigned SlotCount() const { return Layout::SlotCount(m_header, m_format); }
   unsigned LastUsed() const { return Layout::LastUsed(m_header, m_format); }
@@ -259,11 +298,28 @@ class SlotTable {
   // The file in the drive's root folder, opened as `mode` (null when the
   // drive has no such file or it cannot be opened; errno tells why).
   std::unique_ptr<IFile> OpenOnDrive(OpenMode mode) const;
+  // The file opened for a save with its header as it is now; null after the
+  // message.
+  std::unique_ptr<IFile> OpenForSave(typename Layout::Header& stored, typename Layout::Format& now) const;
   // Shows `text` with the reason errno holds; returns false.
   bool Fail(std::u16string_view text) const;
 
+  // The regions a save of the header and records writes: the record run
+  // first, then the header values.
+  std::vector<TableRegion> PlanRegions() const;
+  // Compares the file with the journal's unfinished save; marks it done
+  // when the file holds its old or its new table.
+  void CheckJournal(IFile& file);
+  void CheckBlankRecords();
+  // Journals `regions` (their old bytes read from `file` here) and writes
+  // them, then flushes. The old and the file's slot counts go to the summary.
+  bool WriteJournaled(IFile& file, std::vector<TableRegion> regions, TableSummary summary);
+
   std::u16string m_driveLetter;
   const SlotFileEnv m_env;
+  TableDamage m_damage = TableDamage::None;
+  int m_blankSlots = 0;
+  bool m_partlyWritten = false;
   typename Layout::Header m_header{};
   typename Layout::Format m_format{};
   std::vector<std::unique_ptr<Record>> m_records;

@@ -18,5 +18,8 @@ int DrivesCommand(const std::vector<std::string>& args, std::ostream& out, std::
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
                  const CliHooks& hooks);
+int RecoverCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int BackupsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RestoreCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace flopdex

@@ -44,7 +44,8 @@ constexpr char kHelp[] =
     "            (path: as the list writes it, null when unresolved)\n"
     "\n"
     "Exit status: 0 printed, 1 the target or its slot file cannot be read,\n"
-    "2 bad usage.\n";
+    "2 bad usage, 3 printed with a warning: the table is not sound (a save that\n"
+    "was cut off, see recover; or slots of cluster 0).\n";
 
 void ExportDiskJson(JsonWriter& json, const LoadedTarget& loaded, int row, bool diskA) {
   const int mode = loaded.target.mode;
@@ -90,6 +91,11 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   out << text;
   out.flush();
+  if (const std::string warning = DamageWarning(loaded, parsed.operands[0]); !warning.empty()) {
+    errors.Line(TerminalSafeUtf8(loaded.target.display) + ": " + warning);
+    errors.Flush();
+    return kExitTableDamaged;
+  }
   return 0;
 }
 

@@ -40,10 +40,12 @@ std::optional<ImageStamp> StampOf(const std::filesystem::path& image) {
 }
 
 bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, MemoryListCtrl& rows,
-               LoadedTable& table) {
+               LoadedTable& table, TableDamage* damage, int* blankSlots) {
   InsertSlotColumns(rows, mode);
   auto read = [&](auto& file) {
     if (!file.FillList(rows)) return false;
+    if (damage) *damage = file.Damage();
+    if (blankSlots) *blankSlots = file.BlankSlots();
     table = LoadedTable{mode, &rows, static_cast<int>(file.LastUsed()), file.UsageCount(), file.SlotCount(), {}, {}};
     return true;
   };
@@ -75,6 +77,25 @@ void SlotsJson(JsonWriter& json, const MemoryListCtrl& rows, int mode, const std
   json.EndArray();
 }
 
+std::string DamageWarning(const LoadedTarget& loaded, const std::string& target) {
+  const std::string name = WideToUtf8(SlotFileName(loaded.target.mode));
+  switch (loaded.damage) {
+    case TableDamage::None:
+      return {};
+    case TableDamage::CutSave:
+      return "warning: " + FormatText(WideToUtf8(kCutSaveFound), {name}) + " Finish it with flopdex-cli recover " +
+             target + " --finish, or go back with flopdex-cli recover " + target + " --undo.";
+    case TableDamage::BlankRecords:
+      return "warning: " + FormatText(WideToUtf8(kBlankRecordsFound), {name, std::to_string(loaded.blankSlots)});
+  }
+  return {};
+}
+
+std::string PartlyWrittenLine(const LoadedTarget& loaded, const std::string& target) {
+  return loaded.target.display + ": the table was partly written; recover with flopdex-cli recover " + target +
+         " --finish (the new table) or flopdex-cli recover " + target + " --undo (the old one)";
+}
+
 int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget& loaded, ErrorStream& errors) {
   std::string why;
   switch (ResolveTarget(text, mode, loaded.target, why)) {
@@ -100,8 +121,8 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
       return 1;
     }
     StderrMessages messages(errors, target.display);
-    if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{target.drives, messages, SystemFileSystem()}, loaded.rows,
-                   loaded.table)) {
+    if (!ReadTable(target.mode, loaded.letter, loaded.Env(messages), loaded.rows, loaded.table, &loaded.damage,
+                   &loaded.blankSlots)) {
       return 1;
     }
     CFilesTable files(loaded.letter, target.drives);
@@ -194,8 +215,8 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
   loaded.imageDrives.Add(u'A', DriveInfo{target.image, PathToUtf8(target.image), SourceKind::ImageFile,
                                          DriveType::Removable, {}});
   StderrMessages messages(errors, target.display);
-  if (!ReadTable(target.mode, loaded.letter, SlotFileEnv{loaded.imageDrives, messages, *loaded.imageFiles},
-                 loaded.rows, loaded.table)) {
+  if (!ReadTable(target.mode, loaded.letter, loaded.Env(messages), loaded.rows, loaded.table, &loaded.damage,
+                 &loaded.blankSlots)) {
     return 1;
   }
   if (target.mode == kModeHxc) loaded.table.notices = HxcStickNotices(loaded.table.format, ffConfig);

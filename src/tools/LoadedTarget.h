@@ -13,6 +13,7 @@
 #include "app/core/SlotListText.h"
 #include "drives/DriveTable.h"
 #include "slotfiles/SlotFile.h"
+#include "slotfiles/StateFiles.h"
 #include "tools/ImageSlotFile.h"
 #include "tools/Json.h"
 #include "tools/Output.h"
@@ -45,6 +46,14 @@ struct LoadedTarget {
   std::uint32_t fileSize = 0;
   std::unique_ptr<ImageSlotFileSystem> imageFiles;
   DriveTable imageDrives;
+  // The journal of saves on this computer, and what the load found wrong
+  // with the table.
+  SaveJournal journal{UserStateFolder()};
+  TableDamage damage = TableDamage::None;
+  int blankSlots = 0;
+
+  // The slot file as the window's reader and writer reach it.
+  SlotFileEnv Env(IMessageBox& messages) { return SlotFileEnv{Drives(), messages, Files(), &journal}; }
 
   const DriveTable& Drives() const { return target.kind == SlotTarget::Kind::Image ? imageDrives : target.drives; }
   IFileSystem& Files() const { return imageFiles ? *imageFiles : SystemFileSystem(); }
@@ -54,7 +63,20 @@ struct LoadedTarget {
 // The header values go to `table`; false when the file did not read (its
 // message has been shown).
 bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, MemoryListCtrl& rows,
-               LoadedTable& table);
+               LoadedTable& table, TableDamage* damage = nullptr, int* blankSlots = nullptr);
+
+// The warning of a table that is not sound (a cut save, slots of cluster 0),
+// or empty; `how` names the recover command for a cut save.
+std::string DamageWarning(const LoadedTarget& loaded, const std::string& target);
+
+// The line of a table partly written, naming the recover commands for `target`.
+std::string PartlyWrittenLine(const LoadedTarget& loaded, const std::string& target);
+
+// Exit status of slots and export when the table printed is not sound.
+inline constexpr int kExitTableDamaged = 3;
+// Exit status of apply, restore and recover when a write failed after bytes
+// of the table reached the stick.
+inline constexpr int kExitPartlyWritten = 4;
 
 // The "slots" member of a --json document on a table of the mode: one object
 // per row, {"slot": N, "diskA": DISK, "diskB": DISK or null}; `disk(row,

@@ -44,7 +44,8 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 printed, 1 the file cannot be read or cannot be a slot file of\n"
     "its kind (too short for the table, more slots than the table holds, or a\n"
-    "last-used entry past its slots), 2 bad usage.\n";
+    "last-used entry past its slots), 2 bad usage, 3 printed with a warning: the\n"
+    "table is damaged (slots of cluster 0 without a name, or with a size).\n";
 
 // Every open goes to the one file named on the command line, read-only.
 class SingleFile final : public IFileSystem {
@@ -110,7 +111,9 @@ int SlotsCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   MemoryListCtrl rows;
   LoadedTable table;
-  if (!ReadTable(mode, u"A", SlotFileEnv{drives, messages, files}, rows, table)) return 1;
+  TableDamage damage = TableDamage::None;
+  int blankSlots = 0;
+  if (!ReadTable(mode, u"A", SlotFileEnv{drives, messages, files}, rows, table, &damage, &blankSlots)) return 1;
   // A header that cannot be right: the file is no slot file of this kind (a
   // whole stick image given as SELECTOR.ADF, say), and its "slots" would be noise.
   const unsigned most = static_cast<unsigned>(SlotCapacity(mode)) + 1;  // slot 0 included
@@ -148,6 +151,10 @@ int SlotsCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   out << text;
   out.flush();
+  if (damage == TableDamage::BlankRecords) {
+    errors.Line("warning: " + FormatText(WideToUtf8(kBlankRecordsFound), {kind, std::to_string(blankSlots)}));
+    return kExitTableDamaged;
+  }
   return 0;
 }
 

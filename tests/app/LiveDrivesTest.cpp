@@ -8,6 +8,7 @@
 #include <map>
 
 #include "EditorRig.h"
+#include "FaultyFileSystem.h"
 #include "SlotFileBytes.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
@@ -188,6 +189,112 @@ TEST_F(LiveDrivesTest, OtherDrivesComingAndGoingLeaveTheLoadedOneAndItsEditsAlon
   editor.OnDriveChosen();
   EXPECT_TRUE(editor.IsModified());
   EXPECT_TRUE(messages.All().empty());
+}
+
+// A save cut after its record run (the header write fails, as when the stick
+// is pulled), then the stick gone: the edited rows stay and the window says
+// what is known; plugged in again, the load finds the cut save in the journal
+// and, asked, finishes it with the rows that were being saved.
+TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplug) {
+  TempDir state;
+  SaveJournal journal(state.Path());
+  services.journal = &journal;
+  Plug(u'E', "GOTEK");
+  editor.OnScanTimer();
+  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  const auto before = test::ReadFileBytes(file);
+  Edit();
+  std::vector<std::u16string> edited;
+  for (int r = 0; r < slots.GetItemCount(); ++r) edited.push_back(slots.GetItemText(r, 1));
+  ASSERT_EQ(edited, std::vector<std::u16string>{u"two.adf"});
+
+  test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
+  services.files = &faulty;
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  services.files = nullptr;
+  const auto cut = test::ReadFileBytes(file);
+  ASSERT_NE(cut, before);
+  ASSERT_EQ(test::Get16(cut, test::kSelectorHeader), 3u);  // the old slot count over new records
+
+  const DriveInfo info = *drives.Find(u'E');
+  Unplug(u'E');
+  messages.Clear();
+  editor.OnDrivesChanged();
+  EXPECT_EQ(Texts(messages), std::vector<std::string>{U8(kSaveCutKept)});
+  std::vector<std::u16string> kept;
+  for (int r = 0; r < slots.GetItemCount(); ++r) kept.push_back(slots.GetItemText(r, 1));
+  EXPECT_EQ(kept, edited);
+  EXPECT_TRUE(editor.IsModified());
+
+  drives.Add(u'E', info);
+  messages.Clear();
+  messages.QueueAnswer(true);  // finish the save
+  editor.OnDrivesChanged();
+  const auto texts = Texts(messages);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("The last save of SELECTOR.ADF on this stick was cut off"), std::string::npos) << texts[0];
+  const auto finished = test::ReadFileBytes(file);
+  EXPECT_EQ(test::Get16(finished, test::kSelectorHeader), 2u);
+  EXPECT_EQ(test::SelectorEntry(finished, 0).name, "two.adf");
+  std::vector<std::u16string> shown;
+  for (int r = 0; r < slots.GetItemCount(); ++r) shown.push_back(slots.GetItemText(r, 1));
+  EXPECT_EQ(shown, edited);
+  EXPECT_FALSE(editor.IsModified());
+
+  // Finished: the next load asks nothing.
+  messages.Clear();
+  editor.OnDriveChosen();
+  EXPECT_TRUE(messages.All().empty());
+}
+
+// "Restore an earlier table…": each save is a backup; restoring one is an edit
+// of the slot list (the stick unchanged until Save), taken back by Undo.
+TEST_F(LiveDrivesTest, RestoreOfABackupIsAnEditThatUndoTakesBack) {
+  TempDir state;
+  SaveJournal journal(state.Path());
+  services.journal = &journal;
+  Plug(u'E', "GOTEK");
+  editor.OnScanTimer();
+  EXPECT_TRUE(editor.Backups().empty());
+  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  auto names = [this] {
+    std::vector<std::u16string> shown;
+    for (int r = 0; r < slots.GetItemCount(); ++r) shown.push_back(slots.GetItemText(r, 1));
+    return shown;
+  };
+  for (int save = 0; save < 2; ++save) {  // one.adf, two.adf -> two.adf -> none
+    Edit();
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    ASSERT_FALSE(editor.IsModified());
+  }
+  const auto saved = test::ReadFileBytes(file);
+  const std::vector<JournalEntry> backups = editor.Backups();
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].summary.newSlots, 0u);
+  EXPECT_EQ(backups[1].summary.newSlots, 1u);
+  EXPECT_NE(U8(SlotListEditor::BackupText(backups[1])).find("1 slots: two.adf"), std::string::npos)
+      << U8(SlotListEditor::BackupText(backups[1]));
+
+  messages.Clear();
+  ASSERT_TRUE(editor.RestoreBackup(backups[1]));
+  EXPECT_EQ(names(), std::vector<std::u16string>{u"two.adf"});
+  EXPECT_EQ(slots.GetItemData(0), 400u);
+  EXPECT_TRUE(editor.IsModified());
+  EXPECT_EQ(test::ReadFileBytes(file), saved);
+  editor.Undo();
+  EXPECT_TRUE(names().empty());
+  EXPECT_FALSE(editor.IsModified());
+  editor.Redo();
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  EXPECT_TRUE(messages.Texts().back() == kSaved) << U8(messages.Texts().back());
+  const auto restored = test::ReadFileBytes(file);
+  EXPECT_EQ(test::Get16(restored, test::kSelectorHeader), 2u);
+  EXPECT_EQ(test::SelectorEntry(restored, 0).name, "two.adf");
+  EXPECT_EQ(editor.Backups().size(), 3u);
+  EXPECT_TRUE(messages.All().size() == 2u);
 }
 
 TEST_F(LiveDrivesTest, LoadedDriveGoneEmptiesTheListsAndTellsOnce) {

@@ -1261,7 +1261,7 @@ TEST_F(WindowTest, ContextMenusShowTheCommandsWithTheirKeys) {
   const Expected expected[] = {
       {&adfList, {"&Add to Slot List\tReturn", "Add as &Disk B\tShift+Return", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
       {&slotList, {"&Remove from Slot List\tDel", "Move &Up\tAlt+Up", "Move &Down\tAlt+Down", "", "&Fix Slot Names\t",
-                   "Re-&link\t", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
+                   "Re-&link\t", "Restore an earlier table\u2026\t", "", "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}},
   };
   for (const Expected& e : expected) {
     EXPECT_EQ(e.list->contextMenuPolicy(), Qt::ActionsContextMenu);

@@ -203,18 +203,18 @@ TEST_F(SaveFaultTest, EveryFileCallOfASaveFails) {
     const char* selectorMessage;
     const char* hxcMessage;
   };
-  // SELECTOR.ADF writes two records (one per row), HXCSDFE.CFG four (two per row).
+  // A save writes the record run (SELECTOR.ADF two records, one per row;
+  // HXCSDFE.CFG four, two per row) in one call, then the header values.
   const Case cases[] = {
       {"open", {.failOpen = true}, "Could not open SELECTOR.ADF for writing!", "Could not open HXCSDFE.CFG for writing!"},
-      {"position of the header", {.failSeek = 1}, "wrong file pos", "wrong file pos"},
-      {"header", {.failWrite = 1}, "Did not write adf info", "Did not write cfg info"},
+      {"position of the header check", {.failSeek = 1}, "wrong file pos", "wrong file pos"},
       {"position of the records", {.failSeek = 2}, "wrong file pos", "wrong file pos"},
-      {"first record", {.failWrite = 2}, "Failure: ADFEntry not written correctly!",
+      {"record run", {.failWrite = 1}, "Failure: ADFEntry not written correctly!",
        "Failure: ADFEntry not written correctly!"},
-      {"second record", {.failWrite = 3}, "Failure: ADFEntry not written correctly!",
+      {"record run half written", {.failWrite = 1, .shortBy = 64}, "Failure: ADFEntry not written correctly!",
        "Failure: ADFEntry not written correctly!"},
-      {"second record half written or not at all", {.failWrite = 3, .shortBy = 64},
-       "Failure: ADFEntry not written correctly!", "Failure: ADFEntry not written correctly!"},
+      {"position of the header", {.failSeek = 3}, "wrong file pos", "wrong file pos"},
+      {"header", {.failWrite = 2}, "Did not write adf info", "Did not write cfg info"},
       {"flush to the device", {.failFlush = true}, "Failure: ADFEntry not written correctly!",
        "Failure: ADFEntry not written correctly!"},
       {"close", {.failClose = true}, "Failure: ADFEntry not written correctly!",

@@ -353,23 +353,27 @@ TEST_F(SlotFileTest, UnknownDriveLetterFailsLikeAMissingFile) {
 // Every step of a save can fail; each gives its message, never success, and no
 // byte outside the header and the records changes.
 TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
+  // The record run goes first in one call, the header values last: until the
+  // header is written the file keeps its old slot count.
+  enum class Header { Old, New, Either };
   struct Case {
     const char* what;
     FaultPlan plan;
     std::u16string message;
-    bool headerWritten;
-    int recordsWritten;
+    Header header;
+    std::ptrdiff_t recordBytes;  // bytes of the run that are surely new
   };
   const Case cases[] = {
-      {"open", {.failOpen = true}, u"Could not open HXCSDFE.CFG for writing!", false, 0},
-      {"position of the format check", {.failSeek = 1}, u"wrong file pos", false, 0},
-      {"position of the header", {.failSeek = 2}, u"wrong file pos", false, 0},
-      {"header write", {.failWrite = 1}, u"Did not write cfg info", false, 0},
-      {"position of the records", {.failSeek = 3}, u"wrong file pos", true, 0},
-      {"first record", {.failWrite = 2}, u"Failure: ADFEntry not written correctly!", true, 0},
-      {"third record", {.failWrite = 4}, u"Failure: ADFEntry not written correctly!", true, 2},
-      {"flush", {.failFlush = true}, u"Failure: ADFEntry not written correctly!", true, 4},
-      {"close", {.failClose = true}, u"Failure: ADFEntry not written correctly!", true, 4},
+      {"open", {.failOpen = true}, u"Could not open HXCSDFE.CFG for writing!", Header::Old, 0},
+      {"position of the format check", {.failSeek = 1}, u"wrong file pos", Header::Old, 0},
+      {"position of the records", {.failSeek = 2}, u"wrong file pos", Header::Old, 0},
+      {"record run", {.failWrite = 1}, u"Failure: ADFEntry not written correctly!", Header::Old, 0},
+      {"record run half written", {.failWrite = 1, .shortBy = 128}, u"Failure: ADFEntry not written correctly!",
+       Header::Old, 128},
+      {"position of the header", {.failSeek = 3}, u"wrong file pos", Header::Old, 256},
+      {"header write", {.failWrite = 2}, u"Did not write cfg info", Header::Either, 256},
+      {"flush", {.failFlush = true}, u"Failure: ADFEntry not written correctly!", Header::New, 256},
+      {"close", {.failClose = true}, u"Failure: ADFEntry not written correctly!", Header::New, 256},
   };
   MemoryListCtrl list;
   AddHxcRow(list, {u"001", u"A.adf", u"1", u"B.adf", u"2", u"3", u"A.adf", u"B.adf"}, 4);
@@ -378,6 +382,7 @@ TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
   WriteFileBytes(Hxc(), before);
   ASSERT_TRUE(Save<CHxCsdfeCFGFile>(list, 1, 2));
   const Bytes saved = ReadFileBytes(Hxc());
+  ASSERT_FALSE(std::equal(saved.begin() + 22, saved.begin() + 26, before.begin() + 22));
 
   for (const auto& c : cases) {
     WriteFileBytes(Hxc(), before);
@@ -397,14 +402,14 @@ TEST_F(SlotFileTest, WriteFailuresAtEachStep) {
         ASSERT_EQ(after[i], before[i]) << c.what << " byte " << i;
       }
     }
-    // What was written completely before the failure is the new table.
-    if (c.headerWritten) {
-      EXPECT_TRUE(std::equal(after.begin() + 22, after.begin() + 26, saved.begin() + 22)) << c.what;
-    } else if (c.plan.failWrite == 0) {  // failed before any write: nothing changed at all
+    if (c.header != Header::Either) {
+      const Bytes& expected = c.header == Header::Old ? before : saved;
+      EXPECT_TRUE(std::equal(after.begin() + 22, after.begin() + 26, expected.begin() + 22)) << c.what;
+    }
+    if (c.plan.failWrite == 0 && c.recordBytes == 0) {
       EXPECT_EQ(after, before) << c.what;
     }
-    const auto recordsDone = static_cast<std::ptrdiff_t>(64 * c.recordsWritten);
-    EXPECT_TRUE(std::equal(after.begin() + kHxcTableStart, after.begin() + kHxcTableStart + recordsDone,
+    EXPECT_TRUE(std::equal(after.begin() + kHxcTableStart, after.begin() + kHxcTableStart + c.recordBytes,
                            saved.begin() + kHxcTableStart))
         << c.what;
   }

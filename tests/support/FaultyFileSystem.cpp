@@ -10,21 +10,25 @@ class FaultyFile final : public IFile {
 
   std::int64_t Seek(std::int64_t offset) override {
     if (++m_owner.m_seeks == m_owner.m_plan.failSeek) return -1;
-    return m_inner->Seek(offset);
+    const std::int64_t at = m_inner->Seek(offset);
+    if (at >= 0) m_at = at;
+    return at;
   }
 
   std::int64_t Read(void* buffer, std::size_t length) override {
-    if (++m_owner.m_reads == m_owner.m_plan.failRead) {
-      return m_inner->Read(buffer, Shortened(length));
-    }
-    return m_inner->Read(buffer, length);
+    const bool fail = ++m_owner.m_reads == m_owner.m_plan.failRead;
+    const std::int64_t got = m_inner->Read(buffer, fail ? Shortened(length) : length);
+    if (got > 0) m_at += got;
+    return got;
   }
 
   std::int64_t Write(const void* buffer, std::size_t length) override {
-    if (++m_owner.m_writes == m_owner.m_plan.failWrite) {
-      return m_inner->Write(buffer, Shortened(length));
-    }
-    return m_inner->Write(buffer, length);
+    const bool fail = ++m_owner.m_writes == m_owner.m_plan.failWrite;
+    const std::int64_t put = m_inner->Write(buffer, fail ? Shortened(length) : length);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    m_owner.m_written.push_back(WrittenRun{m_at, std::vector<std::uint8_t>(bytes, bytes + std::max<std::int64_t>(put, 0))});
+    if (put > 0) m_at += put;
+    return put;
   }
 
   bool Flush() override {
@@ -45,11 +49,12 @@ class FaultyFile final : public IFile {
 
   std::unique_ptr<IFile> m_inner;
   FaultyFileSystem& m_owner;
+  std::int64_t m_at = 0;
 };
 
 std::unique_ptr<IFile> FaultyFileSystem::Open(const std::filesystem::path& path, OpenMode mode) {
   if (m_plan.failOpen) return nullptr;
-  auto inner = SystemFileSystem().Open(path, mode);
+  auto inner = m_inner.Open(path, mode);
   if (!inner) return nullptr;
   return std::make_unique<FaultyFile>(std::move(inner), *this);
 }

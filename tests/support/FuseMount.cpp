@@ -21,13 +21,15 @@ bool FuseAvailable() {
   return fs::exists("/dev/fuse", ec);
 }
 
-FuseMount::FuseMount(const fs::path& image, const fs::path& mountPoint, Access access)
+FuseMount::FuseMount(const fs::path& image, const fs::path& mountPoint, Access access, bool namedSource)
     : m_mountPoint(fs::absolute(mountPoint)) {
   const fs::path source = fs::absolute(image);
   fs::create_directories(m_mountPoint);
   try {
     const ProgramResult result = RunProgram(
-        {"fusefat", "-o", std::string(access == Access::ReadOnly ? "ro" : "rw+") + ",fsname=" + source.string(), source.string(), m_mountPoint.string()});
+        {"fusefat", "-o",
+         std::string(access == Access::ReadOnly ? "ro" : "rw+") + (namedSource ? ",fsname=" + source.string() : ""),
+         source.string(), m_mountPoint.string()});
     if (result.exitCode != 0) m_error = "fusefat: " + result.err + result.out;
   } catch (const std::exception& e) {
     m_error = e.what();

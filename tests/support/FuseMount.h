@@ -55,8 +55,10 @@ class RuntimeDirEnvironment : public testing::Environment {
 class FuseMount {
  public:
   enum class Access { ReadWrite, ReadOnly };
+  // `namedSource`: the mount's source is the image (-o fsname=IMAGE), as
+  // users' mounts rarely have it; false: plain `fusefat IMAGE DIR`.
   FuseMount(const std::filesystem::path& image, const std::filesystem::path& mountPoint,
-            Access access = Access::ReadWrite);
+            Access access = Access::ReadWrite, bool namedSource = true);
   ~FuseMount();
   FuseMount(const FuseMount&) = delete;
   FuseMount& operator=(const FuseMount&) = delete;

@@ -3,7 +3,12 @@
 // from the sticks it wrote: the slot file as mtools copies it out of an image,
 // the slot lines of a list.
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +20,31 @@
 #include "tools/Cli.h"
 
 namespace flopdex::test {
+
+// The journal of saves in a state folder of this test process's own: tests
+// that run at once never see each other's saves (their images share a
+// volume serial number and label).
+class PrivateStateEnvironment final : public testing::Environment {
+ public:
+  void SetUp() override {
+    m_dir = std::make_unique<TempDir>();
+    if (const char* old = std::getenv("XDG_STATE_HOME")) m_old = old;
+    ::setenv("XDG_STATE_HOME", m_dir->Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_old) {
+      ::setenv("XDG_STATE_HOME", m_old->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_STATE_HOME");
+    }
+    m_dir.reset();
+  }
+
+ private:
+  std::unique_ptr<TempDir> m_dir;
+  std::optional<std::string> m_old;
+};
+inline testing::Environment* const kPrivateState = testing::AddGlobalTestEnvironment(new PrivateStateEnvironment);
 
 struct CliRun {
   int exitCode = -1;

@@ -54,6 +54,20 @@ fs::path Keep(const fs::path& image) {
 
 std::string NameOf(int mode) { return mode == kModeHxc ? "HXCSDFE.CFG" : "SELECTOR.ADF"; }
 
+// An edited export as a user leaves it for apply: its closing line counts the
+// slot lines it holds now.
+std::string Closed(const std::string& list) {
+  std::string text;
+  std::size_t slots = 0;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("# end: ")) continue;
+    if (!line.empty() && line[0] != '#') ++slots;
+    text += line + "\n";
+  }
+  return text + "# end: " + std::to_string(slots) + " slots\n";
+}
+
 // One stick for every test: images in two folders (one name twice), an empty
 // image, and a slot table over three of them and a disk that is gone.
 //   SELECTOR.ADF: Quiet Harbour (GAMES), Lantern Keep, Copper Bars, GONE.ADF,
@@ -215,7 +229,7 @@ TEST(CliApply, Fat16StickRoundTripsAndNamesItsSixteenBitClusters) {
   EXPECT_EQ(ChangedOffsets(before, image.Path()), std::vector<std::uint64_t>{});
 
   // A new slot names the file's first cluster as mtools reports it.
-  const CliRun added = RunInProcess({"apply", image.Path().string(), "-"}, exported.out + "GAMES/tiny.adf\n");
+  const CliRun added = RunInProcess({"apply", image.Path().string(), "-"}, Closed(exported.out + "GAMES/tiny.adf\n"));
   ASSERT_EQ(added.exitCode, 0) << added.err;
   const Bytes table = SlotFileOf(image.Path(), "SELECTOR.ADF");
   EXPECT_EQ(SelectorEntry(table, 0).cluster, image.FirstCluster("GAMES/Quiet Harbour.adf"));
@@ -361,7 +375,11 @@ TEST(CliApply, EditedListGivesTheTableTheWindowSaves) {
     for (const Edit& e : c.edits) EditLines(lines, e);
     std::string list = exported.out.substr(0, exported.out.find("\n", exported.out.find("# usage:")) + 1);
     for (const std::string& line : lines) list += line + "\n";
-    const CliRun applied = RunInProcess({"apply", cliImage.string(), "-"}, list);
+    list = Closed(list);
+    // An empty table only when asked for.
+    std::vector<std::string> args = {"apply", cliImage.string(), "-"};
+    if (lines.empty()) args.insert(args.begin() + 1, "--allow-empty");
+    const CliRun applied = RunInProcess(args, list);
     ASSERT_EQ(applied.exitCode, 0) << applied.err << list;
     EXPECT_EQ(SlotFileOf(cliImage, NameOf(c.mode)), windowTable);
 
@@ -464,7 +482,7 @@ TEST(CliApply, WarnsOfStaleSlotsRefusedSizesAndRepeatedImages) {
   const std::string target = stick.image.Path().string();
   const CliRun exported = RunInProcess({"export", target});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
-  const std::string list = exported.out + "Zed.adf\nZed.adf\n";
+  const std::string list = Closed(exported.out + "Zed.adf\nZed.adf\n");
   const CliRun run = RunInProcess({"apply", "--dry-run", target, "-"}, list);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> warnings;

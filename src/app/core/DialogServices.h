@@ -8,6 +8,7 @@
 #include "drives/DriveTable.h"
 #include "removal/RemovalResult.h"
 #include "slotfiles/FileOps.h"
+#include "slotfiles/SaveJournal.h"
 
 namespace flopdex {
 
@@ -21,6 +22,9 @@ struct DialogServices {
   std::function<RemovalResult(char letter)> ejectDrive;
   // File calls of the slot files; nullptr = the real file system.
   IFileSystem* files = nullptr;
+  // The journal of saves on this computer (SaveJournal::User() in the
+  // window); nullptr = saves are not recorded and loads not checked.
+  SaveJournal* journal = nullptr;
 };
 
 }  // namespace flopdex

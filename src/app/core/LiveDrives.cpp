@@ -35,6 +35,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 
   const std::u16string goneText = plan.loadedGone ? current[static_cast<std::size_t>(m_nLoadedDrive)].text : u"";
   const bool editsLost = plan.loadedGone && m_bModified;
+  const bool saveCut = editsLost && m_bSaveCut;
   for (const int i : plan.removals) box.DeleteString(i);
   for (const int i : plan.insertions) {
     const DriveEntry& entry = wanted[static_cast<std::size_t>(i)];
@@ -44,9 +45,13 @@ bool SlotListEditor::FollowDrives(bool tell) {
   }
   m_nLoadedDrive = plan.loadedAfter;
   if (plan.loadedGone) {
-    ForgetLoadedDrive();
+    ForgetLoadedDrive(saveCut);
     EntriesChanged();
-    if (tell) m_messages.ShowOk(FormatText(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), {goneText}));
+    if (saveCut) {
+      if (tell) m_messages.ShowOk(Tr(kSaveCutKept));
+    } else if (tell) {
+      m_messages.ShowOk(FormatText(Tr(editsLost ? kDriveGoneUnsaved : kDriveGone), {goneText}));
+    }
   }
   // Nothing on screen: the first new entry loads.
   if (m_nLoadedDrive < 0 && !plan.insertions.empty()) {
@@ -59,10 +64,10 @@ bool SlotListEditor::FollowDrives(bool tell) {
   return plan.loadedGone;
 }
 
-void SlotListEditor::ForgetLoadedDrive() {
+void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
   StopAdfLoad();
   m_imagesKnown = false;
-  m_controls.slotList.DeleteAllItems();
+  if (!keepRows) m_controls.slotList.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
   m_controls.drive.SetCurSel(-1);
@@ -75,7 +80,7 @@ void SlotListEditor::ForgetLoadedDrive() {
   m_format = HxcFormat{};
   m_stickNotice.clear();
   UpdateSlotMarks();
-  MarkClean();
+  if (!keepRows) MarkClean();
 }
 
 void SlotListEditor::FillAdfList(const std::u16string& letter) {

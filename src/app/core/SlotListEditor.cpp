@@ -171,6 +171,7 @@ void SlotListEditor::LoadSelectedDrive() {
   const int sel = m_controls.drive.GetCurSel();
   m_nMode = sel >= 0 ? static_cast<int>(m_controls.drive.GetItemData(sel)) : kModeNone;
   m_nLoadedDrive = sel;
+  m_bSaveCut = false;
   m_tableState = TableState::None;
   m_loadedVolume.reset();
   m_format = HxcFormat{};
@@ -181,7 +182,7 @@ void SlotListEditor::LoadSelectedDrive() {
   const std::u16string letter = text.substr(0, 1);
   const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];
 
-  const SlotFileEnv env{m_services.drives, m_messages, Files()};
+  const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
   bool fillAdfs = true;
   auto load = [&](auto& file, const char16_t* fileName, const char16_t* listError, const char16_t* entry0) {
     // The slot file and the raw volume whose clusters its slots name must be
@@ -198,8 +199,22 @@ void SlotListEditor::LoadSelectedDrive() {
     }
     // The rows are shown in one insertion when the table is read.
     slots.SetRedraw(false);
-    const bool filled = file.FillList(slots);
+    bool filled = file.FillList(slots);
     slots.SetRedraw(true);
+    if (filled && file.Damage() == TableDamage::CutSave) {
+      // A save of this table was cut: the stick holds neither table whole.
+      const std::u16string what = FormatText(Tr(kCutSaveFound), {fileName});
+      const bool finish = m_messages.AskYesNo(what + u"\n\n" + Tr(kFinishCutSave));
+      if (file.Recover(finish)) {
+        slots.DeleteAllItems();
+        file.ClearRecords();
+        slots.SetRedraw(false);
+        filled = file.FillList(slots);
+        slots.SetRedraw(true);
+      }
+    } else if (filled && file.Damage() == TableDamage::BlankRecords) {
+      m_messages.ShowOk(FormatText(Tr(kBlankRecordsFound), {fileName, FormatAsInt32(static_cast<std::uint32_t>(file.BlankSlots()))}));
+    }
     if (!filled) {
       m_tableState = TableState::Failed;
       return;
@@ -658,6 +673,20 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   }
 }
 
+void SlotListEditor::ReplaceRows(const char16_t* name, const CListCtrl& rows) {
+  ApplyEdit(name, [&] {
+    CListCtrl& slots = m_controls.slotList;
+    slots.DeleteAllItems();
+    for (int r = 0; r < rows.GetItemCount(); ++r) {
+      slots.InsertItem(r, rows.GetItemText(r, 0));
+      for (int c = 1; c <= LastColumn(); ++c) slots.SetItemText(r, c, rows.GetItemText(r, c));
+      slots.SetItemData(r, rows.GetItemData(r));
+    }
+    // New rows all: the last-used entry goes back to entry 0.
+    m_rowOrigins.assign(static_cast<std::size_t>(rows.GetItemCount()), -1);
+  });
+}
+
 void SlotListEditor::DropItems(CListCtrl* dragList, CListCtrl* dropList) {
   CListCtrl* slots = &m_controls.slotList;
   CListCtrl* adfs = &m_controls.adfList;
@@ -961,12 +990,15 @@ bool SlotListEditor::SaveTable() {
     return false;
   }
 
-  const SlotFileEnv env{m_services.drives, faults, Files()};
+  const SlotFileEnv env{m_services.drives, faults, Files(), m_services.journal};
+  bool partly = false;
   if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
-                     m_controls.lastUsed.GetCurSel(), m_format)) {
+                     m_controls.lastUsed.GetCurSel(), m_format, &partly)) {
+    m_bSaveCut = partly && m_services.journal != nullptr;
     faults.ShowFailure();
     return false;
   }
+  m_bSaveCut = false;
   m_messages.ShowInfo(Tr(kSaved));
   MarkClean();
   return true;

@@ -67,6 +67,9 @@ inline constexpr char16_t kNothingLoaded[] =
 inline constexpr char16_t kUnsavedQuestion[] =
     FLOPDEX_TR("Flopdex",
                "The slot list has changes that are not saved.\nSave them to the flash drive before going on?");
+inline constexpr char16_t kFinishCutSave[] = FLOPDEX_TR(
+    "Flopdex",
+    "Finish the cut save now? Yes writes the new table that was being saved; No writes the old table back.");
 inline constexpr char16_t kNotOneVolume[] =
     FLOPDEX_TR("Flopdex",
                "The slot file and the raw volume of this drive could not be shown to be the same volume, so it was "
@@ -78,6 +81,17 @@ inline constexpr char16_t kDriveGoneUnsaved[] =
     FLOPDEX_TR("Flopdex",
                "The flash drive %s was removed before its changes were saved. The changes could not be saved, and "
                "its lists were emptied.");
+inline constexpr char16_t kBackupSlots[] = FLOPDEX_TR("Flopdex", "%1 slots");
+inline constexpr char16_t kBackupCut[] = FLOPDEX_TR("Flopdex", "(this save was cut off)");
+inline constexpr char16_t kRestoreTitle[] = FLOPDEX_TR("Flopdex", "Restore an earlier table");
+inline constexpr char16_t kRestoreLabel[] =
+    FLOPDEX_TR("Flopdex", "Tables saved to this stick from this computer, newest first:");
+inline constexpr char16_t kNoBackups[] =
+    FLOPDEX_TR("Flopdex", "No earlier table of this stick is kept on this computer.");
+inline constexpr char16_t kSaveCutKept[] =
+    FLOPDEX_TR("Flopdex",
+               "The save was cut: the stick may hold part of the new table; your edits are kept; plug the stick in "
+               "again to finish the save");
 inline constexpr char16_t kNoDriveHint[] =
     FLOPDEX_TR("Flopdex",
                "Plug in the emulator's USB stick. Its slot file (SELECTOR.ADF or HXCSDFE.CFG) must be in the top "
@@ -314,6 +328,16 @@ class SlotListEditor {
   void SetDisplayName(int row, const std::u16string& text);
   // The findings of the slot rows (stale, refused size, in another slot too).
   const std::vector<SlotFinding>& Findings() const { return m_findings; }
+
+  // "Restore an earlier table…": the backups of the loaded slot file kept in
+  // the journal on this computer, newest first.
+  std::vector<JournalEntry> Backups() const;
+  // One line of the backup list: date, slot count, the first names.
+  static std::u16string BackupText(const JournalEntry& backup);
+  // Puts the table of a backup into the slot list as one edit, saved like any
+  // other and undoable until then. False, with a message, when the backup
+  // does not fit the loaded slot file (another kind, version or layout).
+  bool RestoreBackup(const JournalEntry& backup);
   // The loaded HXCSDFE.CFG's format.
   const HxcFormat& Format() const { return m_format; }
   // The slot list as the clipboard gets it.
@@ -367,6 +391,9 @@ class SlotListEditor {
   // entry, the list is renumbered, and the edit goes into the history.
   template <typename Change>
   void ApplyEdit(const char16_t* name, Change change);
+  // Replaces every slot row by those of `rows` (columns 0 to the last) as
+  // one edit.
+  void ReplaceRows(const char16_t* name, const CListCtrl& rows);
   void Record(const char16_t* name, const SlotListState& before);
   void HistoryChanged();
   // Marks the ADF rows whose file is a slot already (by first cluster), and
@@ -394,7 +421,9 @@ class SlotListEditor {
   // The end of a fill: marks, the hint, and the message of a refused raw access.
   void AdfListFilled(const AdfFillOutcome& outcome);
   // The loaded drive is gone: its lists are emptied, and nothing is loaded.
-  void ForgetLoadedDrive();
+  // Empties the window of the loaded drive; `keepRows`: the slot rows and
+  // their edits stay (a save of them was cut, the journal holds them).
+  void ForgetLoadedDrive(bool keepRows = false);
   // Brings the "Flash Drive:" entries to the drives now; `tell`: the user is told
   // when the loaded drive went. Returns whether the loaded drive went.
   bool FollowDrives(bool tell);
@@ -419,6 +448,9 @@ class SlotListEditor {
   std::optional<VolumeIdentity> m_loadedVolume;
   TableSnapshot m_clean;
   bool m_bModified = false;
+  // The last save failed after it began writing the stick: the stick may hold
+  // part of the new table, the journal holds all of it.
+  bool m_bSaveCut = false;
   std::function<void(bool)> m_onModified;
   EditHistory m_history;
   std::function<void()> m_onHistory;

@@ -500,6 +500,8 @@ std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, st
     text += SlotLineText(table.mode, *table.rows, row, stick, table.format);
     text += '\n';
   }
+  // The closing line: a list cut short (a failed export, `head`) lacks it.
+  text += std::string(kListEnd) + std::to_string(table.rows->GetItemCount()) + " slots\n";
   return text;
 }
 

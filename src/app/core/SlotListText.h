@@ -138,6 +138,11 @@ struct LoadedTable {
 std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick,
                          const HxcFormat& format = {});
 
+// The first words of an export's first line, and of its closing line
+// ("# end: N slots", N the slot lines above it).
+inline constexpr char kListStart[] = "# Flopdex slot list";
+inline constexpr char kListEnd[] = "# end: ";
+
 // The whole list of a table; `title` goes into the first comment line.
 std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, std::string_view title);
 

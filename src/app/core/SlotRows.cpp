@@ -160,12 +160,14 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 }
 
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format) {
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten) {
   auto save = [&](auto& file) {
     file.BuildFromList(slots);
     file.SetUsageCount(usageCount);
     file.SetLastUsed(lastUsed);
-    return file.WriteToDrive();
+    const bool written = file.WriteToDrive();
+    if (partlyWritten) *partlyWritten = file.PartlyWritten();
+    return written;
   };
   if (mode == kModeSelector) {
     CSelectorADFFile file(driveLetter, env);

@@ -95,7 +95,8 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 // BuildFromList, SetUsageCount, SetLastUsed, WriteToDrive. True when the whole
 // table was written and flushed; on false the writer has shown its message.
 // `format` is the HXCSDFE.CFG's format as loaded: the file must still have it.
+// `partlyWritten`: whether a failed write changed bytes of the file.
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format = {});
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten = nullptr);
 
 }  // namespace flopdex

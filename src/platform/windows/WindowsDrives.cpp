@@ -75,4 +75,10 @@ std::string ImageInUse(const std::filesystem::path& image) {
   return {};
 }
 
+// The sharing check of ImageInUse keeps other writers out; there is no
+// advisory lock to take.
+std::unique_ptr<ImageLock> LockImageForWriting(const std::filesystem::path&, std::string&) {
+  return std::make_unique<ImageLock>();
+}
+
 }  // namespace flopdex
