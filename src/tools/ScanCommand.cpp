@@ -205,22 +205,16 @@ struct ReadStats {
   double StickMs() const { return double(commands) * kCommandMs + double(bytes) / kBytesPerMs; }
 };
 
-class CountingByteSource final : public IByteSource {
+class CountingByteSource final : public ForwardingByteSource {
  public:
   CountingByteSource(std::unique_ptr<IByteSource> inner, std::shared_ptr<ReadStats> stats)
-      : m_inner(std::move(inner)), m_stats(std::move(stats)) {}
+      : ForwardingByteSource(std::move(inner)), m_stats(std::move(stats)) {}
   ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
     m_stats->Add(length);
-    return m_inner->ReadAt(offset, buffer, length, error);
-  }
-  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
-  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
-  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
-    return m_inner->PrepareForRawReads(mountRoot, error);
+    return ForwardingByteSource::ReadAt(offset, buffer, length, error);
   }
 
  private:
-  std::unique_ptr<IByteSource> m_inner;
   std::shared_ptr<ReadStats> m_stats;
 };
 

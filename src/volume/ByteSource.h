@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace flopdex {
 
@@ -49,6 +50,25 @@ class IByteSource {
     error = 0;
     return true;
   }
+};
+
+// A source that hands every call on to another one: the base of sources that
+// watch or change some calls only (counting reads, holding or failing them).
+class ForwardingByteSource : public IByteSource {
+ public:
+  explicit ForwardingByteSource(std::unique_ptr<IByteSource> inner) : m_inner(std::move(inner)) {}
+
+  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
+    return m_inner->ReadAt(offset, buffer, length, error);
+  }
+  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
+  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
+  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
+    return m_inner->PrepareForRawReads(mountRoot, error);
+  }
+
+ private:
+  std::unique_ptr<IByteSource> m_inner;
 };
 
 // What the volume logic finds wrong by itself, without a failed system call.

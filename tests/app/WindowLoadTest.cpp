@@ -37,10 +37,10 @@ struct ReadGate {
   }
 };
 
-class GatedByteSource final : public IByteSource {
+class GatedByteSource final : public ForwardingByteSource {
  public:
   GatedByteSource(std::shared_ptr<ReadGate> gate, std::unique_ptr<IByteSource> inner)
-      : m_gate(std::move(gate)), m_inner(std::move(inner)) {
+      : ForwardingByteSource(std::move(inner)), m_gate(std::move(gate)) {
     std::lock_guard lock(m_gate->mutex);
     ++m_gate->liveSources;
   }
@@ -58,17 +58,11 @@ class GatedByteSource final : public IByteSource {
         --m_gate->held;
       }
     }
-    return m_inner->ReadAt(offset, buffer, length, error);
-  }
-  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
-  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
-  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
-    return m_inner->PrepareForRawReads(mountRoot, error);
+    return ForwardingByteSource::ReadAt(offset, buffer, length, error);
   }
 
  private:
   std::shared_ptr<ReadGate> m_gate;
-  std::unique_ptr<IByteSource> m_inner;
 };
 
 class WindowLoadTest : public WindowTest {

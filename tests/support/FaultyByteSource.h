@@ -44,10 +44,10 @@ struct ByteSourcePlan {
   std::vector<std::pair<std::uint64_t, std::size_t>> reads;
 };
 
-class FaultyByteSource final : public IByteSource {
+class FaultyByteSource final : public ForwardingByteSource {
  public:
   FaultyByteSource(std::shared_ptr<ByteSourcePlan> plan, std::unique_ptr<IByteSource> inner)
-      : m_plan(std::move(plan)), m_inner(std::move(inner)) {
+      : ForwardingByteSource(std::move(inner)), m_plan(std::move(plan)) {
     ++m_plan->liveSources;
   }
   ~FaultyByteSource() override { --m_plan->liveSources; }
@@ -61,11 +61,13 @@ class FaultyByteSource final : public IByteSource {
     }
     if (covers(m_plan->shortAt)) {
       const std::size_t part = static_cast<std::size_t>(*m_plan->shortAt - offset);
-      if (part > 0 && m_inner->ReadAt(offset, buffer, part, error) != ReadStatus::Ok) return ReadStatus::ReadFailed;
+      if (part > 0 && ForwardingByteSource::ReadAt(offset, buffer, part, error) != ReadStatus::Ok) {
+        return ReadStatus::ReadFailed;
+      }
       error = kEndOfData;
       return ReadStatus::ReadFailed;
     }
-    return m_inner->ReadAt(offset, buffer, length, error);
+    return ForwardingByteSource::ReadAt(offset, buffer, length, error);
   }
 
   std::optional<std::uint32_t> LogicalSectorSize(int& error) override {
@@ -77,17 +79,11 @@ class FaultyByteSource final : public IByteSource {
       error = 0;
       return m_plan->sectorSize;
     }
-    return m_inner->LogicalSectorSize(error);
-  }
-
-  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
-  bool PrepareForRawReads(const std::filesystem::path& mountRoot, int& error) override {
-    return m_inner->PrepareForRawReads(mountRoot, error);
+    return ForwardingByteSource::LogicalSectorSize(error);
   }
 
  private:
   std::shared_ptr<ByteSourcePlan> m_plan;
-  std::unique_ptr<IByteSource> m_inner;
 };
 
 // A volume source over whatever `makeInner` opens, through the plan.

@@ -42,22 +42,16 @@ struct CaptureDiagnostics {
 };
 
 // Each read asked of a source, passed on to it.
-class RecordingSource final : public IByteSource {
+class RecordingSource final : public ForwardingByteSource {
  public:
   RecordingSource(std::unique_ptr<IByteSource> inner, std::vector<std::pair<std::uint64_t, std::size_t>>& reads)
-      : m_inner(std::move(inner)), m_reads(reads) {}
+      : ForwardingByteSource(std::move(inner)), m_reads(reads) {}
   ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
     m_reads.emplace_back(offset, length);
-    return m_inner->ReadAt(offset, buffer, length, error);
-  }
-  std::optional<std::uint32_t> LogicalSectorSize(int& error) override { return m_inner->LogicalSectorSize(error); }
-  std::optional<std::uint64_t> Size() const override { return m_inner->Size(); }
-  bool PrepareForRawReads(const std::filesystem::path& root, int& error) override {
-    return m_inner->PrepareForRawReads(root, error);
+    return ForwardingByteSource::ReadAt(offset, buffer, length, error);
   }
 
  private:
-  std::unique_ptr<IByteSource> m_inner;
   std::vector<std::pair<std::uint64_t, std::size_t>>& m_reads;
 };
 
