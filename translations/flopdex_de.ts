@@ -535,6 +535,7 @@ Shift+Enter: add the image as Disk B (HXCSDFE.CFG)
 Delete: remove the selected slots
 Alt+Up, Alt+Down: move the selected slots
 Ctrl+Z, Ctrl+Y: undo, redo
+F2: edit the name the emulator shows
 Ctrl+F: filter the image list
 Ctrl+S: save</source>
         <translation>Tasten:
@@ -543,6 +544,7 @@ Umschalt+Eingabe: die ADF-Datei als Disk B hinzufügen (HXCSDFE.CFG)
 Entf: die gewählten Slots entfernen
 Alt+Hoch, Alt+Runter: die gewählten Slots verschieben
 Strg+Z, Strg+Y: rückgängig, wiederholen
+F2: den Namen bearbeiten, den der Emulator zeigt
 Strg+F: die ADF-Liste filtern
 Strg+S: speichern</translation>
     </message>

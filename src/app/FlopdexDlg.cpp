@@ -526,6 +526,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                          "Delete: remove the selected slots\n"
                          "Alt+Up, Alt+Down: move the selected slots\n"
                          "Ctrl+Z, Ctrl+Y: undo, redo\n"
+                         "F2: edit the name the emulator shows\n"
                          "Ctrl+F: filter the image list\n"
                          "Ctrl+S: save"),
                       this);
