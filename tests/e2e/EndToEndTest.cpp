@@ -190,6 +190,10 @@ void FindLoadDropSaveAndRemove(unsigned fatBits) {
   ASSERT_GE(index, 0);
   EXPECT_EQ(dialog.DriveCombo().itemData(index, Qt::ToolTipRole).toString().toStdString(),
             mount->MountPoint().string() + " (" + image.Path().string() + ")");
+  // Until our entry is chosen, the window may have loaded the stick of a test
+  // running beside this one, and told what that stick holds (a table such a
+  // test damaged on purpose, say): from here on, only what our stick brings.
+  messages.Clear();
   if (index != dialog.DriveCombo().GetCurSel()) {
     dialog.DriveCombo().SetCurSel(index);
     emit dialog.DriveCombo().activated(index);
@@ -204,7 +208,7 @@ void FindLoadDropSaveAndRemove(unsigned fatBits) {
   std::map<std::string, std::uint32_t> expectedListed = clusters;
   expectedListed["SELECTOR.ADF"] = selectorCluster;
   EXPECT_EQ(listed, expectedListed);
-  EXPECT_TRUE(messages.All().empty());
+  EXPECT_EQ(messages.Texts(), std::vector<std::u16string>{});
 
   // Drop "Lantern Keep.adf" onto the slot list.
   int lantern = -1;
