@@ -98,28 +98,38 @@ std::vector<std::size_t> Changed(const Bytes& before, const Bytes& after) {
   return at;
 }
 
+// On FAT32 and on FAT16 (small sticks and SD cards come so), where a
+// record's first cluster is its 16-bit low half: the firmware opens the
+// files meant either way.
 TEST(FirmwareRead, Version1SlotsOpenTheFilesMeant) {
-  TempDir dir;
-  FatImage image(dir / "stick.img", Small());
-  AddImages(image);
-  const Bytes before = HxcFile({}, 0, 9, 8);
-  image.AddFile("HXCSDFE.CFG", std::string(before.begin(), before.end()));
+  for (const unsigned fatBits : {32u, 16u}) {
+    SCOPED_TRACE("FAT" + std::to_string(fatBits));
+    FatImage::Options options = Small();
+    options.fatBits = fatBits;
+    options.sectorsPerCluster = fatBits == 16 ? 4 : 1;
+    TempDir dir;
+    FatImage image(dir / "stick.img", options);
+    ASSERT_EQ(image.Geometry().fatBits, fatBits);
+    AddImages(image);
+    const Bytes before = HxcFile({}, 0, 9, 8);
+    image.AddFile("HXCSDFE.CFG", std::string(before.begin(), before.end()));
 
-  const CliRun applied = RunInProcess({"apply", image.Path().string(), "-"}, kList);
-  ASSERT_EQ(applied.exitCode, 0) << applied.err;
-  const Bytes after = SlotFileOf(image.Path());
-  const FirmwareView view = ReadAsFirmware(after);
-  EXPECT_EQ(view.version, 1);
-  ExpectSlotsOpenTheImages(view, image);
-  // The name fields are the records' 8.3 names; the shown names the file names,
-  // shortened so that the disk of a set stays told apart.
-  EXPECT_EQ(GetText(after, 1152, 12), ShortNameOf(image, kImages[0].path));
-  EXPECT_EQ(GetText(after, 1152 + 128, 12), "GAME    ADF");
-  EXPECT_EQ(GetText(after, 1152 + 128 * 3, 12), ShortNameOf(image, kImages[4].path));
-  EXPECT_EQ(view.offered[0].a.shown, "Turrican II (1/2)");
-  EXPECT_EQ(view.offered[2].a.shown, "Game Two.adf");
-  for (std::size_t at : Changed(before, after)) {
-    EXPECT_TRUE((at >= 22 && at < 26) || (at >= 1152 && at < 1152 + 128 * 4)) << "byte " << at;
+    const CliRun applied = RunInProcess({"apply", image.Path().string(), "-"}, kList);
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const Bytes after = SlotFileOf(image.Path());
+    const FirmwareView view = ReadAsFirmware(after);
+    EXPECT_EQ(view.version, 1);
+    ExpectSlotsOpenTheImages(view, image);
+    // The name fields are the records' 8.3 names; the shown names the file names,
+    // shortened so that the disk of a set stays told apart.
+    EXPECT_EQ(GetText(after, 1152, 12), ShortNameOf(image, kImages[0].path));
+    EXPECT_EQ(GetText(after, 1152 + 128, 12), "GAME    ADF");
+    EXPECT_EQ(GetText(after, 1152 + 128 * 3, 12), ShortNameOf(image, kImages[4].path));
+    EXPECT_EQ(view.offered[0].a.shown, "Turrican II (1/2)");
+    EXPECT_EQ(view.offered[2].a.shown, "Game Two.adf");
+    for (std::size_t at : Changed(before, after)) {
+      EXPECT_TRUE((at >= 22 && at < 26) || (at >= 1152 && at < 1152 + 128 * 4)) << "byte " << at;
+    }
   }
 }
 
