@@ -14,6 +14,15 @@ void CListCtrl::AppendRows(std::vector<ListRow> rows) {
   }
 }
 
+void CListCtrl::AppendRowBlock(const RowBlock& rows) {
+  std::vector<ListRow> listed(rows.Rows());
+  for (std::size_t r = 0; r < rows.Rows(); ++r) {
+    listed[r].data = rows.Data(r);
+    for (std::size_t c = 0; c < rows.Cells(r); ++c) listed[r].cells.emplace_back(rows.Cell(r, c));
+  }
+  AppendRows(std::move(listed));
+}
+
 int CListCtrl::GetNextSelectedItem(Position& position) const {
   const int item = position - 1;
   position = GetNextItem(item, kNextSelected) + 1;

@@ -148,6 +148,47 @@ TYPED_TEST(ListContractTest, ManySelectedRowsInPiecesAndRowsAppendedAfterThem) {
   EXPECT_EQ(list.GetSelectedCount(), 38);
 }
 
+TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
+  // Rows of a block as a scan fills it: the same folder path in rows one after
+  // the other, cells past the last column, an empty cell, rows of different
+  // lengths, text beyond ASCII; then the block emptied and filled again, its
+  // rows appended after the first ones.
+  struct Row {
+    std::vector<std::u16string> cells;
+    std::uint32_t data;
+  };
+  const std::vector<std::vector<Row>> fills = {
+      {{{u"001", u"Game.adf", u"ROOT\\SET\\", u"GAME    ADF", u"901120"}, 7},
+       {{u"002", u"Gäme 2 – Disk 1.adf", u"ROOT\\SET\\", u"GAME2~1 ADF", u"0"}, 0},
+       {{u"003", u"", u"ROOT\\SET\\"}, 0xFFFFFFFFu},
+       {{u"004"}, 9},
+       {{u"005", u"x.adf", u"ROOT\\OTHER\\", u"X       ADF", u"11264"}, 12}},
+      {{{u"1", u"short"}, 1}, {{u"2", u"a name longer than any cell of the fill before it"}, 2}},
+  };
+  auto& list = this->list;
+  list.DeleteAllItems();
+  TypeParam oneByOne;
+  for (int c = 0; c < list.GetColumnCount(); ++c) oneByOne.InsertColumn(c, list.GetColumnHeading(c), 50);
+  RowBlock block;
+  for (const std::vector<Row>& fill : fills) {
+    SCOPED_TRACE(fill.size());
+    block.Clear();
+    for (const Row& row : fill) {
+      block.AddRow(row.data);
+      for (const std::u16string& cell : row.cells) block.AddCell(cell);
+      const int item = oneByOne.InsertItem(oneByOne.GetItemCount(), row.cells[0]);
+      for (std::size_t c = 1; c < row.cells.size(); ++c) oneByOne.SetItemText(item, static_cast<int>(c), row.cells[c]);
+      oneByOne.SetItemData(item, row.data);
+    }
+    list.AppendRowBlock(block);
+    ASSERT_EQ(list.GetItemCount(), oneByOne.GetItemCount());
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      for (int c = 0; c < 6; ++c) EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;
+      EXPECT_EQ(list.GetItemData(r), oneByOne.GetItemData(r)) << r;
+    }
+  }
+}
+
 template <typename Combo>
 class ComboContractTest : public ::testing::Test {
  protected:

@@ -91,7 +91,11 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   if (m_loadAdfList) {
     std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
     AdfLoadEvents events;
-    events.rows = [this](std::vector<ListRow>&& rows) { m_controls.adfList.AppendRows(std::move(rows)); };
+    events.rows = [this](RowBlock&& rows) {
+      m_controls.adfList.AppendRowBlock(rows);
+      m_adfRowMemory = std::move(rows);
+    };
+    events.memory = std::move(m_adfRowMemory);
     events.done = [this](AdfFillOutcome outcome) {
       if (m_adfLoad) m_endingLoads.push_back(std::move(m_adfLoad));
       AdfListFilled(outcome);

@@ -143,9 +143,11 @@ using AdfListFiller = std::function<AdfFillOutcome(const std::u16string& driveLe
 
 // What a load of the ADF list that runs beside the window tells the window,
 // always on the window's thread and in order: the rows in batches (in list
-// order), then done once.
+// order), then done once. `memory` is a block the load may fill (its memory
+// kept: the block of the load before, which the rows event keeps).
 struct AdfLoadEvents {
-  std::function<void(std::vector<ListRow>&&)> rows;
+  std::function<void(RowBlock&&)> rows;
+  RowBlock memory;
   std::function<void(AdfFillOutcome)> done;
 };
 
@@ -442,6 +444,7 @@ class SlotListEditor {
   // Loads stopped or ended that may still be winding down; each goes once it ended.
   std::vector<std::unique_ptr<AdfLoad>> m_endingLoads;
   std::u16string m_adfProgress;  // the running load's progress line
+  RowBlock m_adfRowMemory;       // the last batch of rows, its memory for the next load
   std::function<void(bool)> m_onAdfLoadRunning;
   TableState m_tableState = TableState::None;
   int m_nLoadedDrive = -1;

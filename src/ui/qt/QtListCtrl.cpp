@@ -24,7 +24,7 @@ constexpr int kNameColumnMinimumCharacters = 8;
 
 // A copy of the units as they are (fromStdU16String runs a UTF-16 decoder
 // over them, which a scan of 15,000 rows pays for three times a row).
-QString ToQt(const std::u16string& text) {
+QString ToQt(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
@@ -503,19 +503,32 @@ int QtListCtrl::InsertItem(int item, const std::u16string& text) {
 }
 
 void QtListCtrl::AppendRows(std::vector<ListRow> rows) {
+  AppendConverted(rows.size(), [&](std::size_t r) { return rows[r].cells.size(); },
+                  [&](std::size_t r, std::size_t c) { return std::u16string_view(rows[r].cells[c]); },
+                  [&](std::size_t r) { return rows[r].data; });
+}
+
+void QtListCtrl::AppendRowBlock(const RowBlock& rows) {
+  AppendConverted(rows.Rows(), [&](std::size_t r) { return rows.Cells(r); },
+                  [&](std::size_t r, std::size_t c) { return rows.Cell(r, c); },
+                  [&](std::size_t r) { return rows.Data(r); });
+}
+
+template <typename CellCount, typename Cell, typename Data>
+void QtListCtrl::AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data) {
   const std::size_t columns = static_cast<std::size_t>(GetColumnCount());
-  std::vector<ListModel::Row> converted(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<std::u16string>& cells = rows[r].cells;
+  std::vector<ListModel::Row> converted(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::size_t cells = cellCount(r);
     ListModel::Row& row = converted[r];
-    row.cells.reserve(std::max(cells.size(), columns));
-    for (std::size_t c = 0; c < cells.size(); ++c) {
+    row.cells.reserve(std::max(cells, columns));
+    for (std::size_t c = 0; c < cells; ++c) {
       // A text equal to the one above it (the folder path) shares its string.
-      const bool same = r > 0 && c < rows[r - 1].cells.size() && cells[c].size() == rows[r - 1].cells[c].size() &&
-                        cells[c] == rows[r - 1].cells[c];
-      row.cells.push_back(same ? converted[r - 1].cells[c] : ToQt(cells[c]));
+      const std::u16string_view text = cell(r, c);
+      const bool same = r > 0 && c < converted[r - 1].cells.size() && cell(r - 1, c) == text;
+      row.cells.push_back(same ? converted[r - 1].cells[c] : ToQt(text));
     }
-    row.data = rows[r].data;
+    row.data = data(r);
   }
   m_model->AppendRows(std::move(converted));
   // Rows that come while the user has sorted the list by a column take their places.

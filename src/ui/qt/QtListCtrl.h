@@ -51,6 +51,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool DeleteItem(int item) override;
   bool DeleteAllItems() override;
   void AppendRows(std::vector<ListRow> rows) override;
+  void AppendRowBlock(const RowBlock& rows) override;
 
   bool SetItemState(int item, unsigned state, unsigned mask) override;
   unsigned GetItemState(int item, unsigned mask) const override;
@@ -122,6 +123,10 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // dragging the header) or their cells' width, and share the room by it.
   void FitNameColumns();
 
+  // Appends `count` rows, their cells converted as they are (cell(r, c) a
+  // u16string_view), in one insertion.
+  template <typename CellCount, typename Cell, typename Data>
+  void AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data);
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
   // Hides or shows the rows first..last as the filter says.
   void ApplyFilter(int first, int last);
