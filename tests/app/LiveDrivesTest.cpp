@@ -248,6 +248,64 @@ TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplu
   EXPECT_TRUE(messages.All().empty());
 }
 
+// A load that reads the volume beside the window starts while the slot file
+// is read; when the load finds a cut save and finishes it, that write comes
+// first, and the volume is read after it (the load started before it stops).
+TEST_F(LiveDrivesTest, AVolumeReadBesideTheWindowFollowsTheFinishOfACutSave) {
+  TempDir state;
+  SaveJournal journal(state.Path());
+  services.journal = &journal;
+  Plug(u'E', "GOTEK");
+  editor.OnScanTimer();
+  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  Edit();
+  test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
+  services.files = &faulty;
+  messages.QueueAnswer(true);
+  editor.OnSave();
+  services.files = nullptr;
+  const auto cut = test::ReadFileBytes(file);
+
+  // Each load started: the slot file as it stood then, and whether it was stopped.
+  struct Started {
+    std::vector<std::uint8_t> table;
+    std::shared_ptr<bool> stopped = std::make_shared<bool>(false);
+  };
+  class RecordedLoad final : public AdfLoad {
+   public:
+    explicit RecordedLoad(std::shared_ptr<bool> stopped) : m_stopped(std::move(stopped)) {}
+    void Stop() override { *m_stopped = true; }
+    bool Ended() const override { return *m_stopped; }
+    AdfLoadProgress Progress() const override { return {}; }
+
+   private:
+    std::shared_ptr<bool> m_stopped;
+  };
+  std::vector<Started> loads;
+  editor.SetAdfListLoader([&](const std::u16string&, AdfLoadEvents) -> std::unique_ptr<AdfLoad> {
+    loads.push_back({test::ReadFileBytes(file)});
+    return std::make_unique<RecordedLoad>(loads.back().stopped);
+  });
+  messages.Clear();
+  messages.QueueAnswer(true);  // finish the save
+  editor.LoadSelectedDrive();
+  ASSERT_EQ(messages.All().size(), 1u);
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_EQ(loads[0].table, cut);
+  EXPECT_TRUE(*loads[0].stopped);
+  EXPECT_NE(loads[1].table, cut);
+  EXPECT_EQ(loads[1].table, test::ReadFileBytes(file));
+  EXPECT_FALSE(*loads[1].stopped);
+  EXPECT_TRUE(editor.AdfLoadRunning());
+  // The table whole again: one load.
+  loads.clear();
+  messages.Clear();
+  editor.LoadSelectedDrive();
+  EXPECT_TRUE(messages.All().empty());
+  EXPECT_EQ(loads.size(), 1u);
+  editor.StopAdfLoad();
+}
+
 // "Restore an earlier table…": each save is a backup; restoring one is an edit
 // of the slot list (the stick unchanged until Save), taken back by Undo.
 TEST_F(LiveDrivesTest, RestoreOfABackupIsAnEditThatUndoTakesBack) {

@@ -184,6 +184,7 @@ void SlotListEditor::LoadSelectedDrive() {
 
   const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
   bool fillAdfs = true;
+  bool adfStarted = false;
   auto load = [&](auto& file, const char16_t* fileName, const char16_t* listError, const char16_t* entry0) {
     // The slot file and the raw volume whose clusters its slots name must be
     // one volume. A missing file is left to the read, which reports it.
@@ -197,6 +198,11 @@ void SlotListEditor::LoadSelectedDrive() {
       fillAdfs = false;
       return;
     }
+    // A load beside the window reads the volume while the table is read here.
+    if (m_loadAdfList) {
+      FillAdfList(letter);
+      adfStarted = true;
+    }
     // The rows are shown in one insertion when the table is read.
     slots.SetRedraw(false);
     bool filled = file.FillList(slots);
@@ -205,6 +211,9 @@ void SlotListEditor::LoadSelectedDrive() {
       // A save of this table was cut: the stick holds neither table whole.
       const std::u16string what = FormatText(Tr(kCutSaveFound), {fileName});
       const bool finish = m_messages.AskYesNo(what + u"\n\n" + Tr(kFinishCutSave));
+      // The recovery writes to the stick: its volume is read after it.
+      StopAdfLoad();
+      adfStarted = false;
       if (file.Recover(finish)) {
         slots.DeleteAllItems();
         file.ClearRecords();
@@ -247,8 +256,10 @@ void SlotListEditor::LoadSelectedDrive() {
   m_history.Clear();
   HistoryChanged();
 
-  m_bAdfRefused = false;
-  if (fillAdfs) FillAdfList(letter);
+  if (fillAdfs && !adfStarted) {
+    m_bAdfRefused = false;
+    FillAdfList(letter);
+  }
 }
 
 void SlotListEditor::EmptyBottomControls() {
