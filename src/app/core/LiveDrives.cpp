@@ -86,12 +86,20 @@ void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
 void SlotListEditor::FillAdfList(const std::u16string& letter) {
   StopAdfLoad();
   m_imagesKnown = false;  // until the fill is done
+  m_loadImages.reset();
   m_bAdfRefused = false;
   m_adfRefusal.clear();
   if (m_loadAdfList) {
     std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
     AdfLoadEvents events;
+    m_loadImages.emplace();
     events.rows = [this](RowBlock&& rows) {
+      // The images straight from the rows, not read back from the list.
+      for (std::size_t r = 0; r < rows.Rows(); ++r) {
+        if (rows.Cells(r) <= kAdfSizeCell) continue;
+        m_loadImages->Add(rows.Data(r), static_cast<std::uint32_t>(ParseLenientInt32(rows.Cell(r, kAdfSizeCell))),
+                          std::u16string(rows.Cell(r, kAdfNameColumn)));
+      }
       m_controls.adfList.AppendRowBlock(rows);
       m_adfRowMemory = std::move(rows);
     };
@@ -143,7 +151,10 @@ void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
   m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
   // By cluster, size and name only: a stick holds tens of thousands of images.
   m_images = ImageSet();
-  if (m_imagesKnown) {
+  if (m_imagesKnown && m_loadImages) {
+    m_images = std::move(*m_loadImages);
+    m_images.Finish();
+  } else if (m_imagesKnown) {
     const CListCtrl& adfs = m_controls.adfList;
     for (int a = 0; a < adfs.GetItemCount(); ++a) {
       m_images.Add(adfs.GetItemData(a), static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))),
@@ -151,6 +162,7 @@ void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
     }
     m_images.Finish();
   }
+  m_loadImages.reset();
   UpdateAdfMarks();
   UpdateSlotMarks();
   EntriesChanged();

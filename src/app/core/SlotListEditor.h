@@ -469,6 +469,7 @@ class SlotListEditor {
   // The images of the ADF list by cluster and size; known only when the fill read the volume.
   ImageSet m_images;
   bool m_imagesKnown = false;
+  std::optional<ImageSet> m_loadImages;  // those of the rows a load beside the window handed over so far
   std::vector<SlotFinding> m_findings;
   // The ADF rows as files of the stick, in row order.
   std::vector<StickFile> AdfRowFiles() const;
