@@ -51,6 +51,8 @@ class RowBlock {
     return std::u16string_view(m_text).substr(begin, m_cellEnds[at] - begin);
   }
   std::uint32_t Data(std::size_t row) const { return m_data[row]; }
+  // Text units the block holds room for.
+  std::size_t TextCapacity() const { return m_text.capacity(); }
   // Empties the block and keeps its memory.
   void Clear() {
     m_text.clear();

@@ -101,7 +101,8 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
                           std::u16string(rows.Cell(r, kAdfNameColumn)));
       }
       m_controls.adfList.AppendRowBlock(rows);
-      m_adfRowMemory = std::move(rows);
+      // The largest block is kept (of a load in batches, the first).
+      if (rows.TextCapacity() >= m_adfRowMemory.TextCapacity()) m_adfRowMemory = std::move(rows);
     };
     events.memory = std::move(m_adfRowMemory);
     events.done = [this](AdfFillOutcome outcome) {

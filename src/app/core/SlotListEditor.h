@@ -444,7 +444,7 @@ class SlotListEditor {
   // Loads stopped or ended that may still be winding down; each goes once it ended.
   std::vector<std::unique_ptr<AdfLoad>> m_endingLoads;
   std::u16string m_adfProgress;  // the running load's progress line
-  RowBlock m_adfRowMemory;       // the last batch of rows, its memory for the next load
+  RowBlock m_adfRowMemory;       // the largest batch of rows of the last load, its memory for the next one
   std::function<void(bool)> m_onAdfLoadRunning;
   TableState m_tableState = TableState::None;
   int m_nLoadedDrive = -1;
