@@ -138,6 +138,17 @@ class LiveDrivesTest : public ::testing::Test, public test::EditorRig {
     return DriveEntryText(letter, file, drives.Find(letter));
   }
   // Drops slot row 0 on the ADF list: an unsaved edit.
+  // Save, its header write failing (as when the stick is pulled): the old
+  // slot count over the new records. The slot file's bytes after it.
+  std::vector<unsigned char> SaveCutAfterItsRecords(const std::filesystem::path& file) {
+    test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
+    services.files = &faulty;
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    services.files = nullptr;
+    return test::ReadFileBytes(file);
+  }
+
   void Edit() {
     slots.Select({0});
     editor.DropItems(&slots, &adfs);
@@ -208,12 +219,7 @@ TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplu
   for (int r = 0; r < slots.GetItemCount(); ++r) edited.push_back(slots.GetItemText(r, 1));
   ASSERT_EQ(edited, std::vector<std::u16string>{u"two.adf"});
 
-  test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
-  services.files = &faulty;
-  messages.QueueAnswer(true);
-  editor.OnSave();
-  services.files = nullptr;
-  const auto cut = test::ReadFileBytes(file);
+  const auto cut = SaveCutAfterItsRecords(file);
   ASSERT_NE(cut, before);
   ASSERT_EQ(test::Get16(cut, test::kSelectorHeader), 3u);  // the old slot count over new records
 
@@ -259,12 +265,7 @@ TEST_F(LiveDrivesTest, AVolumeReadBesideTheWindowFollowsTheFinishOfACutSave) {
   editor.OnScanTimer();
   const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
   Edit();
-  test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
-  services.files = &faulty;
-  messages.QueueAnswer(true);
-  editor.OnSave();
-  services.files = nullptr;
-  const auto cut = test::ReadFileBytes(file);
+  const auto cut = SaveCutAfterItsRecords(file);
 
   // Each load started: the slot file as it stood then, and whether it was stopped.
   struct Started {
