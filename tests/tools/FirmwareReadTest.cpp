@@ -266,19 +266,6 @@ TEST(FirmwareRead, FilesTheFirmwareRefusesAreNamedAndUnknownVersionsNotWritten) 
   EXPECT_NE(plain.out.find("# HXCSDFE.CFG does not start with \"HXCFECFGV\""), std::string::npos) << plain.out;
 }
 
-// Writes `bytes` over the slot file in its own clusters (its first cluster and
-// size stay as they are).
-void PutSlotFile(FatImage& image, const Bytes& bytes) {
-  const FatGeometry g = image.Geometry();
-  std::size_t at = 0;
-  for (const std::uint32_t cluster : image.Chain("HXCSDFE.CFG")) {
-    if (at >= bytes.size()) break;
-    const std::size_t n = std::min<std::size_t>(g.ClusterSize(), bytes.size() - at);
-    image.WriteBytes(g.ClusterOffset(cluster), std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + n));
-    at += n;
-  }
-}
-
 // Opens the newest journal entry of this process's state folder again, as a
 // save cut before its end leaves it.
 void ReopenNewestEntry() {
@@ -344,7 +331,7 @@ TEST(FirmwareRead, TablesWrittenFromTheJournalOpenTheFilesMeant) {
 
     for (const char* how : {"--finish", "--undo"}) {
       SCOPED_TRACE(how);
-      PutSlotFile(image, cut);
+      image.WriteFileInPlace("HXCSDFE.CFG", cut);
       ReopenNewestEntry();
       ASSERT_EQ(RunInProcess({"export", image.Path().string()}).exitCode, 3);
       const CliRun recovered = RunInProcess({"recover", image.Path().string(), how});

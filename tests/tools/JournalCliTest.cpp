@@ -58,18 +58,9 @@ class JournalCliTest : public ::testing::Test {
 
   std::string Image() const { return m_image.Path().string(); }
   Bytes Table() const { return SlotFileOf(m_image.Path(), "SELECTOR.ADF"); }
-  // Writes the slot file's bytes in place, in its own clusters, as a save
-  // does (a copy by mtools could move it to other clusters: another file).
-  void PutTable(const Bytes& bytes) {
-    const FatGeometry g = m_image.Geometry();
-    std::size_t at = 0;
-    for (const std::uint32_t cluster : m_image.Chain("SELECTOR.ADF")) {
-      if (at >= bytes.size()) break;
-      const std::size_t n = std::min<std::size_t>(g.ClusterSize(), bytes.size() - at);
-      m_image.WriteBytes(g.ClusterOffset(cluster), std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + n));
-      at += n;
-    }
-  }
+  // In place, as a save writes it (a copy by mtools could move it to other
+  // clusters: another file).
+  void PutTable(const Bytes& bytes) { m_image.WriteFileInPlace("SELECTOR.ADF", bytes); }
   // Opens the newest journal entry again, as a save cut before its end leaves it.
   void ReopenNewestEntry() {
     std::optional<fs::path> newest;
