@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "volume/DriveDevice.h"
 #include "volume/Entry.h"
@@ -93,13 +94,15 @@ bool CDriveDevice::ReadPieceByClusters(std::uint32_t cluster, std::uint32_t offs
 std::uint32_t CDriveDevice::SoundChainBytes(std::uint32_t first, std::uint32_t most) const {
   const std::uint64_t limit = std::uint64_t(m_clusterCount) + 2;
   if (m_clusterSize == 0 || first < 2 || first >= limit) return 0;
-  std::vector<bool> seen(static_cast<std::size_t>(limit), false);
+  // At most `most` bytes of clusters are walked, so the clusters met are few
+  // (a folder's largest size over the cluster size), whatever the volume's size.
+  std::unordered_set<std::uint32_t> seen;
   std::uint64_t bytes = 0;
   std::uint32_t cluster = first;
-  while (cluster >= 2 && cluster < limit && !seen[cluster] && bytes + m_clusterSize <= most) {
+  while (cluster >= 2 && cluster < limit && !seen.contains(cluster) && bytes + m_clusterSize <= most) {
     const std::uint32_t link = NextCluster(cluster);
     if (link == 0 || link == 1 || link == kBadClusterMark) break;  // not in use: its data is no folder's
-    seen[cluster] = true;
+    seen.insert(cluster);
     bytes += m_clusterSize;
     if (link >= kEndOfChainMark) break;
     cluster = link;
