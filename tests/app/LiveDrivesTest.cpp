@@ -140,6 +140,14 @@ class LiveDrivesTest : public ::testing::Test, public test::EditorRig {
     return DriveEntryText(letter, file, drives.Find(letter));
   }
   // Drops slot row 0 on the ADF list: an unsaved edit.
+  // Drive E with its saves in `journal`, loaded; its SELECTOR.ADF.
+  std::filesystem::path LoadGotekWithJournal(SaveJournal& journal) {
+    services.journal = &journal;
+    Plug(u'E', "GOTEK");
+    editor.OnScanTimer();
+    return drives.Find(u'E')->root / "SELECTOR.ADF";
+  }
+
   // Save, its header write failing (as when the stick is pulled): the old
   // slot count over the new records. The slot file's bytes after it.
   std::vector<unsigned char> SaveCutAfterItsRecords(const std::filesystem::path& file) {
@@ -211,10 +219,7 @@ TEST_F(LiveDrivesTest, OtherDrivesComingAndGoingLeaveTheLoadedOneAndItsEditsAlon
 TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplug) {
   TempDir state;
   SaveJournal journal(state.Path());
-  services.journal = &journal;
-  Plug(u'E', "GOTEK");
-  editor.OnScanTimer();
-  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  const std::filesystem::path file = LoadGotekWithJournal(journal);
   const auto before = test::ReadFileBytes(file);
   Edit();
   std::vector<std::u16string> edited;
@@ -262,10 +267,7 @@ TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplu
 TEST_F(LiveDrivesTest, AVolumeReadBesideTheWindowFollowsTheFinishOfACutSave) {
   TempDir state;
   SaveJournal journal(state.Path());
-  services.journal = &journal;
-  Plug(u'E', "GOTEK");
-  editor.OnScanTimer();
-  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  const std::filesystem::path file = LoadGotekWithJournal(journal);
   Edit();
   const auto cut = SaveCutAfterItsRecords(file);
 
