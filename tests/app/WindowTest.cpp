@@ -294,9 +294,10 @@ TEST_F(WindowTest, TheInsertionLineIsDrawnBetweenRowsAndAListScrollsNearItsEdge)
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
   // Enough slots that the list scrolls.
+  CListCtrl& table = dialog->Editor().Table();
   for (int r = 0; r < 80; ++r) {
-    const int row = slotList.InsertItem(slotList.GetItemCount(), u"000");
-    slotList.SetItemText(row, 1, u"more" + Widen(std::to_string(r)) + u".adf");
+    const int row = table.InsertItem(table.GetItemCount(), u"000");
+    table.SetItemText(row, 1, u"more" + Widen(std::to_string(r)) + u".adf");
   }
   dialog->Editor().RefreshSlotList();
   ASSERT_TRUE(QTest::qWaitFor([&] { return slotList.verticalScrollBar()->maximum() > 10; }));

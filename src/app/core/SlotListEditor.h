@@ -18,6 +18,7 @@
 #include "app/core/SlotChecks.h"
 #include "app/core/EditHistory.h"
 #include "app/core/SlotRows.h"
+#include "app/core/SlotTableModel.h"
 #include "common/Translate.h"
 #include "ui/Controls.h"
 #include "ui/ListCtrl.h"
@@ -326,6 +327,10 @@ class SlotListEditor {
   // The user's display name for a slot: mapped to the 8-bit text, cut to the
   // field; one step of the history (nothing when it is the same).
   void SetDisplayName(int row, const std::u16string& text);
+  // The slot table the slot list shows (and the editor edits).
+  const SlotTableModel& Table() const { return m_table; }
+  // Rows written here directly are no edit of the history (as a load's).
+  SlotTableModel& Table() { return m_table; }
   // The findings of the slot rows (stale, refused size, in another slot too).
   const std::vector<SlotFinding>& Findings() const { return m_findings; }
 
@@ -433,6 +438,9 @@ class SlotListEditor {
   std::u16string DisplayWithMountedPath(const AdfFilePath& path) const;
 
   DialogControls m_controls;
+  // The slot table; m_controls.slotList shows it through m_slotView.
+  SlotTableModel m_table;
+  std::unique_ptr<IRowListener> m_slotView;
   DialogServices& m_services;
   IMessageBox& m_messages;
   IWaitCursor& m_waitCursor;

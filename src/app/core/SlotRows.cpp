@@ -160,9 +160,10 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 }
 
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten) {
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten,
+                   std::span<const std::span<const std::uint8_t>> stored) {
   auto save = [&](auto& file) {
-    file.BuildFromList(slots);
+    file.BuildFromList(slots, stored);
     file.SetUsageCount(usageCount);
     file.SetLastUsed(lastUsed);
     const bool written = file.WriteToDrive();

@@ -96,7 +96,9 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 // table was written and flushed; on false the writer has shown its message.
 // `format` is the HXCSDFE.CFG's format as loaded: the file must still have it.
 // `partlyWritten`: whether a failed write changed bytes of the file.
+// `stored`: per row, the stored bytes of the slot it is (SlotTable::BuildFromList).
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten = nullptr);
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten = nullptr,
+                   std::span<const std::span<const std::uint8_t>> stored = {});
 
 }  // namespace flopdex
