@@ -97,11 +97,22 @@ struct Stick {
     const Disk copper{"Copper Bars.adf", image.FirstCluster("DEMOS/Copper Bars.adf"), 3000};
     const Disk gone{"GONE.ADF", kGoneCluster, 5};
     if (mode == kModeSelector) {
-      const Bytes file = SelectorImage({quiet, lantern, copper, gone, Disk{"Empty.adf", 0, 0}}, 2, 7);
+      Bytes file = SelectorImage({quiet, lantern, copper, gone, Disk{"Empty.adf", 0, 0}}, 2, 7);
+      Unshown(file, kSelectorRecords, 5, true);
       image.AddFile("SELECTOR.ADF", std::string(file.begin(), file.end()));
     } else {
-      const Bytes file = HxcFile({{quiet, lantern}, {copper, std::nullopt}, {gone, std::nullopt}}, 1, 9, spare);
+      Bytes file = HxcFile({{quiet, lantern}, {copper, std::nullopt}, {gone, std::nullopt}}, 1, 9, spare);
+      Unshown(file, kHxcRecords, 3, false);
       image.AddFile("HXCSDFE.CFG", std::string(file.begin(), file.end()));
+    }
+  }
+  // Bytes of the slots that no list shows, as another writer may leave them:
+  // the end of every record (reserved bytes) and, in SELECTOR.ADF, a short
+  // name that is not the start of the shown name.
+  static void Unshown(Bytes& file, std::size_t records, std::size_t slots, bool selector) {
+    for (std::size_t at = records; at < records + 128 * slots; at += 64) {
+      for (std::size_t i = at + 60; i < at + 64; ++i) file[i] = 0xA5;
+      if (selector && (at - records) % 128 == 0) PutText(file, at, 12, "OLD~1.ADF");
     }
   }
   FatImage image;

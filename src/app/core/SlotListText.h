@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/core/SlotRows.h"
+#include "app/core/SlotTableModel.h"
 #include "ui/ListCtrl.h"
 
 namespace flopdex {
@@ -132,6 +133,9 @@ struct LoadedTable {
   unsigned slotCount = 0;  // as stored, entry 0 included
   HxcFormat format{};      // HXCSDFE.CFG: the file's format
   std::vector<std::u16string> notices;  // why the drive will not use the table (HxcStickNotices)
+  // The stored bytes of the slots of `rows`, and which rows of a table built
+  // from this one are those slots (written back byte for byte).
+  StoredSlotBytes stored{};
 };
 
 // The text of one slot row: the disks' paths (or "?CLUSTER:NAME").
