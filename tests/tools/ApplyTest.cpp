@@ -331,6 +331,55 @@ void EditInWindow(EditorRig& rig, const Edit& e) {
   }
 }
 
+// The names the emulator shows travel with the list: apply writes those a
+// list gives, export gives back those that are not a new slot's default, and
+// the export applied again writes the same table.
+TEST(CliApply, ShownNamesGoOutWithExportAndComeBackWithApply) {
+  struct Case {
+    int mode;
+    std::size_t records, nameAt, nameBytes;
+    std::vector<std::string> shownLines;  // after slot line 1, and after the new last one
+  };
+  const Case cases[] = {
+      {kModeSelector, kSelectorRecords, 21, 40, {"# shown: Harbour, mine", "# shown: Zed (Disk 1 of 2)"}},
+      {kModeHxc, kHxcRecords, 21, 17, {"# shown: Harbour, mine", "# shown-b: Keep", "# shown: Zed (Disk 1 of 2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NameOf(c.mode));
+    TempDir dir;
+    Stick stick(dir / "stick.img", c.mode);
+    const std::string target = stick.image.Path().string();
+    const CliRun exported = RunInProcess({"export", target});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    // A list of its own: slot 1 renamed, a new slot of a name set by hand.
+    std::vector<std::string> lines = SlotLines(exported.out);
+    std::string list = lines[0] + "\n";
+    for (std::size_t i = 0; i + 1 < c.shownLines.size(); ++i) list += c.shownLines[i] + "\n";
+    for (std::size_t i = 1; i < lines.size(); ++i) list += lines[i] + "\n";
+    list += "Zed.adf\n" + c.shownLines.back() + "\n";
+    const CliRun applied = RunInProcess({"apply", target, "-"}, list);
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const Bytes table = SlotFileOf(stick.image.Path(), NameOf(c.mode));
+    EXPECT_EQ(GetText(table, c.records + c.nameAt, c.nameBytes), "Harbour, mine");
+    EXPECT_EQ(GetText(table, c.records + 128 * lines.size() + c.nameAt, c.nameBytes), "Zed (Disk 1 of 2)");
+    if (c.mode == kModeHxc) {
+      EXPECT_EQ(GetText(table, c.records + 64 + c.nameAt, c.nameBytes), "Keep");
+    }
+
+    const CliRun again = RunInProcess({"export", target});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    std::vector<std::string> shown;
+    std::istringstream text(again.out);
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("# shown")) shown.push_back(line);
+    }
+    EXPECT_EQ(shown, c.shownLines);
+    const CliRun reapplied = RunInProcess({"apply", target, "-"}, again.out);
+    ASSERT_EQ(reapplied.exitCode, 0) << reapplied.err;
+    EXPECT_EQ(SlotFileOf(stick.image.Path(), NameOf(c.mode)), table);
+  }
+}
+
 TEST(CliApply, EditedListGivesTheTableTheWindowSaves) {
   if (!FuseAvailable()) GTEST_SKIP() << "this system has no /dev/fuse";
   struct Case {

@@ -583,18 +583,14 @@ std::vector<StickFile> SlotListEditor::AdfRowFiles() const {
 
 int SlotListEditor::DisplayNameColumn() const {
   if (m_tableState != TableState::Loaded) return -1;
-  if (m_nMode == kModeSelector) return 1;
-  if (m_nMode == kModeHxc) return m_format.IsV2() ? 1 : 6;
-  return -1;
+  return DisplayNameCell(m_nMode, m_format, false);
 }
 
 void SlotListEditor::SetDisplayName(int row, const std::u16string& text) {
   const int column = DisplayNameColumn();
   CListCtrl& slots = m_table;
   if (column < 0 || row < 0 || row >= slots.GetItemCount()) return;
-  const std::size_t bytes = m_nMode == kModeSelector ? kSelectorNameBytes
-                            : m_format.IsV2()        ? kHxcV2NameBytes
-                                                     : kHxcV1DescriptionBytes;
+  const std::size_t bytes = DisplayNameBytes(m_nMode, m_format);
   // One byte per character once mapped.
   std::u16string name = ToSlotText(text).substr(0, bytes);
   if (name.empty() || name == slots.GetItemText(row, column)) return;

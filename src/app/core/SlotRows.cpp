@@ -104,6 +104,18 @@ void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk, const HxcFormat& 
   slots.SetItemText(row, 5, FormatAsInt32(disk.firstCluster));
 }
 
+int DisplayNameCell(int mode, const HxcFormat& format, bool diskB) {
+  if (mode == kModeSelector) return diskB ? -1 : 1;
+  if (mode != kModeHxc || (diskB && !HasDiskB(mode, format))) return -1;
+  if (format.IsV2()) return diskB ? 3 : 1;
+  return diskB ? 7 : 6;
+}
+
+std::size_t DisplayNameBytes(int mode, const HxcFormat& format) {
+  if (mode != kModeHxc) return kSelectorNameBytes;
+  return format.IsV2() ? kHxcV2NameBytes : kHxcV1DescriptionBytes;
+}
+
 std::u16string DiskType(const CListCtrl& slots, int row, bool diskB, const HxcFormat& format) {
   std::u16string type;
   if (format.IsV2()) {

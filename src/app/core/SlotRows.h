@@ -71,6 +71,12 @@ int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk, cons
 // format; Disk A and the item data stay.
 void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk, const HxcFormat& format = {});
 
+// The cell of the name the emulator shows for a disk (SELECTOR.ADF: the name;
+// HXCSDFE.CFG version 1: the description, version 2: the name), -1 for a
+// Disk B the table cannot hold; and the bytes of its field (40, 17, 52).
+int DisplayNameCell(int mode, const HxcFormat& format, bool diskB);
+std::size_t DisplayNameBytes(int mode, const HxcFormat& format);
+
 // The type the firmware takes from a disk's name cell (version 1: bytes 8-10
 // of the name field) or type cell (version 2), lower-cased; and whether it
 // names an image type the firmware knows. A slot whose type is none of them is
