@@ -204,6 +204,13 @@ TYPED_TEST(ListContractTest, ShowsTheRowsOfASourceAndItsSelectionFollowsThem) {
   source.Remove(0, 2);
   EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"inserted", "name2", "name3"}));
   EXPECT_EQ(Selected(list), (std::vector<int>{2}));
+  // A row inserted inside a selected block does not join it.
+  list.SetItemState(-1, kSel, kSel);
+  source.Insert(1, {u"in", u"inside", 5, CListCtrl::RowMark::None, {}});
+  EXPECT_EQ(Selected(list), (std::vector<int>{0, 2, 3}));
+  source.Remove(1, 1);
+  list.SetItemState(-1, 0, kSel);
+  list.SetItemState(2, kSel, kSel);
 
   source.Change(1, {u"s2", u"renamed", 7, CListCtrl::RowMark::Stale, u"gone"});
   EXPECT_EQ(list.GetItemText(1, 1), u"renamed");

@@ -341,6 +341,11 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   SetFullRowSelect(false);
   connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
     if (!m_filter.isEmpty()) ApplyFilter(first, last);
+    // A source's rows inserted inside a selected block would join it, as
+    // InsertItem's would.
+    if (m_model->source != nullptr && last + 1 < GetItemCount() && selectionModel()->hasSelection()) {
+      for (int r = first; r <= last; ++r) SelectRow(r, false);
+    }
   });
   connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
     for (int r = first; r <= last; ++r) m_filteredOut -= m_model->At(r).hidden ? 1 : 0;
