@@ -25,6 +25,11 @@ class IRowSource {
   virtual std::uint32_t RowData(int row) const = 0;
   virtual CListCtrl::RowMark Mark(int row) const = 0;
   virtual std::u16string MarkTip(int row) const = 0;
+  // A cell's own tooltip (empty: the row's mark tooltip, else the cell's text).
+  virtual std::u16string CellTip(int row, int column) const {
+    (void)row, (void)column;
+    return {};
+  }
 };
 
 // What a list showing a source is told, right after the rows changed.

@@ -120,7 +120,7 @@ void SlotListEditor::InitLists() {
   m_bDragging = false;
   m_nDragIndex = -1;
   m_nDropIndex = -1;
-  InsertSlotColumns(m_controls.slotList, kModeSelector);
+  InsertSlotViewColumns(m_controls.slotList, kModeSelector);
   InsertColumns(m_controls.adfList, kAdfColumns);
 }
 
@@ -182,7 +182,7 @@ void SlotListEditor::LoadSelectedDrive() {
   m_format = HxcFormat{};
   m_stickNotice.clear();
   m_imagesKnown = false;
-  InsertSlotColumns(view, m_nMode);
+  InsertSlotViewColumns(view, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
   const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];
@@ -532,9 +532,63 @@ void SlotListEditor::UpdateSlotMarks() {
   };
   addLine(UnusableSlotsNotice(bad));
   addLine(FindingsNotice(m_findings));
+  UpdateLinks();
   if (notice == m_notice) return;
   m_notice = std::move(notice);
   if (m_onNotice) m_onNotice();
+}
+
+namespace {
+
+// "GAME    ADF" as "GAME.ADF".
+std::u16string DottedShortName(const std::u16string& name11) {
+  if (name11.size() != 11) return name11;
+  auto trimmed = [](std::u16string text) {
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    return text;
+  };
+  const std::u16string base = trimmed(name11.substr(0, 8)), ext = trimmed(name11.substr(8));
+  return ext.empty() ? base : base + u"." + ext;
+}
+
+}  // namespace
+
+void SlotListEditor::UpdateLinks() {
+  if (m_tableState != TableState::Loaded || !m_imagesKnown) {
+    m_table.SetLinks(-1, {});
+    return;
+  }
+  const CListCtrl& adfs = m_controls.adfList;
+  // The ADF row of each first cluster (the list may be sorted: by item data,
+  // read now); a cluster of several rows is told apart by the size.
+  std::unordered_map<std::uint32_t, std::vector<int>> rowsOf;
+  rowsOf.reserve(static_cast<std::size_t>(adfs.GetItemCount()));
+  for (int a = 0; a < adfs.GetItemCount(); ++a) {
+    if (adfs.GetItemData(a) != 0) rowsOf[adfs.GetItemData(a)].push_back(a);
+  }
+  const std::u16string root = SelectedDriveText().substr(0, 3);
+  const std::u16string pattern = Tr(kLinkTip);
+  std::vector<std::array<SlotTableModel::Link, 2>> links(static_cast<std::size_t>(m_table.GetItemCount()));
+  for (int r = 0; r < m_table.GetItemCount(); ++r) {
+    for (const bool diskB : {false, true}) {
+      SlotDiskRef disk;
+      if (!DiskOfRow(m_table, r, diskB, m_nMode, m_format, disk) || !m_images.Contains(disk.cluster, disk.size)) continue;
+      const auto found = rowsOf.find(disk.cluster);
+      if (found == rowsOf.end()) continue;
+      for (int a : found->second) {
+        if (static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))) != disk.size) continue;
+        const std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
+        const std::u16string path = (folder.size() > 5 ? folder.substr(5) : std::u16string()) +
+                                    adfs.GetItemText(a, kAdfNameColumn);
+        SlotTableModel::Link& link = links[static_cast<std::size_t>(r)][diskB ? 1 : 0];
+        link.text = path;
+        link.tip = FormatText(pattern, {root + path, DottedShortName(adfs.GetItemText(a, kAdfShortNameCell)),
+                                        FormatAsInt32(disk.cluster), FormatAsInt32(disk.size)});
+        break;
+      }
+    }
+  }
+  m_table.SetLinks(LinkColumn(m_nMode), std::move(links));
 }
 
 bool SlotListEditor::CanFixSlotNames() const {

@@ -116,6 +116,7 @@ inline constexpr char16_t kRemoveNotAuthorized[] =
 // The marks of the ADF list.
 inline constexpr char16_t kInSlotTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slot %s");
 inline constexpr char16_t kInSlotsTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slots %s");
+inline constexpr char16_t kLinkTip[] = FLOPDEX_TR("Flopdex", "%1\n8.3 name: %2, first cluster %3, %4 bytes");
 inline constexpr char16_t kSlotFileTip[] =
     FLOPDEX_TR("Flopdex", "The slot file itself (the selector disk), not an image to add");
 inline constexpr char16_t kUnusableSlotTip[] =
@@ -406,6 +407,9 @@ class SlotListEditor {
   // the notice.
   void UpdateAdfMarks();
   void UpdateSlotMarks();
+  // What the view shows of the image each disk points at (its path on the
+  // stick; tooltip: the drive's path, the 8.3 name, cluster and size).
+  void UpdateLinks();
   void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();

@@ -28,7 +28,7 @@ constexpr ColumnDef kHxcColumns[] = {{FLOPDEX_TR("Flopdex", "Idx"), kAuto},
 }  // namespace
 
 void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs) {
-  int column = 0;
+  int column = list.GetColumnCount();
   for (const ColumnDef& def : defs) {
     list.InsertColumn(column, Tr(def.heading), def.width);
     if (def.names) list.SetNameColumn(column);
@@ -52,6 +52,20 @@ const char16_t* SlotFileName(int mode) {
 }
 
 int LastSlotColumn(int mode) { return mode == kModeHxc ? 7 : 2; }
+
+int LinkColumn(int mode) { return LastSlotColumn(mode) + 1; }
+
+void InsertSlotViewColumns(CListCtrl& list, int mode) {
+  InsertSlotColumns(list, mode);
+  constexpr ColumnDef kSelectorLink[] = {{FLOPDEX_TR("Flopdex", "Image on the stick"), 250, true}};
+  constexpr ColumnDef kHxcLinks[] = {{FLOPDEX_TR("Flopdex", "Image A on the stick"), 150, true},
+                                     {FLOPDEX_TR("Flopdex", "Image B on the stick"), 150, true}};
+  if (mode == kModeHxc) {
+    InsertColumns(list, kHxcLinks);
+  } else {
+    InsertColumns(list, kSelectorLink);
+  }
+}
 
 void InsertSlotColumns(CListCtrl& list, int mode) {
   if (mode == kModeHxc) {

@@ -41,9 +41,15 @@ struct ColumnDef {
   int width;
   bool names = false;
 };
+// Appends the columns after those the list has.
 void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs);
 // Gives a list the column set of the mode (headings and widths of the window).
 void InsertSlotColumns(CListCtrl& list, int mode);
+// The window's slot list: the mode's columns, then the image each disk
+// points at on the stick ("Image on the stick"; HXCSDFE.CFG: one for Disk A
+// and one for Disk B), from column LinkColumn(mode) on.
+void InsertSlotViewColumns(CListCtrl& list, int mode);
+int LinkColumn(int mode);
 
 // Most rows a loaded table holds besides entry 0: the mode's, or what the
 // HXCSDFE.CFG's format allows (version 2: its slot count - 1, 999 at most).

@@ -90,6 +90,35 @@ std::u16string SlotTableModel::MarkTip(int row) const {
   return Valid(row) ? m_rows[static_cast<std::size_t>(row)].markTip : std::u16string();
 }
 
+void SlotTableModel::SetLinks(int firstColumn, std::vector<std::array<Link, 2>> links) {
+  if (firstColumn == m_linkColumn && links == m_links) return;
+  m_linkColumn = firstColumn;
+  m_links = std::move(links);
+  if (!m_rows.empty()) Changed(0, GetItemCount() - 1);
+}
+
+const SlotTableModel::Link* SlotTableModel::LinkAt(int row, int column) const {
+  if (m_linkColumn < 0 || column < m_linkColumn || column > m_linkColumn + 1) return nullptr;
+  if (row < 0 || static_cast<std::size_t>(row) >= m_links.size()) return nullptr;
+  return &m_links[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - m_linkColumn)];
+}
+
+int SlotTableModel::CellCount(int row) const {
+  if (!Valid(row)) return 0;
+  const int cells = static_cast<int>(m_rows[static_cast<std::size_t>(row)].cells.size());
+  return m_linkColumn < 0 ? cells : std::max(cells, m_linkColumn + 2);
+}
+
+std::u16string SlotTableModel::CellText(int row, int column) const {
+  if (const Link* link = LinkAt(row, column)) return link->text;
+  return GetItemText(row, column);
+}
+
+std::u16string SlotTableModel::CellTip(int row, int column) const {
+  const Link* link = LinkAt(row, column);
+  return link != nullptr ? link->tip : std::u16string();
+}
+
 void SlotTableModel::SetRedraw(bool redraw) {
   if (!redraw) {
     m_holding = true;

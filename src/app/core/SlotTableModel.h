@@ -13,6 +13,7 @@
 // cells and item data are those the load made from its records is that slot,
 // wherever moves and undo have put it. Other rows are written from their cells.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,6 +46,17 @@ class StoredSlotBytes {
 
 class SlotTableModel final : public CListCtrl, public IRowSource {
  public:
+  // What the view shows of the file a disk points at, beside the stored
+  // cells: the text of its cell and the cell's tooltip (empty: none known).
+  struct Link {
+    std::u16string text;
+    std::u16string tip;
+    bool operator==(const Link&) const = default;
+  };
+  // The links of every row (Disk A, Disk B), shown in cells `firstColumn`
+  // (Disk A) and `firstColumn` + 1 (Disk B); no links: firstColumn -1.
+  void SetLinks(int firstColumn, std::vector<std::array<Link, 2>> links);
+
   // The list showing the table (none: nobody is told).
   void SetListener(IRowListener* listener) { m_listener = listener; }
 
@@ -88,10 +100,10 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
 
   // The rows, as a source.
   int RowCount() const override { return GetItemCount(); }
-  int CellCount(int row) const override {
-    return Valid(row) ? static_cast<int>(m_rows[static_cast<std::size_t>(row)].cells.size()) : 0;
-  }
-  std::u16string CellText(int row, int column) const override { return GetItemText(row, column); }
+  int CellCount(int row) const override;
+  // The stored cells, and past them the links.
+  std::u16string CellText(int row, int column) const override;
+  std::u16string CellTip(int row, int column) const override;
   std::uint32_t RowData(int row) const override { return GetItemData(row); }
   RowMark Mark(int row) const override;
   std::u16string MarkTip(int row) const override;
@@ -113,6 +125,9 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
   bool m_holding = false;
   bool m_heldChanges = false;
   StoredSlotBytes m_stored;
+  int m_linkColumn = -1;
+  std::vector<std::array<Link, 2>> m_links;
+  const Link* LinkAt(int row, int column) const;
 };
 
 }  // namespace flopdex

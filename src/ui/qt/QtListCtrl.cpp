@@ -75,6 +75,10 @@ class ListModel final : public QAbstractTableModel {
     if (!index.isValid()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     const CListCtrl::RowMark mark = Mark(index.row());
+    if (role == Qt::ToolTipRole && source != nullptr) {
+      const std::u16string tip = source->CellTip(index.row(), index.column());
+      if (!tip.empty()) return ToQt(tip);
+    }
     if (role == Qt::ToolTipRole && mark != CListCtrl::RowMark::None) return MarkTip(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
       if (source != nullptr) return ToQt(source->CellText(index.row(), index.column()));
