@@ -182,6 +182,7 @@ void SlotListEditor::LoadSelectedDrive() {
   m_format = HxcFormat{};
   m_stickNotice.clear();
   m_imagesKnown = false;
+  m_unreadFolders = 0;
   InsertSlotViewColumns(view, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
@@ -532,6 +533,7 @@ void SlotListEditor::UpdateSlotMarks() {
   };
   addLine(UnusableSlotsNotice(bad));
   addLine(FindingsNotice(m_findings));
+  addLine(UnreadFoldersNotice(m_unreadFolders));
   UpdateLinks();
   if (notice == m_notice) return;
   m_notice = std::move(notice);
