@@ -6,11 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace flopdex {
+
+class IRowSource;
+class IRowListener;
 
 struct ListPoint {
   int x = 0;
@@ -152,6 +156,15 @@ class CListCtrl {
     (void)item;
     return {};
   }
+
+  // The list shows the rows of `source` from now on (its own rows are
+  // replaced by them) until the returned listener goes; the source tells the
+  // listener of each change, and the list's selection follows rows that come
+  // and go. This list's row calls then read the source's rows; its row edits
+  // are not for such a list. This form copies the rows into the list as they
+  // change (InsertItem, SetItemText, SetItemData, SetRowMark); a list that can
+  // ask for rows as it draws them reads them from the source instead.
+  virtual std::unique_ptr<IRowListener> ShowRows(const IRowSource& source);
 
   // View.
   virtual bool EnsureVisible(int item, bool partialOk) = 0;

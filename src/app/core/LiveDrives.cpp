@@ -73,7 +73,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
   StopAdfLoad();
   m_imagesKnown = false;
-  if (!keepRows) m_controls.slotList.DeleteAllItems();
+  if (!keepRows) m_table.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
   m_controls.drive.SetCurSel(-1);

@@ -18,6 +18,7 @@
 #include "app/core/SlotChecks.h"
 #include "app/core/EditHistory.h"
 #include "app/core/SlotRows.h"
+#include "app/core/SlotTableModel.h"
 #include "common/Translate.h"
 #include "ui/Controls.h"
 #include "ui/ListCtrl.h"
@@ -115,6 +116,7 @@ inline constexpr char16_t kRemoveNotAuthorized[] =
 // The marks of the ADF list.
 inline constexpr char16_t kInSlotTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slot %s");
 inline constexpr char16_t kInSlotsTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slots %s");
+inline constexpr char16_t kLinkTip[] = FLOPDEX_TR("Flopdex", "%1\n8.3 name: %2, first cluster %3, %4 bytes");
 inline constexpr char16_t kSlotFileTip[] =
     FLOPDEX_TR("Flopdex", "The slot file itself (the selector disk), not an image to add");
 inline constexpr char16_t kUnusableSlotTip[] =
@@ -338,6 +340,10 @@ class SlotListEditor {
   // The user's display name for a slot: mapped to the 8-bit text, cut to the
   // field; one step of the history (nothing when it is the same).
   void SetDisplayName(int row, const std::u16string& text);
+  // The slot table the slot list shows (and the editor edits).
+  const SlotTableModel& Table() const { return m_table; }
+  // Rows written here directly are no edit of the history (as a load's).
+  SlotTableModel& Table() { return m_table; }
   // The findings of the slot rows (stale, refused size, in another slot too).
   const std::vector<SlotFinding>& Findings() const { return m_findings; }
 
@@ -413,6 +419,9 @@ class SlotListEditor {
   // the notice.
   void UpdateAdfMarks();
   void UpdateSlotMarks();
+  // What the view shows of the image each disk points at (its path on the
+  // stick; tooltip: the drive's path, the 8.3 name, cluster and size).
+  void UpdateLinks();
   void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();
@@ -445,6 +454,9 @@ class SlotListEditor {
   std::u16string DisplayWithMountedPath(const AdfFilePath& path) const;
 
   DialogControls m_controls;
+  // The slot table; m_controls.slotList shows it through m_slotView.
+  SlotTableModel m_table;
+  std::unique_ptr<IRowListener> m_slotView;
   DialogServices& m_services;
   IMessageBox& m_messages;
   IWaitCursor& m_waitCursor;

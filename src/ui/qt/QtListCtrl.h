@@ -58,6 +58,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
   void SelectOnly(const std::vector<int>& rows) override;
+  // Reads the source's rows as it draws them (its model asks the source).
+  std::unique_ptr<IRowListener> ShowRows(const IRowSource& source) override;
 
   void SetRowMark(int item, RowMark mark, const std::u16string& tip) override;
   RowMark GetRowMark(int item) const override;
