@@ -499,6 +499,10 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
         <translation>%1 Slots zeigen auf kein Image des Sticks: Slots %2 (Neu verknüpfen sucht ihre Dateien über den Namen).</translation>
     </message>
     <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
         <source>The firmware refuses the image of slot %1: its size is not a non-zero multiple of 11,264 bytes.</source>
         <translation>Die Firmware lehnt das Image von Slot %1 ab: Seine Größe ist kein von null verschiedenes Vielfaches von 11.264 Bytes.</translation>
     </message>

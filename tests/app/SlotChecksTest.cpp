@@ -122,6 +122,42 @@ TEST(SlotChecks, NoticeCountsTheStaleSlotsAndNamesTheRefusedSizes) {
             "(stored name: gone.adf). Re-link finds it by its name.");
 }
 
+TEST(SlotChecks, NoticeListsTheFirstTenSlotNumbersAndCountsTheRest) {
+  struct Case {
+    const char* what;
+    int staleRows;
+    int badSizeRows;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"ten stale slots are all named", 10, 0,
+       "10 slots point at no image on the stick: slots 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 (Re-link finds their files by "
+       "name)."},
+      {"eleven stale slots", 11, 0,
+       "11 slots point at no image on the stick: slots 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1 more (Re-link finds "
+       "their files by name)."},
+      {"a table of 999 stale slots", 999, 0,
+       "999 slots point at no image on the stick: slots 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 989 more (Re-link finds "
+       "their files by name)."},
+      {"refused sizes after the stale slots", 0, 12,
+       "12 slots point at no image on the stick: slots 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more (Re-link finds "
+       "their files by name).\n"
+       "The firmware refuses the images of slots 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more: their sizes are not "
+       "non-zero multiples of 11,264 bytes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RowDisks> table;
+    for (int r = 0; r < c.staleRows; ++r) table.push_back({"gone.adf", static_cast<std::uint32_t>(100 + r), kDd});
+    for (int r = 0; r < c.badSizeRows; ++r) table.push_back({"odd.adf", static_cast<std::uint32_t>(500 + r), 1000});
+    MemoryListCtrl rows;
+    AddRows(rows, table);
+    const std::vector<StickFile> stick = {File("a.adf", 10, kDd)};
+    const ImageSet images(stick);
+    EXPECT_EQ(WideToUtf8(FindingsNotice(CheckSlots(rows, kModeSelector, {}, &images))), c.notice);
+  }
+}
+
 TEST(SlotChecks, RelinkOffersTheFilesTheStoredNameCanMean) {
   const std::vector<StickFile> stick = {
       File("X-Copy Pro.adf", 700, kDd, "X-COPY~1ADF"),

@@ -16,13 +16,15 @@ std::uint32_t CellNumber(const CListCtrl& slots, int row, int column) {
   return static_cast<std::uint32_t>(ParseLenientInt32(slots.GetItemText(row, column)));
 }
 
+// The slot numbers of rows, the first kNoticeSlotNumbers of them and a count of the rest.
 std::u16string Numbers(std::span<const int> rows) {
   std::u16string text;
-  for (int r : rows) {
+  for (int r : rows.first(std::min(rows.size(), kNoticeSlotNumbers))) {
     if (!text.empty()) text += u", ";
     text += Widen(std::to_string(r + 1));
   }
-  return text;
+  if (rows.size() <= kNoticeSlotNumbers) return text;
+  return FormatText(Tr(kMoreSlots), {text, Widen(std::to_string(rows.size() - kNoticeSlotNumbers))});
 }
 
 }  // namespace

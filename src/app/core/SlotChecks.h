@@ -39,6 +39,10 @@ inline constexpr char16_t kStaleNotice[] =
     FLOPDEX_TR("Flopdex", "1 slot points at no image on the stick: slot %1 (Re-link finds its file by name).");
 inline constexpr char16_t kStaleNoticeMany[] =
     FLOPDEX_TR("Flopdex", "%1 slots point at no image on the stick: slots %2 (Re-link finds their files by name).");
+// The numbers a notice lists after the first few (a long list would fill the
+// notice and cost its layout at every load).
+inline constexpr char16_t kMoreSlots[] = FLOPDEX_TR("Flopdex", "%1 and %2 more");
+inline constexpr std::size_t kNoticeSlotNumbers = 10;
 inline constexpr char16_t kBadSizeNotice[] =
     FLOPDEX_TR("Flopdex", "The firmware refuses the image of slot %1: its size is not a non-zero multiple of 11,264 bytes.");
 inline constexpr char16_t kBadSizeNoticeMany[] =
