@@ -384,16 +384,17 @@ bool SlotTable<Layout>::ReadFromDrive() {
   errno = 0;
   if (file->Seek(at) != at) return Fail(kWrongFilePos);
   const unsigned slots = SlotCount();
-  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
-  for (unsigned slot = 1; slot < slots; ++slot) {
-    for (std::size_t k = 0; k < perSlot; ++k) {
-      auto& record = m_records.emplace_back(std::make_unique<Record>());
-      errno = 0;
-      if (file->Read(record.get(), sizeof(Record)) != static_cast<std::int64_t>(sizeof(Record))) {
-        return Fail(kRecordReadFailed);
-      }
-    }
+  const std::size_t count = slots > 1 ? (slots - 1) * Layout::RecordsPerSlot(m_format) : 0;
+  // The whole run of records in one read (a table of 999 slots is 999 reads
+  // of 128 bytes otherwise).
+  std::vector<Record> run(count);
+  errno = 0;
+  const auto runBytes = static_cast<std::int64_t>(count * sizeof(Record));
+  if (count > 0 && file->Read(run.data(), static_cast<std::size_t>(runBytes)) != runBytes) {
+    return Fail(kRecordReadFailed);
   }
+  m_records.reserve(count);
+  for (const Record& record : run) m_records.push_back(std::make_unique<Record>(record));
   file->Close();
   CheckBlankRecords();
   return true;

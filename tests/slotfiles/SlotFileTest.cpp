@@ -426,7 +426,7 @@ TEST_F(SlotFileTest, ReadFailuresOfTheFileCalls) {
       {"position of the header", {.failSeek = 1}, u"wrong file pos"},
       {"header read", {.failRead = 1}, u"Did not read adf info"},
       {"position of the records", {.failSeek = 2}, u"wrong file pos"},
-      {"second record", {.failRead = 3}, u"Did not read ADFEntry file"},
+      {"the records (one read of them all)", {.failRead = 2}, u"Did not read ADFEntry file"},
   };
   Bytes image(kAdfSize, 0);
   Put16(image, 168982, 3);
