@@ -365,6 +365,7 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   }
   connect(m_model.get(), &QAbstractItemModel::dataChanged, &m_refit, qOverload<>(&QTimer::start));
   connect(m_model.get(), &QAbstractItemModel::modelReset, &m_refit, qOverload<>(&QTimer::start));
+  connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { SettleRows(); });
 }
 
 QtListCtrl::~QtListCtrl() {
@@ -616,11 +617,25 @@ void QtListCtrl::AppendConverted(std::size_t count, CellCount&& cellCount, Cell&
     row.data = data(r);
   }
   m_model->AppendRows(std::move(converted));
+  if (m_model->Holding()) return;
   // Rows that come while the user has sorted the list by a column take their places.
   const bool scanOrder = header()->sortIndicatorSection() == 0 && header()->sortIndicatorOrder() == Qt::AscendingOrder;
-  if (isSortingEnabled() && !scanOrder && !m_model->Holding()) {
-    sortByColumn(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
-  }
+  if (isSortingEnabled() && !scanOrder) sortByColumn(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
+  SettleRows();
+}
+
+void QtListCtrl::SettleRows() {
+  if (!isVisible()) return;
+  executeDelayedItemsLayout();
+  // The bars for the rows; the name columns fitted to the room that leaves
+  // (a resize of the viewport fits them too); the bars again for the columns'
+  // new widths (a horizontal bar the fit made needless goes).
+  QEvent bars(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(this, &bars);
+  FitNameColumns();
+  updateGeometries();
+  QCoreApplication::sendEvent(this, &bars);
+  m_refit.stop();
 }
 
 bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
