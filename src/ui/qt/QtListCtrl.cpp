@@ -365,7 +365,6 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   }
   connect(m_model.get(), &QAbstractItemModel::dataChanged, &m_refit, qOverload<>(&QTimer::start));
   connect(m_model.get(), &QAbstractItemModel::modelReset, &m_refit, qOverload<>(&QTimer::start));
-  connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { SettleRows(); });
 }
 
 QtListCtrl::~QtListCtrl() {
@@ -603,6 +602,7 @@ template <typename CellCount, typename Cell, typename Data>
 void QtListCtrl::AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data) {
   if (m_model->source != nullptr) return;
   const std::size_t columns = static_cast<std::size_t>(GetColumnCount());
+  const bool fresh = m_model->Size() == 0;
   std::vector<ListModel::Row> converted(count);
   for (std::size_t r = 0; r < count; ++r) {
     const std::size_t cells = cellCount(r);
@@ -621,7 +621,8 @@ void QtListCtrl::AppendConverted(std::size_t count, CellCount&& cellCount, Cell&
   // Rows that come while the user has sorted the list by a column take their places.
   const bool scanOrder = header()->sortIndicatorSection() == 0 && header()->sortIndicatorOrder() == Qt::AscendingOrder;
   if (isSortingEnabled() && !scanOrder) sortByColumn(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
-  SettleRows();
+  // The first block of an empty list (a load's rows) is shown as it will stay.
+  if (fresh) SettleRows();
 }
 
 void QtListCtrl::SettleRows() {
@@ -679,6 +680,7 @@ bool QtListCtrl::DeleteAllItems() {
   if (m_model->source != nullptr) return false;
   m_model->Clear();
   if (isSortingEnabled()) header()->setSortIndicator(0, Qt::AscendingOrder);
+  SettleRows();
   return true;
 }
 

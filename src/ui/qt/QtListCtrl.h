@@ -124,7 +124,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // Name columns get their own width (set by the program, or by the user
   // dragging the header) or their cells' width, and share the room by it.
   void FitNameColumns();
-  // A whole new set of rows (a reset, a block appended) laid out, its scroll
+  // A whole new set of rows (the list emptied, a first block appended) laid out, its scroll
   // bars shown or hidden and the name columns fitted at once, not at the next
   // turn of events: else the list is painted, resized for its scroll bars,
   // fitted and painted again.
