@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include "QtTestApp.h"
 #include "Numbered.h"
+#include "common/Numbers.h"
 #include "common/Text.h"
 #include "ui/MemoryControls.h"
 #include "ui/MemoryListCtrl.h"
@@ -490,6 +492,50 @@ TEST(QtListNameColumnsTest, ShareTheRoomByContentKeepAFewCharactersAndAWidthTheU
   EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(list.model()->index(2, 1).data(Qt::ToolTipRole).toString(),
             QStringLiteral("Lantern Keep of the Long Names (Disk 3).adf"));
+}
+
+TEST(QtListNameColumnsTest, ALoadsRowsAreShownAsTheyStayBeforeTheEventLoopIsBack) {
+  // A block of rows into the empty list (a load's rows) and the list emptied
+  // (the next load): the scroll bars and the name columns are what the
+  // window shows at its next paint, not only after another turn of events.
+  QtListCtrl list;
+  list.resize(400, 200);
+  list.InsertColumn(0, u"Idx", 40);
+  list.InsertColumn(1, u"Name", 150);
+  list.InsertColumn(2, u"Path", 100);
+  list.SetNameColumn(1);
+  list.SetNameColumn(2);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QCoreApplication::processEvents();
+  auto shown = [&] {
+    return std::vector<int>{list.verticalScrollBar()->isVisible(), list.horizontalScrollBar()->isVisible(),
+                            list.viewport()->width(), list.columnWidth(1), list.columnWidth(2)};
+  };
+  RowBlock block;
+  for (int r = 0; r < 200; ++r) {
+    block.AddRow(static_cast<std::uint32_t>(r));
+    block.AddCell(FormatIndex3(r + 1));
+    block.AddCell(u"A game with a long name, disk " + Widen(std::to_string(r + 1)) + u".adf");
+    block.AddCell(u"ROOT\\COMPILATIONS\\GAMES\\");
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    list.AppendRowBlock(block);
+    const std::vector<int> atOnce = shown();
+    EXPECT_TRUE(list.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), atOnce);
+
+    list.DeleteAllItems();
+    const std::vector<int> emptied = shown();
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), emptied);
+  }
 }
 
 TEST_F(QtListTest, DragImageIsOneRow) {
