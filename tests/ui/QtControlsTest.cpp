@@ -423,14 +423,19 @@ TEST_F(QtListTest, ColumnsFitTheirHeaderOrTakeTheirWidthAndTheLastFillsTheList) 
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
 }
 
-TEST(QtListNameColumnsTest, ShareTheRoomByContentKeepAFewCharactersAndAWidthTheUserSets) {
-  QtListCtrl list;
+// A list of 400 x 200 with a number column and two name columns.
+void AddNameColumns(QtListCtrl& list) {
   list.resize(400, 200);
   list.InsertColumn(0, u"Idx", 40);
   list.InsertColumn(1, u"Name", 150);
   list.InsertColumn(2, u"Path", 100);
   list.SetNameColumn(1);
   list.SetNameColumn(2);
+}
+
+TEST(QtListNameColumnsTest, ShareTheRoomByContentKeepAFewCharactersAndAWidthTheUserSets) {
+  QtListCtrl list;
+  AddNameColumns(list);
   // Short names in deep folders: the path is the column that needs the room.
   for (int r = 0; r < 3; ++r) {
     list.InsertItem(r, u"001");
@@ -499,12 +504,7 @@ TEST(QtListNameColumnsTest, ALoadsRowsAreShownAsTheyStayBeforeTheEventLoopIsBack
   // (the next load): the scroll bars and the name columns are what the
   // window shows at its next paint, not only after another turn of events.
   QtListCtrl list;
-  list.resize(400, 200);
-  list.InsertColumn(0, u"Idx", 40);
-  list.InsertColumn(1, u"Name", 150);
-  list.InsertColumn(2, u"Path", 100);
-  list.SetNameColumn(1);
-  list.SetNameColumn(2);
+  AddNameColumns(list);
   list.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   QCoreApplication::processEvents();
