@@ -23,9 +23,38 @@ void UnixTime(const FILETIME& time, std::int64_t& seconds, std::int64_t& nanosec
   nanoseconds = (since1970 % 10000000) * 100;
 }
 
+// "\\.\E:", the raw volume of a drive letter: a block device whose number is
+// the serial number of the volume mounted at E:\ (its root folder's), which
+// every file on that volume reports as its volume.
+std::optional<FileStatus> VolumeStatus(const std::wstring& path, int& error) {
+  const std::wstring root = path.substr(4, 2) + L"\\";
+  const HANDLE folder = ::CreateFileW(root.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(::GetLastError());
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(folder, &info) != 0;
+  if (!ok) error = static_cast<int>(::GetLastError());
+  ::CloseHandle(folder);
+  if (!ok) return std::nullopt;
+  error = 0;
+  FileStatus status;
+  status.blockDevice = true;
+  status.deviceNumber = info.dwVolumeSerialNumber;
+  return status;
+}
+
+bool IsVolumePath(const std::wstring& path) {
+  return path.size() == 6 && path.compare(0, 4, L"\\\\.\\") == 0 && path[5] == L':' &&
+         ((path[4] >= L'A' && path[4] <= L'Z') || (path[4] >= L'a' && path[4] <= L'z'));
+}
+
 }  // namespace
 
 std::optional<FileStatus> QueryFileStatus(const std::filesystem::path& path, int& error) {
+  if (IsVolumePath(Wide(path))) return VolumeStatus(Wide(path), error);
   // Opened without access rights: enough for the file's information, and
   // allowed while others have the file open.
   const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
