@@ -308,6 +308,7 @@ std::string MainWindow::Snapshot() const {
          "\n";
   out += "dragging=" + number(m_editor->m_bDragging ? 1 : 0) + "\n";
   out += "busy=" + number(m_busyDepth) + "\n";
+  out += "scanned=" + number(m_scanPending ? 0 : 1) + "\n";
   out += "save-enabled=" + number(::IsWindowEnabled(Item(IDOK)) ? 1 : 0) + "\n";
   out += "drive=" + number(m_comboDrive->GetCurSel()) + "\n";
   for (int i = 0; i < m_comboDrive->GetCount(); ++i) line("entry " + number(i), m_comboDrive->GetLBText(i));
@@ -335,8 +336,12 @@ std::string MainWindow::Snapshot() const {
         if (!selected.empty()) selected += ",";
         selected += number(r);
       }
-      const RECT at = l.RowRect(r);
-      if (at.bottom > at.top) {
+      RECT at = l.RowRect(r);
+      RECT client{};
+      ::GetClientRect(l.Handle(), &client);
+      at.right = std::min(at.right, client.right);
+      if (at.bottom > at.top && at.top >= 0 && at.bottom <= client.bottom) {
+        // The middle of the row's part in view.
         POINT centre{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
         ::ClientToScreen(l.Handle(), &centre);
         out += name + "-at " + number(r) + "=" + number(centre.x) + "," + number(centre.y) + "\n";
@@ -659,7 +664,9 @@ bool MainWindow::PreTranslate(MSG& msg) {
   const bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
   auto run = [&](int command) {
     OnCommand(command, 0, nullptr);
-    return true;
+    // Alt with a key goes on to the system, which otherwise takes the
+    // release of Alt for Alt alone (the window menu's key).
+    return msg.message != WM_SYSKEYDOWN;
   };
   if (msg.hwnd == m_listAdfs->Handle()) {
     if (key == VK_RETURN && shift) return run(kCmdAddAsDiskB);

@@ -50,8 +50,29 @@ int Win32ListCtrl::InsertColumn(int column, const std::u16string& heading, int w
   if (at < 0) return -1;
   m_headings.insert(m_headings.begin() + at, heading);
   m_nameColumns.insert(m_nameColumns.begin() + at, false);
-  if (width == kAutosizeUseHeader) ListView_SetColumnWidth(m_list, at, LVSCW_AUTOSIZE_USEHEADER);
+  m_autoColumns.insert(m_autoColumns.begin() + at, width == kAutosizeUseHeader);
+  // The list view's own LVSCW_AUTOSIZE_USEHEADER stretches the last column
+  // over the rest of the list: the width of the heading and the cells is
+  // measured here.
+  if (width == kAutosizeUseHeader) FitAutoColumns(0);
   return at;
+}
+
+int Win32ListCtrl::TextWidth(const std::u16string& text) const {
+  return static_cast<int>(::SendMessageW(m_list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(W(text))));
+}
+
+void Win32ListCtrl::FitAutoColumns(int firstRow) {
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    if (!m_autoColumns[static_cast<std::size_t>(c)]) continue;
+    int widest = firstRow == 0 ? TextWidth(m_headings[static_cast<std::size_t>(c)]) + Scaled(14)
+                               : ListView_GetColumnWidth(m_list, c);
+    for (int row = firstRow; row < m_rows.Count(); ++row) {
+      const std::u16string& cell = m_rows.Cell(row, c);
+      if (!cell.empty()) widest = std::max(widest, TextWidth(cell) + Scaled(14));
+    }
+    if (widest != ListView_GetColumnWidth(m_list, c)) ListView_SetColumnWidth(m_list, c, widest);
+  }
 }
 
 bool Win32ListCtrl::DeleteColumn(int column) {
@@ -59,6 +80,7 @@ bool Win32ListCtrl::DeleteColumn(int column) {
   if (!ListView_DeleteColumn(m_list, column)) return false;
   m_headings.erase(m_headings.begin() + column);
   m_nameColumns.erase(m_nameColumns.begin() + column);
+  m_autoColumns.erase(m_autoColumns.begin() + column);
   return true;
 }
 
@@ -153,7 +175,9 @@ bool Win32ListCtrl::DeleteAllItems() {
 }
 
 void Win32ListCtrl::AppendRows(std::vector<ListRow> rows) {
+  const int first = m_rows.Count();
   m_rows.Append(std::move(rows));
+  FitAutoColumns(first);
   // Rows that come while the user has sorted the list by a column take their places.
   if (m_sortable && (m_sortColumn != 0 || m_sortDescending)) m_rows.Sort(m_sortColumn, m_sortDescending);
   UpdateCount();

@@ -96,11 +96,16 @@ class Win32ListCtrl final : public CListCtrl {
   void DrawInsertMark(HDC dc);
   void DrawEmptyText(HDC dc);
   int Scaled(int pixels) const;
+  int TextWidth(const std::u16string& text) const;
+  // Columns made with kAutosizeUseHeader fit their heading and the cells of
+  // the rows from `firstRow` on (0: all of them, heading included).
+  void FitAutoColumns(int firstRow);
 
   HWND m_list;
   int m_dpi;
   ListRows m_rows;
   std::vector<bool> m_nameColumns;
+  std::vector<bool> m_autoColumns;
   std::vector<std::u16string> m_headings;
   int m_insertMark = kInsertMarkNone;
   int m_redrawOff = 0;
