@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/win32/Texts.h"
+#include "common/Translate.h"
 #include "resources/Templates.h"
 #include "ui/win32/DialogBuilder.h"
 #include "ui/win32/Win32Controls.h"
@@ -126,7 +127,7 @@ constexpr ControlTemplate kChooserControls[] = {
     {kIdStatic, ControlKind::Label, u"", 260, 8, 0},
     {kChooserList, ControlKind::ListView, u"", 260, 120, style::kReport | style::kBorder | style::kTabStop},
     {IDOK, ControlKind::DefPushButton, u"OK", 50, 14, style::kTabStop},
-    {IDCANCEL, ControlKind::PushButton, u"Cancel", 50, 14, style::kTabStop},
+    {IDCANCEL, ControlKind::PushButton, FLOPDEX_TR("Win32Window", "Cancel"), 50, 14, style::kTabStop},
 };
 constexpr DialogTemplate kChooserDialog = {0, 274, 170, u"MS Shell Dlg", 8, u"", style::kSystemMenu, kChooserControls};
 
@@ -210,7 +211,7 @@ void RunAboutBox(HINSTANCE instance, HWND owner) {
 int ChooseFromList(HINSTANCE instance, HWND owner, const std::u16string& title, const std::u16string& label,
                    const std::vector<std::u16string>& items) {
   const Win32DialogTemplate tpl(kChooserDialog, [](std::u16string_view text) {
-    return text == u"OK" ? WinTr(kTemplateContext, text) : std::u16string(text);
+    return text == u"OK" ? WinTr(kTemplateContext, text) : WinTr("Win32Window", text);
   });
   ChooserState state{&tpl, title, label, &items, nullptr, -1};
   ::DialogBoxIndirectParamW(instance, tpl.Get(), owner, ChooserProc, reinterpret_cast<LPARAM>(&state));

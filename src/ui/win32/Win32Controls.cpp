@@ -185,7 +185,7 @@ bool Win32MessageBox::AskYesNo(const std::u16string& text) {
 SaveChoice Win32MessageBox::AskSaveDiscardCancel(const std::u16string& text) {
   constexpr int kSave = 100, kDiscard = 101;
   const std::u16string save = m_translate("DialogTemplate", u"&Save");
-  const std::u16string discard = m_translate("Win32MessageBox", FLOPDEX_TR("Win32MessageBox", "&Discard"));
+  const std::u16string discard = m_translate("Win32Window", FLOPDEX_TR("Win32Window", "&Discard"));
   const TASKDIALOG_BUTTON buttons[] = {{kSave, W(save)}, {kDiscard, W(discard)}};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
