@@ -337,8 +337,9 @@ def case_arrival(exe, arrival, fixtures, cli, scripts):
         check(not any(e.startswith("U:") for e in entries(s)), f"an entry without a slot file: {entries(s)}")
         shutil.copy(cfg, os.path.join(stick, "root", "HXCSDFE.CFG"))
         # The second process runs on the window's desktop, where FindWindow sees it.
+        # (Wine's own programs may keep pipes open: nothing is read from them.)
         subprocess.run([WINE, "explorer", f"/desktop={window.desktop},1600x1000", arrival, "U"], env=window.env,
-                       capture_output=True, timeout=30)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         s = window.wait("the arrived stick's entry", lambda s: any(e.startswith("U:\\HXCSDFE.CFG") for e in entries(s)))
         check("volume arrived" in window.events(), "the window did not hear of the volume")
         window.key("Escape")
@@ -347,7 +348,44 @@ def case_arrival(exe, arrival, fixtures, cli, scripts):
         window.close()
 
 
-CASES = {"edits": case_edits, "arrival": case_arrival}
+def set_dpi(env, dpi):
+    subprocess.run([WINE, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                    str(dpi), "/f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def case_shots(exe, arrival, fixtures, cli, scripts):
+    """Pictures of the window (not a test): the default look, German, and at
+    144 DPI, with an image added and one selected, in FLOPDEX_SHOTS."""
+    out = os.environ.get("FLOPDEX_SHOTS", os.path.join(fixtures, "shots"))
+    os.makedirs(out, exist_ok=True)
+    stick = os.path.join(fixtures, "window-v")
+    for name, extra, dpi in (("default", {}, 96), ("german", {"FLOPDEX_LANG": "de"}, 96), ("dpi144", {}, 144)):
+        make_stick(stick, scripts)
+        set_dpi(dict(os.environ), dpi)
+        window = Window(exe, fixtures, "shot-" + name, extra)
+        try:
+            s = window.wait("the stick is loaded", lambda s: s.get("table") == "loaded" and s.get("adfs") == "3")
+            window.focus()
+            window.click(point(s, "adf-at 1"))
+            window.wait("an image selected", lambda s: s.get("adf-selected") == "1")
+            window.key("Return")
+            s = window.wait("an image added", lambda s: s.get("slots") == "2")
+            window.click(point(s, "adf-at 2"))
+            time.sleep(0.5)
+            subprocess.run(["import", "-window", "root", os.path.join(out, name + ".png")], env=window.env, check=True)
+            # The about box over the window.
+            window.click(_centre(rect(s, "rect 1008")))
+            time.sleep(1.0)
+            subprocess.run(["import", "-window", "root", os.path.join(out, name + "-about.png")], env=window.env,
+                           check=True)
+            window.key("Return")
+        finally:
+            window.close()
+            set_dpi(dict(os.environ), 96)
+    print(f"pictures in {out}")
+
+
+CASES = {"edits": case_edits, "arrival": case_arrival, "shots": case_shots}
 
 
 def main(argv):
