@@ -146,10 +146,10 @@ int ListRows::ViewOf(int row) const {
   return Filtering() ? m_viewOf[static_cast<std::size_t>(row)] : row;
 }
 
-bool ListRows::Sort(int column, bool descending) {
+bool ListRows::Sort(int column, bool descending, const TextOrder& order) {
   if (column < 0 || m_rows.size() < 2) return false;
-  std::vector<int> order(m_rows.size());
-  std::iota(order.begin(), order.end(), 0);
+  std::vector<int> rowsInOrder(m_rows.size());
+  std::iota(rowsInOrder.begin(), rowsInOrder.end(), 0);
   std::vector<long long> numbers;
   const bool numeric = AllNumbers(m_rows, column, numbers);
   auto compare = [&](int a, int b) {
@@ -157,18 +157,18 @@ bool ListRows::Sort(int column, bool descending) {
       const long long x = numbers[static_cast<std::size_t>(a)], y = numbers[static_cast<std::size_t>(b)];
       return x < y ? -1 : x > y ? 1 : 0;
     }
-    return CompareNatural(Cell(a, column), Cell(b, column));
+    return order ? order(Cell(a, column), Cell(b, column)) : CompareNatural(Cell(a, column), Cell(b, column));
   };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  std::stable_sort(rowsInOrder.begin(), rowsInOrder.end(), [&](int a, int b) {
     const int cmp = compare(a, b);
     return descending ? cmp > 0 : cmp < 0;
   });
   bool moved = false;
   std::vector<Row> rows;
   rows.reserve(m_rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    moved = moved || order[i] != static_cast<int>(i);
-    rows.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
+  for (std::size_t i = 0; i < rowsInOrder.size(); ++i) {
+    moved = moved || rowsInOrder[i] != static_cast<int>(i);
+    rows.push_back(std::move(m_rows[static_cast<std::size_t>(rowsInOrder[i])]));
   }
   m_rows = std::move(rows);
   Rebuild();

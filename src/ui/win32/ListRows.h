@@ -8,6 +8,7 @@
 // Kept apart from the control so that another store of rows can feed the view.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,11 @@ class ListRows {
   int ViewOf(int row) const;
 
   // Puts the rows in the order of a column: numbers by value when every cell
-  // of the column is one, other texts in natural order (digits by value,
-  // case ignored); equal rows keep their order. False when nothing moved.
-  bool Sort(int column, bool descending);
+  // of the column is one, other texts by `compare` (negative, 0, positive;
+  // by default the natural order of CompareNatural); equal rows keep their
+  // order. False when nothing moved.
+  using TextOrder = std::function<int(std::u16string_view, std::u16string_view)>;
+  bool Sort(int column, bool descending, const TextOrder& compare = {});
 
  private:
   bool Passes(const Row& row) const;

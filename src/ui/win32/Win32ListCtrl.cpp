@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Text.h"
+
 namespace flopdex {
 namespace {
 
@@ -15,6 +17,18 @@ void CopyOut(const std::u16string& text, wchar_t* out, int room) {
 }
 
 constexpr unsigned kStateMask = CListCtrl::kStateSelected | CListCtrl::kStateFocused;
+
+// The user's locale's order, digits by value and case ignored (what Qt's
+// collator in numeric mode gives the Qt window); the natural order where the
+// system cannot compare.
+int CompareForSort(std::u16string_view a, std::u16string_view b) {
+  const int result = ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS,
+                                       reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                                       reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
+                                       nullptr, nullptr, 0);
+  if (result == 0) return CompareNatural(a, b);
+  return result - CSTR_EQUAL;
+}
 
 }  // namespace
 
@@ -179,7 +193,7 @@ void Win32ListCtrl::AppendRows(std::vector<ListRow> rows) {
   m_rows.Append(std::move(rows));
   FitAutoColumns(first);
   // Rows that come while the user has sorted the list by a column take their places.
-  if (m_sortable && (m_sortColumn != 0 || m_sortDescending)) m_rows.Sort(m_sortColumn, m_sortDescending);
+  if (m_sortable && (m_sortColumn != 0 || m_sortDescending)) m_rows.Sort(m_sortColumn, m_sortDescending, CompareForSort);
   UpdateCount();
 }
 
@@ -425,7 +439,7 @@ void Win32ListCtrl::SetRowFilter(const std::u16string& text, std::vector<int> co
 void Win32ListCtrl::Sort(int column, bool descending) {
   m_sortColumn = column;
   m_sortDescending = descending;
-  if (m_rows.Sort(column, descending)) UpdateCount();
+  if (m_rows.Sort(column, descending, CompareForSort)) UpdateCount();
 }
 
 // --- Notifications -------------------------------------------------------------
