@@ -23,26 +23,33 @@ void UnixTime(const FILETIME& time, std::int64_t& seconds, std::int64_t& nanosec
   nanoseconds = (since1970 % 10000000) * 100;
 }
 
-// "\\.\E:", the raw volume of a drive letter: a block device whose number is
-// the serial number of the volume mounted at E:\ (its root folder's), which
-// every file on that volume reports as its volume.
-std::optional<FileStatus> VolumeStatus(const std::wstring& path, int& error) {
-  const std::wstring root = path.substr(4, 2) + L"\\";
-  const HANDLE folder = ::CreateFileW(root.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) {
+// The file's or folder's information. Opened without access rights: enough
+// for it, and allowed while others have the file open.
+std::optional<BY_HANDLE_FILE_INFORMATION> HandleInformation(const std::wstring& path, int& error) {
+  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(::GetLastError());
     return std::nullopt;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = ::GetFileInformationByHandle(folder, &info) != 0;
+  const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
   if (!ok) error = static_cast<int>(::GetLastError());
-  ::CloseHandle(folder);
+  ::CloseHandle(file);
   if (!ok) return std::nullopt;
   error = 0;
+  return info;
+}
+
+// "\\.\E:", the raw volume of a drive letter: a block device whose number is
+// the serial number of the volume mounted at E:\ (its root folder's), which
+// every file on that volume reports as its volume.
+std::optional<FileStatus> VolumeStatus(const std::wstring& path, int& error) {
+  const auto info = HandleInformation(path.substr(4, 2) + L"\\", error);
+  if (!info) return std::nullopt;
   FileStatus status;
   status.blockDevice = true;
-  status.deviceNumber = info.dwVolumeSerialNumber;
+  status.deviceNumber = info->dwVolumeSerialNumber;
   return status;
 }
 
@@ -55,20 +62,9 @@ bool IsVolumePath(const std::wstring& path) {
 
 std::optional<FileStatus> QueryFileStatus(const std::filesystem::path& path, int& error) {
   if (IsVolumePath(Wide(path))) return VolumeStatus(Wide(path), error);
-  // Opened without access rights: enough for the file's information, and
-  // allowed while others have the file open.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(::GetLastError());
-    return std::nullopt;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
-  if (!ok) error = static_cast<int>(::GetLastError());
-  ::CloseHandle(file);
-  if (!ok) return std::nullopt;
-  error = 0;
+  const auto found = HandleInformation(Wide(path), error);
+  if (!found) return std::nullopt;
+  const BY_HANDLE_FILE_INFORMATION& info = *found;
   FileStatus status;
   status.regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
