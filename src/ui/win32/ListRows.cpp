@@ -99,6 +99,7 @@ bool ListRows::SetCell(int row, int column, const std::u16string& text) {
   auto& cells = At(row).cells;
   if (static_cast<std::size_t>(column) >= cells.size()) cells.resize(static_cast<std::size_t>(column) + 1);
   cells[static_cast<std::size_t>(column)] = text;
+  At(row).folded.clear();
   if (Filtering() && std::find(m_filterColumns.begin(), m_filterColumns.end(), column) != m_filterColumns.end()) {
     Rebuild();
   }
@@ -111,10 +112,13 @@ void ListRows::SetFilter(const std::u16string& text, std::vector<int> columns) {
   Rebuild();
 }
 
-bool ListRows::Passes(const Row& row) const {
+bool ListRows::Passes(Row& row) const {
+  if (row.folded.size() != row.cells.size()) row.folded.assign(row.cells.size(), std::u16string());
   for (int column : m_filterColumns) {
     const auto c = static_cast<std::size_t>(column);
-    if (c < row.cells.size() && FoldForListFilter(row.cells[c]).find(m_filter) != std::u16string::npos) return true;
+    if (c >= row.cells.size()) continue;
+    if (row.folded[c].empty() && !row.cells[c].empty()) row.folded[c] = FoldForListFilter(row.cells[c]);
+    if (row.folded[c].find(m_filter) != std::u16string::npos) return true;
   }
   return false;
 }
@@ -146,18 +150,22 @@ int ListRows::ViewOf(int row) const {
   return Filtering() ? m_viewOf[static_cast<std::size_t>(row)] : row;
 }
 
-bool ListRows::Sort(int column, bool descending, const TextOrder& order) {
+bool ListRows::Sort(int column, bool descending, const SortKey& key) {
   if (column < 0 || m_rows.size() < 2) return false;
   std::vector<int> rowsInOrder(m_rows.size());
   std::iota(rowsInOrder.begin(), rowsInOrder.end(), 0);
   std::vector<long long> numbers;
   const bool numeric = AllNumbers(m_rows, column, numbers);
+  std::vector<std::string> keys;
+  if (!numeric && key) {
+    keys.reserve(m_rows.size());
+    for (int r = 0; r < Count(); ++r) keys.push_back(key(Cell(r, column)));
+  }
   auto compare = [&](int a, int b) {
-    if (numeric) {
-      const long long x = numbers[static_cast<std::size_t>(a)], y = numbers[static_cast<std::size_t>(b)];
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
-    return order ? order(Cell(a, column), Cell(b, column)) : CompareNatural(Cell(a, column), Cell(b, column));
+    const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+    if (numeric) return numbers[x] < numbers[y] ? -1 : numbers[x] > numbers[y] ? 1 : 0;
+    if (!keys.empty()) return keys[x].compare(keys[y]);
+    return CompareNatural(Cell(a, column), Cell(b, column));
   };
   std::stable_sort(rowsInOrder.begin(), rowsInOrder.end(), [&](int a, int b) {
     const int cmp = compare(a, b);

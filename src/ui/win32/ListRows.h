@@ -28,6 +28,8 @@ class ListRows {
     unsigned state = 0;  // CListCtrl::kStateSelected | kStateFocused
     CListCtrl::RowMark mark = CListCtrl::RowMark::None;
     std::u16string markTip;
+    // The cells as the filter compares them, folded once (empty: not yet).
+    std::vector<std::u16string> folded;
   };
 
   int Count() const { return static_cast<int>(m_rows.size()); }
@@ -54,14 +56,14 @@ class ListRows {
   int ViewOf(int row) const;
 
   // Puts the rows in the order of a column: numbers by value when every cell
-  // of the column is one, other texts by `compare` (negative, 0, positive;
-  // by default the natural order of CompareNatural); equal rows keep their
-  // order. False when nothing moved.
-  using TextOrder = std::function<int(std::u16string_view, std::u16string_view)>;
-  bool Sort(int column, bool descending, const TextOrder& compare = {});
+  // of the column is one, other texts by their sort keys (made once per row,
+  // compared byte by byte; without a key maker in the natural order of
+  // CompareNatural); equal rows keep their order. False when nothing moved.
+  using SortKey = std::function<std::string(std::u16string_view)>;
+  bool Sort(int column, bool descending, const SortKey& key = {});
 
  private:
-  bool Passes(const Row& row) const;
+  bool Passes(Row& row) const;
   // Rebuilds the view after the rows changed.
   void Rebuild();
 

@@ -18,16 +18,28 @@ void CopyOut(const std::u16string& text, wchar_t* out, int room) {
 
 constexpr unsigned kStateMask = CListCtrl::kStateSelected | CListCtrl::kStateFocused;
 
-// The user's locale's order, digits by value and case ignored (what Qt's
-// collator in numeric mode gives the Qt window); the natural order where the
-// system cannot compare.
-int CompareForSort(std::u16string_view a, std::u16string_view b) {
-  const int result = ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS,
-                                       reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
-                                       reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
-                                       nullptr, nullptr, 0);
-  if (result == 0) return CompareNatural(a, b);
-  return result - CSTR_EQUAL;
+// The key of the user's locale's order, digits by value and case ignored
+// (what Qt's collator in numeric mode gives the Qt window): made once per
+// row, compared byte by byte.
+std::string SortKeyOf(std::u16string_view text) {
+  constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE | SORT_DIGITSASNUMBERS;
+  const auto* in = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  const int bytes = ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, kFlags, in, length, nullptr, 0, nullptr, nullptr, 0);
+  if (bytes <= 0) {
+    // Without a key from the system: the text's own code units, big-endian.
+    std::string plain;
+    for (char16_t c : text) {
+      plain += static_cast<char>(c >> 8);
+      plain += static_cast<char>(c & 0xFF);
+    }
+    return plain;
+  }
+  std::string key(static_cast<std::size_t>(bytes), '\0');
+  ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, kFlags, in, length, reinterpret_cast<wchar_t*>(key.data()), bytes, nullptr,
+                  nullptr, 0);
+  while (!key.empty() && key.back() == '\0') key.pop_back();
+  return key;
 }
 
 }  // namespace
@@ -81,10 +93,19 @@ void Win32ListCtrl::FitAutoColumns(int firstRow) {
     if (!m_autoColumns[static_cast<std::size_t>(c)]) continue;
     int widest = firstRow == 0 ? TextWidth(m_headings[static_cast<std::size_t>(c)]) + Scaled(14)
                                : ListView_GetColumnWidth(m_list, c);
+    // The longest cells (by their code units) are measured, not every cell:
+    // a column of 15,000 rows costs one pass and a few measurements.
+    constexpr std::size_t kMeasured = 16;
+    std::vector<std::pair<std::size_t, int>> longest;
     for (int row = firstRow; row < m_rows.Count(); ++row) {
-      const std::u16string& cell = m_rows.Cell(row, c);
-      if (!cell.empty()) widest = std::max(widest, TextWidth(cell) + Scaled(14));
+      const std::size_t length = m_rows.Cell(row, c).size();
+      if (length == 0 || (longest.size() == kMeasured && length <= longest.back().first)) continue;
+      if (longest.size() == kMeasured) longest.pop_back();
+      longest.insert(std::upper_bound(longest.begin(), longest.end(), std::make_pair(length, row),
+                                      [](const auto& a, const auto& b) { return a.first > b.first; }),
+                     std::make_pair(length, row));
     }
+    for (const auto& [length, row] : longest) widest = std::max(widest, TextWidth(m_rows.Cell(row, c)) + Scaled(14));
     if (widest != ListView_GetColumnWidth(m_list, c)) ListView_SetColumnWidth(m_list, c, widest);
   }
 }
@@ -193,7 +214,7 @@ void Win32ListCtrl::AppendRows(std::vector<ListRow> rows) {
   m_rows.Append(std::move(rows));
   FitAutoColumns(first);
   // Rows that come while the user has sorted the list by a column take their places.
-  if (m_sortable && (m_sortColumn != 0 || m_sortDescending)) m_rows.Sort(m_sortColumn, m_sortDescending, CompareForSort);
+  if (m_sortable && (m_sortColumn != 0 || m_sortDescending)) m_rows.Sort(m_sortColumn, m_sortDescending, SortKeyOf);
   UpdateCount();
 }
 
@@ -439,7 +460,7 @@ void Win32ListCtrl::SetRowFilter(const std::u16string& text, std::vector<int> co
 void Win32ListCtrl::Sort(int column, bool descending) {
   m_sortColumn = column;
   m_sortDescending = descending;
-  if (m_rows.Sort(column, descending, CompareForSort)) UpdateCount();
+  if (m_rows.Sort(column, descending, SortKeyOf)) UpdateCount();
 }
 
 // --- Notifications -------------------------------------------------------------
