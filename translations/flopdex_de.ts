@@ -393,6 +393,14 @@ Vor dem Fortfahren auf dem Flash-Laufwerk speichern?</translation>
         <translation>Der Stick wird gelesen: %1 Ordner, %2 Images gefunden</translation>
     </message>
     <message>
+        <source>1 folder of this stick could not be read: the image list is incomplete</source>
+        <translation>1 Ordner dieses Sticks konnte nicht gelesen werden: die Image-Liste ist unvollständig</translation>
+    </message>
+    <message>
+        <source>%1 folders of this stick could not be read: the image list is incomplete</source>
+        <translation>%1 Ordner dieses Sticks konnten nicht gelesen werden: die Image-Liste ist unvollständig</translation>
+    </message>
+    <message>
         <source>The stick holds no FAT volume (its first sector is no FAT boot sector), so its images cannot be listed.</source>
         <translation>Der Stick enthält kein FAT-Volume (sein erster Sektor ist kein FAT-Bootsektor), daher können seine Images nicht aufgelistet werden.</translation>
     </message>

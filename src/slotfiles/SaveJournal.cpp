@@ -52,6 +52,11 @@ std::string SlotFileIdentity::Key() const {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
     key += plain ? c : '_';
   }
+  if (firstCluster != 0) {
+    char cluster[16];
+    std::snprintf(cluster, sizeof cluster, "-%u", static_cast<unsigned>(firstCluster));
+    key += cluster;
+  }
   return key;
 }
 
@@ -60,8 +65,22 @@ SaveJournal& SaveJournal::User() {
   return journal;
 }
 
-fs::path SaveJournal::EntryFolder(const SlotFileIdentity& identity) const {
+fs::path SaveJournal::OwnFolder(const SlotFileIdentity& identity) const {
   return m_folder / "journal" / identity.Key();
+}
+
+fs::path SaveJournal::EntryFolder(const SlotFileIdentity& identity) const {
+  const fs::path own = OwnFolder(identity);
+  if (identity.firstCluster == 0) return own;
+  // Entries written before the identity held the first cluster lie in the
+  // folder of the same serial, label and file name without it; they are the
+  // slot file's while it has no folder of its own.
+  std::error_code ec;
+  if (fs::exists(own, ec)) return own;
+  SlotFileIdentity earlier = identity;
+  earlier.firstCluster = 0;
+  const fs::path old = OwnFolder(earlier);
+  return fs::exists(old, ec) ? old : own;
 }
 
 std::vector<std::uint64_t> SaveJournal::Numbers(const SlotFileIdentity& identity) const {
@@ -80,6 +99,14 @@ std::vector<std::uint64_t> SaveJournal::Numbers(const SlotFileIdentity& identity
 std::optional<std::uint64_t> SaveJournal::Begin(const SlotFileIdentity& identity, const TableSummary& summary,
                                                 const std::vector<TableRegion>& regions, std::int64_t time) {
   if (m_folder.empty()) return std::nullopt;
+  // The first save of a slot file whose entries still lie in the folder
+  // without a first cluster takes that folder over, backups and all: from
+  // then on the other copies of the stick no longer read them.
+  if (const fs::path folder = EntryFolder(identity), own = OwnFolder(identity); folder != own) {
+    std::error_code ec;
+    fs::rename(folder, own, ec);
+    if (ec) return std::nullopt;
+  }
   const auto numbers = Numbers(identity);
   const std::uint64_t number = numbers.empty() ? 1 : numbers.front() + 1;
   std::ostringstream out;
@@ -103,7 +130,7 @@ std::optional<std::uint64_t> SaveJournal::Begin(const SlotFileIdentity& identity
     out.write(reinterpret_cast<const char*>(r.oldBytes.data()), static_cast<std::streamsize>(r.oldBytes.size()));
     out.write(reinterpret_cast<const char*>(r.newBytes.data()), static_cast<std::streamsize>(r.newBytes.size()));
   }
-  if (!WriteFileDurably(EntryFolder(identity) / NumberName(number, ".save"), out.str())) return std::nullopt;
+  if (!WriteFileDurably(OwnFolder(identity) / NumberName(number, ".save"), out.str())) return std::nullopt;
   return number;
 }
 

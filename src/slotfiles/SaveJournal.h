@@ -11,7 +11,10 @@
 // Layout: FOLDER/journal/KEY/NNNNNNNN.save, one file per save (a text head,
 // then the old and the new bytes of each region), and NNNNNNNN.done beside it
 // once the save reached the stick. KEY names the slot file: volume serial,
-// label and file name.
+// label, file name and, when known, its first cluster (two copies of one
+// stick share the rest). Entries written before the key held the cluster lie
+// under the key without it: they count as a slot file's own while it has no
+// folder of its own, and its first save takes that folder over.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +25,9 @@
 namespace flopdex {
 
 // What names a slot file across plugs: its volume (serial number and label),
-// its name and kind and the table's version; the first cluster and the size
-// are recorded when the caller knows them (0 otherwise).
+// its name, its first cluster (read from the root folder of the raw volume;
+// 0 when that cannot be read) and kind and the table's version; the size is
+// recorded when the caller knows it (0 otherwise).
 struct SlotFileIdentity {
   std::uint32_t volumeSerial = 0;
   std::string label;
@@ -33,7 +37,8 @@ struct SlotFileIdentity {
   std::string kind;     // "SELECTOR.ADF", "HXCSDFE.CFG"
   std::string version;  // "1", "2" for HXCSDFE.CFG; empty for SELECTOR.ADF
 
-  // The folder name of the slot file's entries.
+  // The folder name of the slot file's entries: "SERIAL-LABEL-FILE" and
+  // "-CLUSTER" when the first cluster is known.
   std::string Key() const;
 };
 
@@ -86,6 +91,9 @@ class SaveJournal {
   const std::filesystem::path& Folder() const { return m_folder; }
 
  private:
+  // The folder of the slot file's key, and the one its entries lie in now
+  // (the folder without a first cluster, see above).
+  std::filesystem::path OwnFolder(const SlotFileIdentity& identity) const;
   std::filesystem::path EntryFolder(const SlotFileIdentity& identity) const;
   std::vector<std::uint64_t> Numbers(const SlotFileIdentity& identity) const;
   std::optional<JournalEntry> Read(const SlotFileIdentity& identity, std::uint64_t number) const;

@@ -11,6 +11,7 @@
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "fat/BootSector.h"
+#include "slotfiles/RootFileCluster.h"
 
 namespace flopdex {
 
@@ -441,7 +442,12 @@ SlotFileIdentity SlotTable<Layout>::Identity() const {
       int error = 0;
       if (auto raw = m_env.drives.OpenRaw(letter, error)) {
         std::array<std::uint8_t, kBootSectorBytes> sector{};
-        if (raw->ReadAt(0, sector.data(), sector.size(), error) == ReadStatus::Ok) id.volumeSerial = BootSectorSerial(sector);
+        if (raw->ReadAt(0, sector.data(), sector.size(), error) == ReadStatus::Ok) {
+          id.volumeSerial = BootSectorSerial(sector);
+          // Two copies of one stick share serial and label; where the file
+          // lies tells them apart.
+          id.firstCluster = RootFileFirstCluster(*raw, sector, id.fileName);
+        }
       }
     }
   }

@@ -45,7 +45,8 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 failed (apply: nothing written), 2 bad usage,\n"
     "3 printed with a warning (export, slots: the table is not sound), 4 the\n"
-    "table was partly written (apply, restore, recover: run recover).\n";
+    "table was partly written (apply, restore, recover: run recover), 5 printed\n"
+    "with a warning (scan, export: folders of the stick could not be read).\n";
 
 // The usage line of a usage error before the command is known.
 constexpr char kCommandsUsage[] = "Usage: flopdex-cli scan|slots|drives|export|apply|recover|backups|restore ...";

@@ -1,6 +1,7 @@
 // flopdex-cli export: the slot table of a target as an editable list.
 #include "tools/Commands.h"
 
+#include "app/core/SlotListEditor.h"
 #include "app/core/SlotListText.h"
 #include "app/core/SlotRows.h"
 #include "common/Numbers.h"
@@ -45,7 +46,9 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 printed, 1 the target or its slot file cannot be read,\n"
     "2 bad usage, 3 printed with a warning: the table is not sound (a save that\n"
-    "was cut off, see recover; or slots of cluster 0).\n";
+    "was cut off, see recover; or slots of cluster 0), 5 printed with a warning:\n"
+    "folders of the stick could not be read, so disks in them show as ?CLUSTER\n"
+    "(3 wins when both hold).\n";
 
 void ExportDiskJson(JsonWriter& json, const LoadedTarget& loaded, int row, bool diskA) {
   const int mode = loaded.target.mode;
@@ -91,12 +94,15 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   out << text;
   out.flush();
+  const std::string display = TerminalSafeUtf8(loaded.target.display);
+  if (loaded.unreadFolders > 0) errors.Line(display + ": " + WideToUtf8(UnreadFoldersNotice(loaded.unreadFolders)));
   if (const std::string warning = DamageWarning(loaded, parsed.operands[0]); !warning.empty()) {
-    errors.Line(TerminalSafeUtf8(loaded.target.display) + ": " + warning);
+    errors.Line(display + ": " + warning);
     errors.Flush();
     return kExitTableDamaged;
   }
-  return 0;
+  errors.Flush();
+  return loaded.unreadFolders > 0 ? kExitListIncomplete : 0;
 }
 
 }  // namespace flopdex

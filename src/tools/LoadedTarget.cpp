@@ -132,6 +132,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
       return 1;
     }
     loaded.stick = std::make_unique<StickIndex>(CollectStickFiles(*files.Root()));
+    loaded.unreadFolders = files.UnreadFolders();
     errors.Flush();
     return 0;
   }
@@ -192,6 +193,7 @@ int LoadTarget(const std::string& text, int mode, bool forWriting, LoadedTarget&
       return 1;
     }
     loaded.stick = std::make_unique<StickIndex>(CollectStickFiles(*files.Root()));
+    loaded.unreadFolders = files.UnreadFolders();
     // The open firmware's own settings, read in place as the slot file is.
     for (const auto& file : files.Root()->Files()) {
       if (AsciiUpper(WideToUtf8(file->GetName())) != "FF.CFG" || file->IsDeleted()) continue;

@@ -51,6 +51,9 @@ struct LoadedTarget {
   SaveJournal journal{UserStateFolder()};
   TableDamage damage = TableDamage::None;
   int blankSlots = 0;
+  // Folders of the stick that could not be read whole: the stick's files lack
+  // what they held.
+  std::size_t unreadFolders = 0;
 
   // The slot file as the window's reader and writer reach it.
   SlotFileEnv Env(IMessageBox& messages) { return SlotFileEnv{Drives(), messages, Files(), &journal}; }
@@ -77,6 +80,9 @@ inline constexpr int kExitTableDamaged = 3;
 // Exit status of apply, restore and recover when a write failed after bytes
 // of the table reached the stick.
 inline constexpr int kExitPartlyWritten = 4;
+// Exit status of scan and export when folders of the stick could not be read
+// whole: what they printed lacks the images of those folders.
+inline constexpr int kExitListIncomplete = 5;
 
 // The "slots" member of a --json document on a table of the mode: one object
 // per row, {"slot": N, "diskA": DISK, "diskB": DISK or null}; `disk(row,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/SlotListEditor.h"
 #include "common/Diagnostics.h"
 #include "common/FileStatus.h"
 #include "common/Numbers.h"
@@ -15,6 +16,7 @@
 #include "platform/SystemDrives.h"
 #include "tools/Args.h"
 #include "tools/Json.h"
+#include "tools/LoadedTarget.h"
 #include "tools/Output.h"
 #include "tree/FilesTable.h"
 #include "ui/ListCtrl.h"
@@ -46,7 +48,9 @@ constexpr char kHelp[] =
     "              \"firstCluster\": 123}]}\n"
     "\n"
     "Exit status: 0 scanned (also with no .adf file), 1 the volume cannot be\n"
-    "opened or is not FAT32, 2 bad usage.\n";
+    "opened or is not FAT32, 2 bad usage, 5 scanned with a warning: folders of\n"
+    "the volume could not be read (their diagnostics say which), so the list\n"
+    "lacks the files they hold; what they held before the damage is listed.\n";
 
 // The ADF list of a scan, printed while it fills: a row goes out as the next
 // one starts, and the last one at Finish. The scan only appends rows, so the
@@ -245,6 +249,7 @@ int ScanCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return std::make_unique<CountingByteSource>(std::move(inner), counts);
     };
   }
+  std::size_t unread = 0;
   {
     CFilesTable table(Utf8ToWide(source), std::move(volume));
     if (!table.LoadDrive()) {
@@ -255,14 +260,17 @@ int ScanCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     RowPrinter rows(out, json, source);
     table.ListAdfFiles(rows);
     rows.Finish();
+    unread = table.UnreadFolders();
   }
+  if (unread > 0) errors.Line(source + ": " + WideToUtf8(UnreadFoldersNotice(unread)));
   if (stats) {
     char stick[32];
     std::snprintf(stick, sizeof stick, "%.1f", counts->StickMs());
     errors.Line("stats: reads=" + std::to_string(counts->reads) + " bytes=" + std::to_string(counts->bytes) +
                 " commands=" + std::to_string(counts->commands) + " stick_ms=" + stick);
   }
-  return 0;
+  errors.Flush();
+  return unread > 0 ? kExitListIncomplete : 0;
 }
 
 }  // namespace flopdex

@@ -43,13 +43,14 @@ CFilesTable::~CFilesTable() {
 bool CFilesTable::LoadDrive(const LoadObserver& observer) {
   m_root.reset();
   m_rawOpenError = 0;
+  m_unreadFolders = 0;
   if (CDriveDevice::GetInstance() == nullptr) {
     // A refused volume has said why already.
     if (CDriveDevice::LastRefusal().empty()) DiagPrintf("The device is not ready..");
     return false;
   }
   m_root = std::make_unique<CRootFolder>();
-  m_root->LoadContents(observer);
+  m_unreadFolders = m_root->LoadContents(observer);
   return true;
 }
 

@@ -51,6 +51,9 @@ class CFilesTable {
   // could not open it (a caller tells a refusal from other failures with
   // ClassifyOpenError); 0 when it opened or nothing was loaded.
   int RawOpenError() const { return m_rawOpenError; }
+  // The folders of the last load that could not be read whole (see
+  // CFolderEntry::LoadContents): the rows lack what they held.
+  std::size_t UnreadFolders() const { return m_unreadFolders; }
 
   const CRootFolder* Root() const { return m_root.get(); }
 
@@ -60,6 +63,7 @@ class CFilesTable {
 
   std::unique_ptr<CRootFolder> m_root;
   int m_rawOpenError = 0;
+  std::size_t m_unreadFolders = 0;
 };
 
 }  // namespace flopdex

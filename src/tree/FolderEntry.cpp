@@ -93,10 +93,11 @@ void CFolderEntry::AddFolderEntry(RecordView record, std::vector<DirRecord> piec
 
 void CFolderEntry::LoadContents() { LoadContents(LoadObserver()); }
 
-void CFolderEntry::LoadContents(const LoadObserver& observer) {
+std::size_t CFolderEntry::LoadContents(const LoadObserver& observer) {
   LoadState state;
   if (observer) state.observer = &observer;
   Load(state, 0);
+  return state.unread;
 }
 
 bool CFolderEntry::Report(LoadState& state) const {
@@ -120,11 +121,16 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   if (device == nullptr) {
     DiagPrintf("Couldn't load the folder information for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
                static_cast<unsigned>(SystemErrorCode(VolumeFault::NoDevice)));
+    ++state.unread;
     return;
   }
   SetLowClusterHalfOnly(device->Type() != FatType::Fat32);
   if (IsRootRegion()) {
-    if (LoadRootRegion(state, *device) && Report(state)) LoadSubFolders(state, *device, depth);
+    if (!LoadRootRegion(state, *device)) {
+      ++state.unread;
+      return;
+    }
+    if (Report(state)) LoadSubFolders(state, *device, depth);
     return;
   }
   const std::uint32_t start = GetStartCluster();
@@ -139,12 +145,21 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   if (!device->ReadClusterChain(start, nullptr, size)) {
     DiagPrintf("Couldn't load the folder information for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
                static_cast<unsigned>(device->LastError()));
+    ++state.unread;
     return;
   }
+  // A chain that breaks part-way still holds the records of the clusters
+  // before the break: those are read.
+  bool whole = true;
   if (size == 0) {
     DiagPrintf("The folder \"%s\" is probably corrupted, because no data was found on this folder\n",
                Name(*this).c_str());
-    return;
+    whole = false;
+    size = device->SoundChainBytes(start, kMaxFolderBytes);
+    if (size == 0) {
+      ++state.unread;
+      return;
+    }
   }
   if (size > kMaxFolderBytes) {
     DiagPrintf("The folder \"%s\" holds more than 65536 records; the rest is not read\n", Name(*this).c_str());
@@ -162,15 +177,19 @@ void CFolderEntry::Load(LoadState& state, unsigned depth) {
   // The records straight from a read-ahead window when the folder lies in one;
   // otherwise one buffer serves every folder of the load in turn. Either way a
   // folder's records are all copied into its entries before its first
-  // subfolder loads. The read stops at the folder's end record.
+  // subfolder loads. The read stops at the folder's end record; a read that
+  // fails keeps the records of the clusters before the one that failed.
   if (depth == 0) device->ExpectFolder(start);
-  const std::optional<std::span<const std::uint8_t>> data = device->ReadFolder(start, size, state.data);
-  if (!data) {
+  const CDriveDevice::FolderData data = device->ReadFolder(start, size, state.data);
+  if (!data.whole) {
     DiagPrintf("Couldn't load the folder's content for \"%s\", Code: 0x%X\n", StoredName(*this).c_str(),
                static_cast<unsigned>(device->LastError()));
-    return;
+    whole = false;
   }
-  ParseRecords(data->data(), data->size(), state.records);
+  // What came before a failure is the whole folder when it holds the end
+  // record (nothing after that belongs to the folder).
+  const bool ended = ParseRecords(data.bytes.data(), data.bytes.size(), state.records);
+  if (!whole && !ended) ++state.unread;
   if (Report(state)) LoadSubFolders(state, *device, depth);
 }
 
@@ -246,7 +265,7 @@ bool IsLongNameRunOf(const std::uint8_t* run, std::size_t count, RecordView own)
 
 }  // namespace
 
-void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records) {
+bool CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records) {
   // First what each record becomes, so that every list takes its size once.
   records.clear();
   std::size_t pos = 0;
@@ -297,6 +316,7 @@ void CFolderEntry::ParseRecords(const std::uint8_t* data, std::size_t length, st
   for (const ParsedRecord& r : records) {
     AddEntry(r.kind, RecordView(r.record, kRecordSize), KeepPieces(r.pieces, r.filled, r.count));
   }
+  return pos + kRecordSize <= length && data[pos] == 0;
 }
 
 }  // namespace flopdex

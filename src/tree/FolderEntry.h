@@ -80,10 +80,14 @@ class CFolderEntry : public CEntry {
   // Whether the folder's records are the volume's fixed root region.
   virtual bool IsRootRegion() const { return false; }
   // Reads this folder and, depth first, every live subfolder below it.
-  // Failures are printed as diagnostics and leave the folder with what it holds.
+  // Failures are printed as diagnostics and leave the folder with what it
+  // holds: a folder whose chain breaks, or whose read fails, part-way keeps
+  // the records of the clusters before that point, up to its end record.
   virtual void LoadContents();
   // The same, telling `observer` after each folder (which may stop the load).
-  void LoadContents(const LoadObserver& observer);
+  // Returns the folders that could not be read whole: the chain or a read
+  // failed before the folder's end record, so that records of it are missing.
+  std::size_t LoadContents(const LoadObserver& observer);
 
   // Copy the record and the pieces into the folder's arena.
   void AddFileEntry(RecordView record, std::vector<DirRecord> pieces);
@@ -122,6 +126,7 @@ class CFolderEntry : public CEntry {
     const LoadObserver* observer = nullptr;
     LoadProgress progress;
     bool stopped = false;  // the observer said stop
+    std::size_t unread = 0;  // folders whose records could not all be read
   };
   // Calls row(file, folder path) for each .adf file of this subtree in the
   // list's order (AdfScan.cpp), and folderDone() after each folder's files.
@@ -139,7 +144,8 @@ class CFolderEntry : public CEntry {
   // read fails.
   bool LoadRootRegion(LoadState& state, CDriveDevice& device);
   void LoadSubFolders(LoadState& state, CDriveDevice& device, unsigned depth);
-  void ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records);
+  // True when the records end at an end record (byte 0 is 0) inside the data.
+  bool ParseRecords(const std::uint8_t* data, std::size_t length, std::vector<ParsedRecord>& records);
   // Copies the pieces into the arena: `count` places, the first `filled` from `pieces`.
   std::span<const DirRecord> KeepPieces(const std::uint8_t* pieces, std::size_t filled, std::size_t count);
   void AddEntry(Kind kind, RecordView record, std::span<const DirRecord> pieces);

@@ -164,11 +164,21 @@ class CDriveDevice {
   // kFolderPrefixBytes of a larger cluster and then pieces of twice what is
   // in hand to the end of that cluster; then the rest of the run, then run by
   // run. The data read, valid until the next read through the device:
-  // in a read-ahead window or in `scratch` (made large enough). No value when
-  // a read before the end fails: read again cluster by cluster, the failure
-  // is reported for the cluster that cannot be read.
-  std::optional<std::span<const std::uint8_t>> ReadFolder(std::uint32_t first, std::uint32_t size,
-                                                          PageBlock& scratch);
+  // in a read-ahead window or in `scratch` (made large enough). When a read
+  // before the end fails, it is read again cluster by cluster and the
+  // failure is reported for the cluster that cannot be read; the data then
+  // holds what was read before that cluster (or before the failed piece of a
+  // large one), and `whole` is false.
+  struct FolderData {
+    std::span<const std::uint8_t> bytes;
+    bool whole = true;
+  };
+  FolderData ReadFolder(std::uint32_t first, std::uint32_t size, PageBlock& scratch);
+  // The bytes of the chain from `first` that are still sound where the chain
+  // breaks (at most `most`): the clusters in order, each a data cluster not
+  // met before whose own FAT entry marks it in use (a link or an end mark;
+  // neither free nor reserved nor bad), as far as the first that is not.
+  std::uint32_t SoundChainBytes(std::uint32_t first, std::uint32_t most) const;
 
   static constexpr std::size_t kReadAheadBytes = 120 * 1024;  // one command of a USB stick
   static constexpr std::size_t kReadAheadWindows = 4;

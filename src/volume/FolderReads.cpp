@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "volume/DriveDevice.h"
 #include "volume/Entry.h"
 
 namespace flopdex {
 namespace {
+
+// FAT links as NextCluster gives them.
+constexpr std::uint32_t kBadClusterMark = 0x0FFFFFF7;
+constexpr std::uint32_t kEndOfChainMark = 0x0FFFFFF8;
 
 // Whether the records in [from, to) of `data` (`from` at a record's start)
 // hold an end record: one whose byte 0 is 0.
@@ -86,9 +91,27 @@ bool CDriveDevice::ReadPieceByClusters(std::uint32_t cluster, std::uint32_t offs
   return true;
 }
 
-std::optional<std::span<const std::uint8_t>> CDriveDevice::ReadFolder(std::uint32_t first, std::uint32_t size,
-                                                                     PageBlock& scratch) {
-  if (m_clusterSize == 0 || size == 0 || !m_hVolume) return std::nullopt;
+std::uint32_t CDriveDevice::SoundChainBytes(std::uint32_t first, std::uint32_t most) const {
+  const std::uint64_t limit = std::uint64_t(m_clusterCount) + 2;
+  if (m_clusterSize == 0 || first < 2 || first >= limit) return 0;
+  // At most `most` bytes of clusters are walked, so the clusters met are few
+  // (a folder's largest size over the cluster size), whatever the volume's size.
+  std::unordered_set<std::uint32_t> seen;
+  std::uint64_t bytes = 0;
+  std::uint32_t cluster = first;
+  while (cluster >= 2 && cluster < limit && !seen.contains(cluster) && bytes + m_clusterSize <= most) {
+    const std::uint32_t link = NextCluster(cluster);
+    if (link == 0 || link == 1 || link == kBadClusterMark) break;  // not in use: its data is no folder's
+    seen.insert(cluster);
+    bytes += m_clusterSize;
+    if (link >= kEndOfChainMark) break;
+    cluster = link;
+  }
+  return static_cast<std::uint32_t>(bytes);
+}
+
+CDriveDevice::FolderData CDriveDevice::ReadFolder(std::uint32_t first, std::uint32_t size, PageBlock& scratch) {
+  if (m_clusterSize == 0 || size == 0 || !m_hVolume) return {{}, false};
   // The chain's runs of consecutive clusters, as far as `size` goes; the size
   // query found the chain sound.
   struct Run {
@@ -134,7 +157,7 @@ std::optional<std::span<const std::uint8_t>> CDriveDevice::ReadFolder(std::uint3
         if (window != nullptr) {
           window->lastUse = ++m_windowUses;
           const std::uint8_t* view = window->data + (offset - window->offset);
-          if (length == size || HoldsEndRecord(view, 0, length)) return std::span<const std::uint8_t>(view, length);
+          if (length == size || HoldsEndRecord(view, 0, length)) return {std::span<const std::uint8_t>(view, length), true};
         }
       }
       if (data == nullptr) {
@@ -155,14 +178,14 @@ std::optional<std::span<const std::uint8_t>> CDriveDevice::ReadFolder(std::uint3
         filled += length;
       } else if (!ReadPieceByClusters(run.first, static_cast<std::uint32_t>(inRun), length, data, filled, ended)) {
         // Cluster by cluster: a failure is reported for its cluster, and
-        // nothing past the end record is read.
-        return std::nullopt;
+        // nothing past the end record is read. What came before it stays.
+        return {std::span<const std::uint8_t>(data, filled), false};
       }
       inRun += length;
       if (ended) break;
     }
   }
-  return std::span<const std::uint8_t>(data, filled);
+  return {std::span<const std::uint8_t>(data, filled), true};
 }
 
 }  // namespace flopdex

@@ -173,6 +173,27 @@ TEST_F(GermanWindowTest, TheMarksTooltipsAreGerman) {
   EXPECT_EQ(tips()["SKY.ADF"], "In der Slot-Liste: Slots 4, 5");
 }
 
+// The line above the slot list when folders of the stick could not be read,
+// for one folder and for two.
+TEST_F(GermanWindowTest, TheLineOfFoldersNotReadIsGerman) {
+  MakeDrive();
+  image.MakeDirs({"LOST1", "LOST2"});
+  image.AddFile("LOST1/L1.ADF", "1");
+  image.AddFile("LOST2/L2.ADF", "2");
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
+  const std::pair<const char*, const char*> cases[] = {
+      {"LOST1", "1 Ordner dieses Sticks konnte nicht gelesen werden: die Image-Liste ist unvollständig"},
+      {"LOST2", "2 Ordner dieses Sticks konnten nicht gelesen werden: die Image-Liste ist unvollständig"},
+  };
+  for (const auto& [folder, line] : cases) {
+    SCOPED_TRACE(folder);
+    image.SetFatEntry(image.FirstCluster(folder), 0);  // its one cluster free
+    dialog.reset();
+    Open();
+    EXPECT_EQ(TableNotice()->text().toStdString(), line);
+  }
+}
+
 // Every message box the window shows, each brought up on its real path, each
 // case on a drive and window of its own (a rig, which answers the boxes).
 TEST(GermanMessageBoxTest, EveryMessageBoxIsGermanWithQtsGermanButtons) {

@@ -9,6 +9,8 @@
 
 #include "EditorRig.h"
 #include "FaultyFileSystem.h"
+#include "FirmwareModel.h"
+#include "Numbered.h"
 #include "SlotFileBytes.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
@@ -246,6 +248,90 @@ TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplu
   messages.Clear();
   editor.OnDriveChosen();
   EXPECT_TRUE(messages.All().empty());
+}
+
+// The same for HXCSDFE.CFG, version 1 and 2: the save of a table without its
+// first slot cut after the record run, the stick gone and back; finishing
+// it writes the new table and going back the old one, as the firmware reads
+// them (its slot count, or version 2's slot map, and every slot's disk).
+TEST_F(LiveDrivesTest, ACutHxcSaveFinishedOrUndoneOnReplugIsWhatTheFirmwareReads) {
+  constexpr std::uint32_t kTrack = 11264;
+  for (const int version : {1, 2}) {
+    for (const bool finish : {true, false}) {
+      SCOPED_TRACE("version " + std::to_string(version) + (finish ? ", finished" : ", undone"));
+      TempDir state;
+      SaveJournal journal(state.Path());
+      services.journal = &journal;
+      // Version 1 takes the type from the name's bytes 8-10: 8.3 names.
+      std::vector<test::Slot> table;
+      for (std::uint32_t n = 1; n <= 4; ++n) {
+        const std::string name = version == 1 ? test::Numbered("OLD", n, "    ADF") : test::Numbered("OLD", n, ".ADF");
+        table.push_back(test::Slot{{name, 100 + n, n * kTrack}, std::nullopt});
+      }
+      test::HxcV2Layout layout;
+      layout.maxSlots = 100;
+      const test::Bytes before = version == 1 ? test::HxcFile(table, 2, 9) : test::HxcV2File(table, 2, 9, layout);
+      const std::filesystem::path root = dir / ("hxc-" + std::to_string(version) + (finish ? "-f" : "-u"));
+      std::filesystem::create_directories(root);
+      const std::filesystem::path file = root / "HXCSDFE.CFG";
+      test::WriteFileBytes(file, before);
+      DriveInfo info;
+      info.root = root;
+      info.source = (root / "raw.img").string();
+      info.type = DriveType::Removable;
+      info.label = "GOTEK";
+      drives.Add(u'H', info);
+      editor.OnDrivesChanged();
+      ASSERT_EQ(editor.m_nMode, kModeHxc);
+      ASSERT_EQ(slots.GetItemCount(), 4);
+      // The firmware's view: the slots' first disks by cluster.
+      auto clusters = [](const test::FirmwareView& view) {
+        std::vector<std::uint32_t> c;
+        for (const test::FirmwareSlot& slot : view.offered) {
+          EXPECT_TRUE(slot.a.accepted) << slot.number;
+          c.push_back(slot.a.cluster);
+        }
+        return c;
+      };
+      ASSERT_EQ(clusters(test::ReadAsFirmware(before)), (std::vector<std::uint32_t>{101, 102, 103, 104}));
+
+      Edit();  // slot 1 dropped on the ADF list
+      test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 1 << 20});
+      services.files = &faulty;
+      messages.QueueAnswer(true);
+      editor.OnSave();
+      services.files = nullptr;
+      const test::Bytes cut = test::ReadFileBytes(file);
+      ASSERT_NE(cut, before);
+
+      Unplug(u'H');
+      editor.OnDrivesChanged();
+      drives.Add(u'H', info);
+      messages.Clear();
+      messages.QueueAnswer(finish);
+      editor.OnDrivesChanged();
+      ASSERT_EQ(Texts(messages).size(), 1u);
+      const test::Bytes written = test::ReadFileBytes(file);
+      const test::FirmwareView view = test::ReadAsFirmware(written);
+      ASSERT_FALSE(view.refused);
+      EXPECT_EQ(view.version, version);
+      if (finish) {
+        EXPECT_EQ(clusters(view), (std::vector<std::uint32_t>{102, 103, 104}));
+        if (version == 2) {
+          EXPECT_EQ(view.validSlots, (std::vector<unsigned>{0, 1, 2, 3}));
+        }
+      } else {
+        EXPECT_EQ(written, before);
+        EXPECT_EQ(clusters(view), (std::vector<std::uint32_t>{101, 102, 103, 104}));
+      }
+      // What the firmware reads is what the window shows now.
+      EXPECT_EQ(slots.GetItemCount(), static_cast<int>(view.offered.size()));
+      EXPECT_FALSE(editor.IsModified());
+      Unplug(u'H');
+      editor.OnDrivesChanged();
+      services.journal = nullptr;
+    }
+  }
 }
 
 // "Restore an earlier table…": each save is a backup; restoring one is an edit

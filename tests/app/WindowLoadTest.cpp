@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Numbered.h"
 #include "WindowRig.h"
 #include "tree/FilesTable.h"
 
@@ -210,6 +211,100 @@ void WindowLoadTest::StopARunningLoad(bool close) {
 TEST_F(WindowLoadTest, CloseStopsARunningLoad) { StopARunningLoad(true); }
 
 TEST_F(WindowLoadTest, AnotherDriveStopsARunningLoad) { StopARunningLoad(false); }
+
+// Reads that cover one chosen byte of the volume fail; every other read passes.
+class FailingByteSource final : public ForwardingByteSource {
+ public:
+  FailingByteSource(std::uint64_t failAt, std::unique_ptr<IByteSource> inner)
+      : ForwardingByteSource(std::move(inner)), m_failAt(failAt) {}
+  ReadStatus ReadAt(std::uint64_t offset, void* buffer, std::size_t length, int& error) override {
+    if (m_failAt >= offset && m_failAt < offset + length) {
+      error = EIO;
+      return ReadStatus::ReadFailed;
+    }
+    return ForwardingByteSource::ReadAt(offset, buffer, length, error);
+  }
+
+ private:
+  std::uint64_t m_failAt;
+};
+
+// Folders whose chain breaks part-way (a FAT entry, or a sector that cannot
+// be read), loaded beside the window: the ADF list holds what they read
+// before the break, and the line above the slot list says how many folders
+// could not be read; a sound stick shows no such line.
+TEST_F(WindowLoadTest, FoldersThatBreakPartWayAreToldAboveTheSlotList) {
+  MakeDrive();
+  // MORE: ".", ".." and M10-M23 in its first cluster of 512 bytes, M24-M29
+  // and the end record in its second; LOST: one cluster.
+  image.MakeDirs({"MORE", "LOST"});
+  std::vector<std::pair<std::string, std::string>> more;
+  for (int i = 0; i < 20; ++i) more.push_back({test::Numbered("M", 10 + i, ".ADF"), "m"});
+  image.AddFiles("MORE", more);
+  image.AddFiles("LOST", {{"L.ADF", "l"}});
+  const std::vector<std::uint32_t> moreChain = image.Chain("MORE");
+  ASSERT_EQ(moreChain.size(), 2u);
+  const std::uint32_t lost = image.FirstCluster("LOST");
+  // One slot of an image the stick holds: no other line above the slots.
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
+  const test::FatGeometry g = image.Geometry();
+  const std::vector<std::uint8_t> pristine = image.ReadBytes(0, g.ClusterOffset(lost + 1));
+
+  auto rows = [&](int moreFiles, bool lostToo) {
+    std::vector<std::string> r = {"ROOT\\GAMES\\Keep (Disk 1).adf", "ROOT\\GAMES\\Keep (Disk 2).adf"};
+    for (int i = 0; i < moreFiles; ++i) r.push_back("ROOT\\MORE\\" + more[static_cast<std::size_t>(i)].first);
+    if (lostToo) r.push_back("ROOT\\LOST\\L.ADF");
+    for (const char* name : {"Quiet Harbour.adf", "SKY.ADF", "Ghost Town.adf"}) r.push_back(std::string("ROOT\\") + name);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(test::FatImage&)> damage;
+    std::optional<std::uint64_t> unreadable;  // a byte whose reads fail
+    std::vector<std::string> rows;
+    std::string notice;  // empty: the line is hidden
+  };
+  const Case cases[] = {
+      {"as written", [](test::FatImage&) {}, std::nullopt, rows(20, true), ""},
+      {"MORE's second cluster marked bad in the FAT",
+       [&](test::FatImage& i) { i.SetFatEntry(moreChain[1], 0x0FFFFFF7); }, std::nullopt, rows(14, true),
+       "1 folder of this stick could not be read: the image list is incomplete"},
+      {"a sector of MORE's second cluster unreadable", [](test::FatImage&) {}, g.ClusterOffset(moreChain[1]) + 100,
+       rows(14, true), "1 folder of this stick could not be read: the image list is incomplete"},
+      {"that sector unreadable and LOST's cluster free in the FAT",
+       [&](test::FatImage& i) { i.SetFatEntry(lost, 0); }, g.ClusterOffset(moreChain[1]) + 100, rows(14, false),
+       "2 folders of this stick could not be read: the image list is incomplete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog.reset();
+    image.WriteBytes(0, pristine);
+    c.damage(image);
+    drives.SetRawOpener([&c](const std::string& source, int& error) -> std::unique_ptr<IByteSource> {
+      std::unique_ptr<IByteSource> inner = OpenByteSource(source, error);
+      if (!inner || !c.unreadable) return inner;
+      return std::make_unique<FailingByteSource>(*c.unreadable, std::move(inner));
+    });
+    dialog = std::make_unique<CFlopdexDlg>(services, MakeAdfListFiller(drives));
+    dialog->UseThreadedLoads(drives);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->ScanPending() && !dialog->Editor().AdfLoadRunning(); }));
+    QCoreApplication::processEvents();
+
+    std::vector<std::string> shown;
+    for (int r = 0; r < dialog->AdfList().GetItemCount(); ++r) {
+      shown.push_back(WideToUtf8(dialog->AdfList().GetItemText(r, kAdfPathColumn) +
+                                 dialog->AdfList().GetItemText(r, kAdfNameColumn)));
+    }
+    EXPECT_EQ(shown, c.rows);
+    QLabel* notice = TableNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text().toStdString(), c.notice);
+    EXPECT_EQ(notice->isVisibleTo(dialog.get()), !c.notice.empty());
+    EXPECT_TRUE(boxes.seen.empty());
+  }
+}
 
 }  // namespace
 }  // namespace flopdex

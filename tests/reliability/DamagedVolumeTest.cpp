@@ -225,6 +225,10 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
   const std::string badBroken =
       kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD") + Loading("Z");
   const std::vector<std::string> withoutBad = Join({kRowsA, kRowsZ, kRowsRoot});
+  // BAD's first cluster is in use, its link broken: its records (SUB and
+  // BAD.ADF among them) are kept.
+  const std::string badKept = kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD") + Loading("SUB") +
+                              Loading("LOW") + Loading("Z");
   // A refused volume says why, and nothing after it.
   auto refused = [](const std::string& why) { return kOpened + Cannot(why); };
   auto data = [](std::size_t n) { return std::vector<std::string>(n, "ROOT\\BAD\\F.ADF"); };
@@ -291,25 +295,25 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
       {"BAD's link 0x0FFFFFF7 (bad cluster)", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, 0x0FFFFFF7); },
        withoutBad, badBroken},
       {"BAD's link one past the last cluster",
-       [clusters](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, clusters + 2); }, withoutBad, badBroken},
+       [clusters](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, clusters + 2); }, kAllRows, badKept},
       {"BAD's link inside the FAT's padding, past the last cluster",
-       [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, 1009 * 128 - 1); }, withoutBad, badBroken},
+       [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, 1009 * 128 - 1); }, kAllRows, badKept},
       {"BAD's link 0x0FFFFFF6, the highest plain value",
-       [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, 0x0FFFFFF6); }, withoutBad, badBroken},
+       [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, 0x0FFFFFF6); }, kAllRows, badKept},
       {"BAD's link with the top bits set",
        [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, 0xF0000000 | w.bad1); }, kAllRows, clean},
       {"BAD's end with the top bits set",
        [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, 0xFFFFFFFF); }, kAllRows, clean},
       {"BAD's end 0x0FFFFFF8", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, 0x0FFFFFF8); }, kAllRows,
        clean},
-      {"BAD's second cluster free", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, 0); }, withoutBad,
-       badBroken},
-      {"loop of length 1", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, w.bad0); }, withoutBad,
-       badBroken},
+      {"BAD's second cluster free", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, 0); }, kAllRows,
+       badKept},
+      {"loop of length 1", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad0, w.bad0); }, kAllRows,
+       badKept},
       {"loop of length 1 after the first cluster",
-       [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, w.bad1); }, withoutBad, badBroken},
-      {"loop of length 2", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, w.bad0); }, withoutBad,
-       badBroken},
+       [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, w.bad1); }, kAllRows, badKept},
+      {"loop of length 2", [](FatImage& i, const Where& w) { i.SetFatEntry(w.bad1, w.bad0); }, kAllRows,
+       badKept},
       {"loop of length 1,000",
        [](FatImage& i, const Where& w) {
          std::vector<std::uint32_t> links;
@@ -318,7 +322,7 @@ TEST_F(DamagedVolumeTest, EveryRowLoadsWithoutHarm) {
          SetFatEntries(i, 120000, links);  // 120000 -> ... -> 120998 -> BAD
          i.SetFatEntry(w.bad1, 120000);
        },
-       withoutBad, badBroken},
+       kAllRows, badKept},
 
       // --- folders pointing where they should not ---
       {"LOW pointing at its grandparent BAD",
@@ -460,6 +464,8 @@ TEST_F(DamagedVolumeTest, Fat12AndFat16RowsEachNameTheirField) {
     const std::vector<std::string> noRows;
     const std::string clean = kOpened + kFat + Loading("A") + Loading("BAD") + Loading("SUB");
     const std::string badBroken = kOpened + kFat + Loading("A") + Loading("BAD") + Corrupted("BAD");
+    // BAD's one cluster in use, its link broken: all of it is read.
+    const std::string badKept = badBroken + Loading("SUB");
     auto refused = [](const std::string& why) { return kOpened + Cannot(why); };
     const std::uint32_t fourMillion = 0x400000;
     const Row rows[] = {
@@ -510,9 +516,9 @@ TEST_F(DamagedVolumeTest, Fat12AndFat16RowsEachNameTheirField) {
         {"BAD's entry the bad mark", [bad, t](FatImage& i, const Where&) { i.SetFatEntry(bad, t.badMark); },
          withoutBad, badBroken},
         {"BAD's entry past the last cluster",
-         [bad, clusters](FatImage& i, const Where&) { i.SetFatEntry(bad, clusters + 2); }, withoutBad, badBroken},
-        {"BAD's entry pointing at itself", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, bad); },
-         withoutBad, badBroken},
+         [bad, clusters](FatImage& i, const Where&) { i.SetFatEntry(bad, clusters + 2); }, all, badKept},
+        {"BAD's entry pointing at itself", [bad](FatImage& i, const Where&) { i.SetFatEntry(bad, bad); }, all,
+         badKept},
         {"BAD's entry the lowest end mark", [bad, t](FatImage& i, const Where&) { i.SetFatEntry(bad, t.endMark); },
          all, clean},
         // --- records ---

@@ -1,9 +1,9 @@
 // Reads made to fail at one chosen byte of the volume at a time, in each way a
 // read can fail: the position cannot be reached, the read fails, the read
 // comes up short. A failure while the volume is opened (sector size, boot sector, FAT)
-// leaves no device and no rows; a failure in a folder's data leaves that folder
-// empty, with the diagnostic of the failed call and the folder's stored name,
-// and every other folder loads.
+// leaves no device and no rows; a failure in a folder's data keeps that
+// folder's records of the clusters before the failed one, with the diagnostic
+// of the failed call and the folder's stored name, and every other folder loads.
 
 #include <gtest/gtest.h>
 
@@ -33,17 +33,21 @@ struct Load {
   std::string diagnostics;
   std::vector<std::pair<std::uint64_t, std::size_t>> reads;
   int liveSources = 0;
+  std::size_t unreadFolders = 0;
 };
 
 Load LoadThrough(const FatImage& image, std::shared_ptr<ByteSourcePlan> plan) {
   CaptureSink sink;
   ScopedDiagnosticSink guard(sink);
   MemoryListCtrl list;
+  std::size_t unread = 0;
   {
     CFilesTable table(u"E", FaultyVolume(plan, image.Path().string()));
     table.FillAdfList(list);
+    unread = table.UnreadFolders();
   }
   Load load;
+  load.unreadFolders = unread;
   for (int i = 0; i < list.GetItemCount(); ++i) {
     load.rows.push_back(WideToUtf8(list.GetItemText(i, 2) + list.GetItemText(i, 1)));
   }
@@ -149,19 +153,39 @@ TEST(ReadFaultTest, EveryPartOfTheVolumeFailsInTurn) {
           // Nothing the load needs: the same rows, no folder lost.
           EXPECT_EQ(load.rows, clean.rows);
           EXPECT_FALSE(Contains(load.diagnostics, "Couldn't load")) << load.diagnostics;
+          EXPECT_EQ(load.unreadFolders, 0u);
           break;
         case Part::FolderData: {
-          // That folder and everything below it stay empty; the rest loads.
+          // That folder keeps the records of its clusters before the one that
+          // failed (and what lies below them); the rest of it is lost, and
+          // the rest of the tree loads.
           const std::uint32_t cluster =
               static_cast<std::uint32_t>((target.byte - g.ClusterOffset(2)) / g.ClusterSize() + 2);
           const auto hit = std::find_if(folders.begin(), folders.end(), [cluster](const Folder& f) {
             return std::find(f.chain.begin(), f.chain.end(), cluster) != f.chain.end();
           });
           ASSERT_NE(hit, folders.end());
+          const auto failed = std::find(hit->chain.begin(), hit->chain.end(), cluster) - hit->chain.begin();
+          // Whether what `rest` names below the folder hit (its first piece is
+          // a file or a folder of that folder) has its record before the failure.
+          auto kept = [&](const std::string& rest) {
+            const std::string child = rest.substr(0, rest.find_first_of("\\/"));
+            const auto dot = child.find('.');
+            std::string name11 = child.substr(0, dot);
+            name11.resize(8, ' ');
+            std::string ext = dot == std::string::npos ? "" : child.substr(dot + 1);
+            ext.resize(3, ' ');
+            const std::uint64_t record = img.FindRecordByName(hit->dosPath, name11 + ext);
+            const auto at = std::find(hit->chain.begin(), hit->chain.end(),
+                                      static_cast<std::uint32_t>((record - g.ClusterOffset(2)) / g.ClusterSize() + 2));
+            return at - hit->chain.begin() < failed;
+          };
           std::vector<std::string> rows;
-          std::copy_if(clean.rows.begin(), clean.rows.end(), std::back_inserter(rows),
-                       [&](const std::string& r) { return !r.starts_with(hit->path); });
+          std::copy_if(clean.rows.begin(), clean.rows.end(), std::back_inserter(rows), [&](const std::string& r) {
+            return !r.starts_with(hit->path) || kept(r.substr(hit->path.size()));
+          });
           EXPECT_EQ(load.rows, rows);
+          EXPECT_EQ(load.unreadFolders, 1u);
           // Sector numbers count from the end of the reserved sectors.
           const std::uint64_t sector = g.ClusterOffset(cluster) / g.bytesPerSector - g.reservedSectors;
           const std::string device =
@@ -175,7 +199,7 @@ TEST(ReadFaultTest, EveryPartOfTheVolumeFailsInTurn) {
             if (f.dosPath.empty()) continue;
             const std::string name = f.dosPath.substr(f.dosPath.rfind('/') + 1);
             const bool below = hit->dosPath.empty() || f.dosPath.starts_with(hit->dosPath + "/");
-            if (below) {
+            if (below && !kept(f.dosPath.substr(hit->dosPath.empty() ? 0 : hit->dosPath.size() + 1))) {
               EXPECT_FALSE(Contains(load.diagnostics, "\"" + name + "\" Sub items")) << name;
             } else {
               EXPECT_TRUE(Contains(load.diagnostics, "Loading all folder's \"" + name + "\" Sub items..\n")) << name;

@@ -1,5 +1,6 @@
 #include "FatImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -258,6 +259,18 @@ std::uint32_t FatImage::FatEntry(std::uint32_t cluster, unsigned copy) const {
     return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
   }
   return Le(ReadBytes(g.FatOffset(copy) + 4ull * cluster, 4), 0, 4);
+}
+
+void FatImage::WriteFileInPlace(const std::string& dosPath, const std::vector<std::uint8_t>& bytes) {
+  const FatGeometry g = Geometry();
+  std::size_t at = 0;
+  for (const std::uint32_t cluster : Chain(dosPath)) {
+    if (at >= bytes.size()) break;
+    const std::size_t n = std::min<std::size_t>(g.ClusterSize(), bytes.size() - at);
+    WriteBytes(g.ClusterOffset(cluster), std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                   bytes.begin() + static_cast<std::ptrdiff_t>(at + n)));
+    at += n;
+  }
 }
 
 void FatImage::SetFatEntry(std::uint32_t cluster, std::uint32_t value) {

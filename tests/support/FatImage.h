@@ -124,6 +124,10 @@ class FatImage {
   void WriteLe16(std::uint64_t offset, std::uint16_t value);
   void WriteLe32(std::uint64_t offset, std::uint32_t value);
   void WriteByte(std::uint64_t offset, std::uint8_t value) { WriteBytes(offset, {value}); }
+  // Writes `bytes` over the file's data in its own clusters, from its start
+  // (at most as far as its chain goes), as a program writing the file in place
+  // does: its first cluster and size stay (mcopy may move a file it replaces).
+  void WriteFileInPlace(const std::string& dosPath, const std::vector<std::uint8_t>& bytes);
 
   // FAT entry of a cluster as stored (FAT32: whole 32 bits; FAT12/16: 12 or
   // 16 bits), in copy `copy`.

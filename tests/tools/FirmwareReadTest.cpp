@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -262,6 +264,95 @@ TEST(FirmwareRead, FilesTheFirmwareRefusesAreNamedAndUnknownVersionsNotWritten) 
   image.AddFile("HXCSDFE.CFG", std::string(unsigned_.begin(), unsigned_.end()));
   const CliRun plain = RunInProcess({"export", image.Path().string()});
   EXPECT_NE(plain.out.find("# HXCSDFE.CFG does not start with \"HXCFECFGV\""), std::string::npos) << plain.out;
+}
+
+// Opens the newest journal entry of this process's state folder again, as a
+// save cut before its end leaves it.
+void ReopenNewestEntry() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  ASSERT_NE(state, nullptr);
+  std::optional<fs::path> newest;
+  std::optional<fs::file_time_type> when;
+  for (const auto& folder : fs::directory_iterator(fs::path(state) / "flopdex" / "journal")) {
+    for (const auto& f : fs::directory_iterator(folder)) {
+      if (f.path().extension() != ".done") continue;
+      const auto time = fs::last_write_time(f.path());
+      if (!when || time > *when || (time == *when && f.path() > *newest)) {
+        newest = f.path();
+        when = time;
+      }
+    }
+  }
+  ASSERT_TRUE(newest);
+  fs::remove(*newest);
+}
+
+// The tables the journal writes back: recover --finish and --undo of a save
+// cut off (the new records under the old header values and map), and restore
+// of a backup. Each is read as the firmware reads it, version 1 and 2.
+TEST(FirmwareRead, TablesWrittenFromTheJournalOpenTheFilesMeant) {
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    TempDir dir;
+    FatImage image(dir / "stick.img", Small());
+    AddImages(image);
+    HxcV2Layout layout;
+    layout.maxSlots = 100;
+    // Version 1 takes the type from the name's bytes 8-10: the 8.3 form.
+    const Disk old{version == 1 ? "OLD     ADF" : "OLD.ADF", 12345, kTrack};
+    const Bytes before = version == 1 ? HxcFile({{old, std::nullopt}, {old, old}, {old, std::nullopt}}, 2, 9, 8)
+                                      : HxcV2File({{old, std::nullopt}, {old, old}, {old, std::nullopt},
+                                                   {old, std::nullopt}, {old, std::nullopt}, {old, std::nullopt}},
+                                                  3, 5, layout);
+    image.AddFile("HXCSDFE.CFG", std::string(before.begin(), before.end()));
+    const std::size_t oldSlots = version == 1 ? 3 : 6;
+    // The old table as the firmware reads it: its slots, all at cluster 12345.
+    auto expectOld = [&](const FirmwareView& view) {
+      ASSERT_FALSE(view.refused);
+      EXPECT_EQ(view.version, version);
+      ASSERT_EQ(view.offered.size(), oldSlots);
+      for (const FirmwareSlot& slot : view.offered) {
+        EXPECT_EQ(slot.a.cluster, 12345u);
+        EXPECT_TRUE(slot.a.accepted);
+      }
+      EXPECT_TRUE(view.offered[1].b.has_value());
+    };
+    expectOld(ReadAsFirmware(before));
+
+    ASSERT_EQ(RunInProcess({"apply", image.Path().string(), "-"}, kList).exitCode, 0);
+    const Bytes after = SlotFileOf(image.Path());
+    ExpectSlotsOpenTheImages(ReadAsFirmware(after), image);
+    // The header values (and the version 2 map) lie before the records.
+    const std::size_t records = version == 1 ? 1152 : 4 * 512;
+    Bytes cut = after;
+    std::copy(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(records), cut.begin());
+    ASSERT_NE(cut, after);
+    ASSERT_NE(cut, before);
+
+    for (const char* how : {"--finish", "--undo"}) {
+      SCOPED_TRACE(how);
+      image.WriteFileInPlace("HXCSDFE.CFG", cut);
+      ReopenNewestEntry();
+      ASSERT_EQ(RunInProcess({"export", image.Path().string()}).exitCode, 3);
+      const CliRun recovered = RunInProcess({"recover", image.Path().string(), how});
+      ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+      const Bytes written = SlotFileOf(image.Path());
+      if (std::string(how) == "--finish") {
+        EXPECT_EQ(written, after);
+        ExpectSlotsOpenTheImages(ReadAsFirmware(written), image);
+      } else {
+        EXPECT_EQ(written, before);
+        expectOld(ReadAsFirmware(written));
+      }
+    }
+
+    // The old table stands again; backup 1 is the table apply wrote.
+    const CliRun restored = RunInProcess({"restore", image.Path().string(), "1"});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    const Bytes back = SlotFileOf(image.Path());
+    EXPECT_EQ(back, after);
+    ExpectSlotsOpenTheImages(ReadAsFirmware(back), image);
+  }
 }
 
 }  // namespace

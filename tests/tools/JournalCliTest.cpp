@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -57,9 +58,9 @@ class JournalCliTest : public ::testing::Test {
 
   std::string Image() const { return m_image.Path().string(); }
   Bytes Table() const { return SlotFileOf(m_image.Path(), "SELECTOR.ADF"); }
-  void PutTable(const Bytes& bytes) {
-    m_image.AddFile("SELECTOR.ADF", std::string(bytes.begin(), bytes.end()));
-  }
+  // In place, as a save writes it (a copy by mtools could move it to other
+  // clusters: another file).
+  void PutTable(const Bytes& bytes) { m_image.WriteFileInPlace("SELECTOR.ADF", bytes); }
   // Opens the newest journal entry again, as a save cut before its end leaves it.
   void ReopenNewestEntry() {
     std::optional<fs::path> newest;
@@ -117,6 +118,75 @@ TEST_F(JournalCliTest, ACutSaveIsReportedAndRecoveredBothWays) {
   }
   EXPECT_EQ(RunInProcess({"recover", Image()}).exitCode, 2);
   EXPECT_EQ(RunInProcess({"recover", Image(), "--finish", "--undo"}).exitCode, 2);
+}
+
+// Two copies of one stick (mkfs.fat --invariant: the same serial number and
+// label; the clone's slot file at another cluster) keep journals of their
+// own: a save of one that was cut off is no cut save of the other, nor are its
+// backups the other's. Entries written before the journal's key named the
+// first cluster count as a slot file's own while it has no folder of its
+// own, and its first save takes them over.
+TEST_F(JournalCliTest, ClonedSticksKeepJournalsOfTheirOwn) {
+  FatImage clone(m_dir / "clone.img", Options());
+  clone.AddFiles("", {{"PAD.BIN", std::string(5000, 'p')}, {"A.adf", std::string(1000, 'a')},
+                      {"B.adf", std::string(2000, 'b')}});
+  const Bytes cloneFile = SelectorImage({Disk{"A.adf", clone.FirstCluster("A.adf"), 1000}}, 1, 7);
+  clone.AddFile("SELECTOR.ADF", std::string(cloneFile.begin(), cloneFile.end()));
+  ASSERT_EQ(clone.ReadBytes(67, 15), m_image.ReadBytes(67, 15));  // serial and label
+  const std::uint32_t cluster = m_image.FirstCluster("SELECTOR.ADF");
+  ASSERT_NE(clone.FirstCluster("SELECTOR.ADF"), cluster);
+  const std::string cloneImage = clone.Path().string();
+  auto backups = [](const std::string& image) {
+    const CliRun listed = RunInProcess({"backups", image});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    if (listed.out.starts_with("no backups of ")) return std::size_t(0);
+    return static_cast<std::size_t>(std::count(listed.out.begin(), listed.out.end(), '\n'));
+  };
+
+  // A save of the first stick cut off: the new records under the old header.
+  const Bytes oldTable = Table();
+  ASSERT_EQ(RunInProcess({"apply", Image(), "-"}, "C.adf\nA.adf\nB.adf\n").exitCode, 0);
+  Bytes cut = Table();
+  std::copy(oldTable.begin() + kSelectorHeader, oldTable.begin() + kSelectorHeader + 6, cut.begin() + kSelectorHeader);
+  PutTable(cut);
+  ReopenNewestEntry();
+  EXPECT_EQ(RunInProcess({"export", Image()}).exitCode, 3);
+
+  // The clone: a sound table, no backups, nothing to recover; a save of its own.
+  const CliRun exported = RunInProcess({"export", cloneImage});
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.err.find("cut off"), std::string::npos) << exported.err;
+  EXPECT_EQ(backups(cloneImage), 0u);
+  const CliRun nothing = RunInProcess({"recover", cloneImage, "--finish"});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_NE(nothing.err.find("no cut save to recover"), std::string::npos) << nothing.err;
+  EXPECT_EQ(SlotFileOf(clone.Path(), "SELECTOR.ADF"), cloneFile);
+  const CliRun applied = RunInProcess({"apply", cloneImage, "-"}, "B.adf\n");
+  EXPECT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(RunInProcess({"recover", Image(), "--undo"}).exitCode, 0);
+  EXPECT_EQ(Table(), oldTable);
+  EXPECT_EQ(backups(Image()), 1u);
+  EXPECT_EQ(backups(cloneImage), 1u);
+
+  // The first stick's entries as a journal without first clusters kept them:
+  // read as its own (not as the clone's, which has a folder of its own), then
+  // taken over by its next save.
+  const fs::path journal = m_dir / "state" / "flopdex" / "journal";
+  std::optional<fs::path> own;
+  for (const auto& folder : fs::directory_iterator(journal)) {
+    if (folder.path().filename().string().ends_with("-" + std::to_string(cluster))) own = folder.path();
+  }
+  ASSERT_TRUE(own);
+  std::string earlier = own->filename().string();
+  earlier.resize(earlier.size() - std::to_string(cluster).size() - 1);
+  fs::rename(*own, journal / earlier);
+  EXPECT_EQ(backups(Image()), 1u);
+  EXPECT_EQ(backups(cloneImage), 1u);
+  ASSERT_EQ(RunInProcess({"apply", Image(), "-"}, "A.adf\n").exitCode, 0);
+  EXPECT_EQ(backups(Image()), 2u);
+  EXPECT_TRUE(fs::exists(*own));
+  EXPECT_FALSE(fs::exists(journal / earlier));
+  EXPECT_EQ(backups(cloneImage), 1u);
 }
 
 TEST_F(JournalCliTest, BackupsListTheSavesAndRestoreWritesOneBack) {

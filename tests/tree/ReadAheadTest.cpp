@@ -211,7 +211,9 @@ namespace {
 
 // A folder's records end at its first record whose byte 0 is 0: records after
 // it are not listed, and its clusters after the one holding it are not read,
-// so that one of them that cannot be read empties nothing.
+// so that one of them that cannot be read loses nothing. Without an end record
+// before it, an unreadable cluster loses the records from it on; those before
+// it stay.
 TEST_F(ReadAheadTest, FolderEndsAtItsEndRecord) {
   m_img = std::make_unique<FatImage>(m_dir / "end.img");
   m_img->MakeDirs({"F"});
@@ -228,6 +230,8 @@ TEST_F(ReadAheadTest, FolderEndsAtItsEndRecord) {
   const std::uint64_t fifth = m_img->FindRecordByName("F", "G14     ADF");
   ASSERT_LT(fifth, g.ClusterOffset(chain[0]) + g.ClusterSize());
   const std::vector<std::string> firstFour(all.begin(), all.begin() + 4);
+  // ".", ".." and the first 14 files fill the first cluster.
+  const std::vector<std::string> firstCluster(all.begin(), all.begin() + 14);
   struct Case {
     const char* what;
     bool endRecord;     // byte 0 of G14's record set to 0
@@ -239,7 +243,8 @@ TEST_F(ReadAheadTest, FolderEndsAtItsEndRecord) {
       {"whole folder", false, false, all, false},
       {"end record: the records after it are free", true, false, firstFour, false},
       {"end record in the first cluster, second cluster unreadable", true, true, firstFour, false},
-      {"no end record, second cluster unreadable: the folder stays empty", false, true, {}, true},
+      {"no end record, second cluster unreadable: the first cluster's records stay", false, true, firstCluster,
+       true},
   };
   const std::vector<std::uint8_t> saved = m_img->ReadBytes(fifth, 1);
   for (const Case& k : cases) {

@@ -55,6 +55,7 @@ class TreeTest : public ::testing::Test {
     drives.Add(u'E', DriveInfo{{}, image.Path().string(), SourceKind::ImageFile, DriveType::Removable, {}});
     CFilesTable table(u"E", drives);
     table.FillAdfList(list);
+    m_unread = table.UnreadFolders();
     return Rows(list);
   }
   std::vector<Row> Scan(const FatImage& image) {
@@ -70,6 +71,7 @@ class TreeTest : public ::testing::Test {
   bool Printed(const std::string& text) const { return m_diag.Text().find(text) != std::string::npos; }
 
   TempDir m_dir;
+  std::size_t m_unread = 0;  // of the last scan
   CaptureSink m_diag;
   ScopedDiagnosticSink m_guard{m_diag};
 };
@@ -319,30 +321,36 @@ class DamagedFolderTest : public TreeTest {
   std::uint64_t m_badRecord = 0;
 };
 
-TEST_F(DamagedFolderTest, BrokenChainsLeaveTheFolderEmpty) {
+// BAD's one cluster holds its end record: where that cluster is in use, the
+// folder loads whole even when its link is broken; where it is not (free,
+// reserved, marked bad) or the chain starts off the volume, nothing of it.
+TEST_F(DamagedFolderTest, BrokenChainsKeepTheClustersInUse) {
   const std::uint32_t clusters = m_img->Geometry().ClusterCount();
   const std::string corrupted =
       "The folder \"BAD\" is probably corrupted, because no data was found on this folder\n";
+  enum class Result { Sound, BrokenButWhole, Empty };
   struct Case {
     const char* what;
     std::function<void(FatImage&)> damage;
-    bool loads;
+    Result result;
   };
   const std::uint32_t bad = m_bad;
   const std::uint64_t record = m_badRecord;
   const Case cases[] = {
-      {"as written", [](FatImage&) {}, true},
-      {"end mark 0x0FFFFFF8", [bad](FatImage& i) { i.SetFatEntry(bad, 0x0FFFFFF8); }, true},
-      {"end mark with reserved bits set", [bad](FatImage& i) { i.SetFatEntry(bad, 0xFFFFFFFF); }, true},
-      {"first cluster 0", [record](FatImage& i) { SetRecordCluster(i, record, 0); }, false},
-      {"bad-cluster mark", [bad](FatImage& i) { i.SetFatEntry(bad, 0x0FFFFFF7); }, false},
-      {"free entry", [bad](FatImage& i) { i.SetFatEntry(bad, 0); }, false},
-      {"value 1", [bad](FatImage& i) { i.SetFatEntry(bad, 1); }, false},
-      {"next cluster past the last", [bad, clusters](FatImage& i) { i.SetFatEntry(bad, clusters + 2); }, false},
-      {"chain pointing at itself", [bad](FatImage& i) { i.SetFatEntry(bad, bad); }, false},
-      {"first cluster past the last", [record](FatImage& i) { SetRecordCluster(i, record, 0x0FFFFFF0); }, false},
+      {"as written", [](FatImage&) {}, Result::Sound},
+      {"end mark 0x0FFFFFF8", [bad](FatImage& i) { i.SetFatEntry(bad, 0x0FFFFFF8); }, Result::Sound},
+      {"end mark with reserved bits set", [bad](FatImage& i) { i.SetFatEntry(bad, 0xFFFFFFFF); }, Result::Sound},
+      {"first cluster 0", [record](FatImage& i) { SetRecordCluster(i, record, 0); }, Result::Empty},
+      {"bad-cluster mark", [bad](FatImage& i) { i.SetFatEntry(bad, 0x0FFFFFF7); }, Result::Empty},
+      {"free entry", [bad](FatImage& i) { i.SetFatEntry(bad, 0); }, Result::Empty},
+      {"value 1", [bad](FatImage& i) { i.SetFatEntry(bad, 1); }, Result::Empty},
+      {"next cluster past the last", [bad, clusters](FatImage& i) { i.SetFatEntry(bad, clusters + 2); },
+       Result::BrokenButWhole},
+      {"chain pointing at itself", [bad](FatImage& i) { i.SetFatEntry(bad, bad); }, Result::BrokenButWhole},
+      {"first cluster past the last", [record](FatImage& i) { SetRecordCluster(i, record, 0x0FFFFFF0); },
+       Result::Empty},
       {"first cluster with reserved bits", [record, bad](FatImage& i) { SetRecordCluster(i, record, 0x10000000 | bad); },
-       false},
+       Result::Empty},
   };
   const auto fat = m_img->ReadBytes(m_img->Geometry().FatOffset(), 4096);
   const auto dir = m_img->ReadBytes(m_badRecord, 32);
@@ -354,14 +362,17 @@ TEST_F(DamagedFolderTest, BrokenChainsLeaveTheFolderEmpty) {
     c.damage(*m_img);
     m_diag.Clear();
     const auto names = ScanNames(*m_img);
-    if (c.loads) {
-      EXPECT_EQ(names, (std::vector<std::string>{"A.ADF", "SUB.ADF", "BAD.ADF", "Z.ADF"}));
-      EXPECT_FALSE(Printed(corrupted));
-    } else {
+    if (c.result == Result::Empty) {
       EXPECT_EQ(names, (std::vector<std::string>{"A.ADF", "Z.ADF"}));
       EXPECT_TRUE(Printed("Loading all folder's \"BAD\" Sub items..\n" + corrupted +
                           "Loading all folder's \"Z\" Sub items..\n"))
           << Diagnostics();
+      EXPECT_EQ(m_unread, 1u);
+    } else {
+      EXPECT_EQ(names, (std::vector<std::string>{"A.ADF", "SUB.ADF", "BAD.ADF", "Z.ADF"}));
+      EXPECT_EQ(Printed(corrupted), c.result == Result::BrokenButWhole) << Diagnostics();
+      // The end record was read: nothing of the folder is missing.
+      EXPECT_EQ(m_unread, 0u);
     }
   }
 }

@@ -16,7 +16,7 @@ AdfListFiller MakeAdfListFiller(const DriveTable& drives) {
     // and then drops the tree.
     CFilesTable table(driveLetter, drives);
     table.FillAdfList(adfList);
-    return AdfFillOutcome{table.RawOpenError(), CDriveDevice::LastRefusal()};
+    return AdfFillOutcome{table.RawOpenError(), CDriveDevice::LastRefusal(), table.UnreadFolders()};
   };
 }
 
@@ -92,6 +92,7 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
       // The last batch comes with the end (one turn of the window's events).
     }
     outcome.rawOpenError = table.RawOpenError();
+    outcome.unreadFolders = table.UnreadFolders();  // reaches the window with the rows
     refusal = CDriveDevice::LastVolumeRefusal();
   }  // the volume is released, then the tree dropped, on this thread
   post([shared, outcome, refusal, rows = std::move(batch), text = diagnostics.Text()]() mutable {

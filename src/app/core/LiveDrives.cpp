@@ -12,6 +12,12 @@
 
 namespace flopdex {
 
+std::u16string UnreadFoldersNotice(std::size_t folders) {
+  if (folders == 0) return {};
+  if (folders == 1) return Tr(kUnreadFolder);
+  return FormatText(Tr(kUnreadFolders), {FormatInt32(static_cast<std::int32_t>(folders))});
+}
+
 void SlotListEditor::OnDrivesChanged() { FollowDrives(true); }
 
 std::u16string SlotListEditor::EmptyListHint() const {
@@ -77,6 +83,7 @@ void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
   m_loadedVolume.reset();
   m_bAdfRefused = false;
   m_adfRefusal.clear();
+  m_unreadFolders = 0;
   m_format = HxcFormat{};
   m_stickNotice.clear();
   UpdateSlotMarks();
@@ -88,6 +95,7 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
   m_imagesKnown = false;  // until the fill is done
   m_bAdfRefused = false;
   m_adfRefusal.clear();
+  m_unreadFolders = 0;
   if (m_loadAdfList) {
     std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
     AdfLoadEvents events;
@@ -136,6 +144,7 @@ void SlotListEditor::ShowAdfLoadProgress() {
 void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
   m_adfProgress.clear();
   m_adfRefusal = outcome.refusal;
+  m_unreadFolders = outcome.unreadFolders;
   m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
   // By cluster, size and name only: a stick holds tens of thousands of images.
   m_images = ImageSet();

@@ -177,6 +177,7 @@ void SlotListEditor::LoadSelectedDrive() {
   m_format = HxcFormat{};
   m_stickNotice.clear();
   m_imagesKnown = false;
+  m_unreadFolders = 0;
   InsertSlotColumns(slots, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
@@ -525,6 +526,7 @@ void SlotListEditor::UpdateSlotMarks() {
   };
   addLine(UnusableSlotsNotice(bad));
   addLine(FindingsNotice(m_findings));
+  addLine(UnreadFoldersNotice(m_unreadFolders));
   if (notice == m_notice) return;
   m_notice = std::move(notice);
   if (m_onNotice) m_onNotice();

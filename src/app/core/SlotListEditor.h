@@ -136,6 +136,9 @@ struct AdfFillOutcome {
   // The sentence that says why the drive's volume was refused (exFAT, NTFS,
   // no FAT volume, ...), in the user's language; empty otherwise.
   std::u16string refusal;
+  // Folders of the drive that could not be read whole: the list lacks what
+  // they held.
+  std::size_t unreadFolders = 0;
 };
 
 // Fills the ADF list with every .adf file of the drive with this letter.
@@ -174,6 +177,13 @@ using AdfListLoader = std::function<std::unique_ptr<AdfLoad>(const std::u16strin
 
 inline constexpr char16_t kAdfLoadProgress[] =
     FLOPDEX_TR("Flopdex", "Reading the stick: %1 folders, %2 images found");
+// The line above the slot list when folders of the stick could not be read.
+inline constexpr char16_t kUnreadFolder[] =
+    FLOPDEX_TR("Flopdex", "1 folder of this stick could not be read: the image list is incomplete");
+inline constexpr char16_t kUnreadFolders[] =
+    FLOPDEX_TR("Flopdex", "%1 folders of this stick could not be read: the image list is incomplete");
+// That line for `folders` folders (in the user's language); empty for none.
+std::u16string UnreadFoldersNotice(std::size_t folders);
 
 // The controls of the main window that the logic touches.
 struct DialogControls {
@@ -458,6 +468,7 @@ class SlotListEditor {
   std::vector<int> m_rowOrigins;
   bool m_bAdfRefused = false;
   std::u16string m_adfRefusal;  // why the last fill's volume was refused
+  std::size_t m_unreadFolders = 0;  // of the last fill
   std::function<void()> m_onEntriesChanged;
   HxcFormat m_format;
   std::u16string m_stickNotice;  // from the file's version and the stick's settings
