@@ -9,7 +9,8 @@ CASE is one of
   edits    the stick on V: shows both lists as the Linux build's scan and
            table say; a key adds an image, a drag adds one, a drag takes a
            slot out, undo brings it back, Alt+Down moves it; Save writes the
-           bytes the Linux flopdex-cli writes for the same list; an edit left
+           bytes the Linux flopdex-cli writes for the same list; the context
+           menu (Shift+F10) adds an image, F2 edits a shown name; an edit left
            unsaved asks Save / Discard / Cancel when the window is closed
            (Cancel keeps it open, Discard closes it and writes nothing)
   arrival  U: holds no slot file when the window starts; the stick's files
@@ -223,7 +224,7 @@ def case_edits(exe, arrival, fixtures, cli, scripts):
     try:
         s = window.wait("the stick is loaded", lambda s: s.get("table") == "loaded" and s.get("adfs") == "3")
         check(s["title"] == "Flopdex v0.2", f"title {s['title']!r}")
-        check(s["entry 0"].startswith("V:\\HXCSDFE.CFG"), f"drive entry {s['entry 0']!r}")
+        check(s[f"entry {s['drive']}"].startswith("V:\\HXCSDFE.CFG"), f"the loaded entry {s['entry 0']!r}")
         # Both lists as the Linux build reads the same stick and table.
         scan = [line.split("\t")[:3] for line in linux_lines(cli, "scan", image)]
         check([r.split("|") for r in rows(s, "adf")] == scan, f"ADF rows {rows(s, 'adf')} against the scan {scan}")
@@ -299,17 +300,43 @@ def case_edits(exe, arrival, fixtures, cli, scripts):
             raise Failure(f"the window's save differs from the Linux build's at byte {first} "
                           f"({len(mine)} and {len(theirs)} bytes)")
 
+        # The ADF list's context menu from the keyboard (Shift+F10): "&Add to
+        # Slot List" by its letter.
+        s = window.state()
+        window.click(point(s, "adf-at 2"))
+        window.wait("Gamma selected", lambda s: s.get("adf-selected") == "2")
+        window.key("shift+F10")
+        end = time.monotonic() + 10
+        while "menu" not in window.events() and time.monotonic() < end:
+            time.sleep(0.05)
+        check("menu" in window.events(), "Shift+F10 opened no menu")
+        time.sleep(0.3)
+        window.key("a")
+        s = window.wait("the menu adds Gamma", lambda s: s.get("slots") == "4")
+        check(s["slot 3"].split("|")[6] == "Gamma.adf", f"added by the menu {s['slot 3']!r}")
+
+        # F2 edits the name the emulator shows (version 1: the description).
+        window.click(point(s, "slot-at 0"))
+        window.wait("slot 1 selected", lambda s: s.get("slot-selected") == "0")
+        window.key("F2")
+        time.sleep(0.3)
+        window.key("ctrl+a")
+        window.xdotool("type", "--delay", "30", "Renamed")
+        window.key("Return")
+        s = window.wait("the shown name edited", lambda s: s.get("slot 0", "").split("|")[6:7] == ["Renamed"])
+        check(s["modified"] == "1", "the name's edit marks the window modified")
+
         # An unsaved edit: Delete in the slot list, then Close asks.
         s = window.state()
         window.click(point(s, "slot-at 0"))
         window.wait("a slot selected", lambda s: s.get("slot-selected") == "0")
         window.key("Delete")
-        window.wait("Delete removes it", lambda s: s.get("slots") == "2" and s.get("modified") == "1")
+        window.wait("Delete removes it", lambda s: s.get("slots") == "3" and s.get("modified") == "1")
         window.key("Escape")
         window.wait("the unsaved-edits question", lambda s: s.get("box", "").startswith("savediscardcancel:"))
         window.key("Escape")  # Cancel
         s = window.wait("Cancel keeps the window", lambda s: s.get("box") == "")
-        check(s["slots"] == "2" and s["modified"] == "1", "Cancel kept the edit")
+        check(s["slots"] == "3" and s["modified"] == "1", "Cancel kept the edit")
         window.click(_centre(rect(s, "rect 2")))  # Close
         window.wait("the question again", lambda s: s.get("box", "").startswith("savediscardcancel:"))
         window.key("alt+d")  # Discard
@@ -346,6 +373,10 @@ def case_arrival(exe, arrival, fixtures, cli, scripts):
         check(window.ended(), "Escape closes an unedited window")
     finally:
         window.close()
+        # The stick goes again, so that the other window tests find V: alone.
+        placed = os.path.join(stick, "root", "HXCSDFE.CFG")
+        if os.path.exists(placed):
+            os.remove(placed)
 
 
 def set_dpi(env, dpi):
@@ -395,7 +426,8 @@ def main(argv):
     if shutil.which("xdotool") is None or shutil.which("Xvfb") is None:
         print("xdotool and Xvfb are needed (scripts/install-deps.sh test)", file=sys.stderr)
         return 1
-    subprocess.run([WINESERVER, "-p"], env=os.environ)
+    # Kept running between the programs; it keeps no pipe of this script open.
+    subprocess.run([WINESERVER, "-p"], env=os.environ, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         CASES[argv[1]](*[os.path.abspath(a) for a in argv[2:]])
     except Failure as failure:
