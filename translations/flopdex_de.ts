@@ -441,6 +441,24 @@ The system did not authorise the removal, so it was not tried again.</source>
 Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht.</translation>
     </message>
     <message>
+        <source>Image on the stick</source>
+        <translation>Abbild auf dem Stick</translation>
+    </message>
+    <message>
+        <source>Image A on the stick</source>
+        <translation>Abbild A auf dem Stick</translation>
+    </message>
+    <message>
+        <source>Image B on the stick</source>
+        <translation>Abbild B auf dem Stick</translation>
+    </message>
+    <message>
+        <source>%1
+8.3 name: %2, first cluster %3, %4 bytes</source>
+        <translation>%1
+8.3-Name: %2, erster Cluster %3, %4 Bytes</translation>
+    </message>
+    <message>
         <source>In the slot list: slot %s</source>
         <translation>In der Slot-Liste: Slot %s</translation>
     </message>

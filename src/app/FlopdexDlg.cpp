@@ -193,7 +193,9 @@ void CFlopdexDlg::UseThreadedLoads(const DriveTable& drives, std::size_t rowsPer
   m_editor->SetAdfListLoader(MakeThreadedAdfLoader(
       drives,
       [this](std::function<void()> task) {
-        QMetaObject::invokeMethod(this, [this, task = std::move(task)] { RunLoadEvent(task); }, Qt::QueuedConnection);
+        // Moved on, never copied: a task may carry the rows of a whole stick.
+        QMetaObject::invokeMethod(
+            this, [this, task = std::move(task)]() mutable { RunLoadEvent(std::move(task)); }, Qt::QueuedConnection);
       },
       rowsPerBatch));
 }

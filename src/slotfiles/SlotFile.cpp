@@ -513,7 +513,7 @@ bool SlotTable<Layout>::FillList(CListCtrl& list) {
 }
 
 template <typename Layout>
-void SlotTable<Layout>::BuildFromList(const CListCtrl& list) {
+void SlotTable<Layout>::BuildFromList(const CListCtrl& list, std::span<const std::span<const std::uint8_t>> stored) {
   ClearRecords();
   const int rows = list.GetItemCount();
   const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
@@ -521,10 +521,28 @@ void SlotTable<Layout>::BuildFromList(const CListCtrl& list) {
   for (int row = 0; row < rows; ++row) {
     Record slot[Layout::kRecordsPerSlot];
     std::memset(slot, 0, sizeof slot);
-    Layout::RecordsFromRow(list, row, slot, m_format);
+    const auto r = static_cast<std::size_t>(row);
+    if (r < stored.size() && stored[r].size() == perSlot * sizeof(Record)) {
+      std::memcpy(slot, stored[r].data(), stored[r].size());
+    } else {
+      Layout::RecordsFromRow(list, row, slot, m_format);
+    }
     for (std::size_t k = 0; k < perSlot; ++k) m_records.push_back(std::make_unique<Record>(slot[k]));
   }
   Layout::SetSlotCount(m_header, m_format, static_cast<unsigned>(rows) + 1);
+}
+
+template <typename Layout>
+std::vector<std::vector<std::uint8_t>> SlotTable<Layout>::StoredSlots() const {
+  const std::size_t perSlot = Layout::RecordsPerSlot(m_format);
+  std::vector<std::vector<std::uint8_t>> slots;
+  slots.reserve(m_records.size() / std::max<std::size_t>(perSlot, 1));
+  for (std::size_t i = 0; perSlot > 0 && i + perSlot <= m_records.size(); i += perSlot) {
+    std::vector<std::uint8_t> bytes(perSlot * sizeof(Record));
+    for (std::size_t k = 0; k < perSlot; ++k) std::memcpy(bytes.data() + k * sizeof(Record), m_records[i + k].get(), sizeof(Record));
+    slots.push_back(std::move(bytes));
+  }
+  return slots;
 }
 
 template <typename Layout>

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -256,8 +257,10 @@ class SlotTable {
   // failure shows the reader's message, leaves one error row and returns false.
   bool FillList(CListCtrl& list);
   bool ReadFromDrive();
-  // Takes all slots from the rows, in list order; slot count = rows + 1.
-  void BuildFromList(const CListCtrl& list);
+  // Takes all slots from the rows, in list order; slot count = rows + 1. A
+  // row with stored bytes (stored[row], the slot's records as read, one slot
+  // long) is written from them as they are, the others from their cells.
+  void BuildFromList(const CListCtrl& list, std::span<const std::span<const std::uint8_t>> stored = {});
   // Keeps the low 8 (HXCSDFE.CFG version 1) or 16 (SELECTOR.ADF) bits.
   void SetLastUsed(int index);
   // The format the rows of BuildFromList are in (that of the load).
@@ -293,6 +296,8 @@ class SlotTable {
   std::uint16_t UsageCount() const { return Layout::UsageCount(m_header); }
   const typename Layout::Format& Format() const { return m_format; }
   const std::vector<std::unique_ptr<Record>>& Records() const { return m_records; }
+  // The stored bytes of each slot read (its records in a row), in slot order.
+  std::vector<std::vector<std::uint8_t>> StoredSlots() const;
 
  private:
   // The file in the drive's root folder, opened as `mode` (null when the

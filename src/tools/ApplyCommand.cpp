@@ -329,8 +329,10 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
   StderrMessages messages(errors, loaded.target.display);
   bool partly = false;
   IFileSystem& files = hooks.writeFiles ? hooks.writeFiles(loaded.Files()) : loaded.Files();
+  // Slots the list leaves as they are keep their stored bytes.
+  const std::vector<std::span<const std::uint8_t>> stored = loaded.table.stored.For(rows);
   if (!WriteSlotList(targetMode, loaded.letter, SlotFileEnv{loaded.Drives(), messages, files, &loaded.journal}, rows,
-                     loaded.table.usageCount, built.lastUsed, loaded.table.format, &partly)) {
+                     loaded.table.usageCount, built.lastUsed, loaded.table.format, &partly, stored)) {
     if (partly) {
       errors.Line(PartlyWrittenLine(loaded, parsed.operands[0]));
       return kExitPartlyWritten;

@@ -46,7 +46,8 @@ bool ReadTable(int mode, const std::u16string& letter, const SlotFileEnv& env, M
     if (!file.FillList(rows)) return false;
     if (damage) *damage = file.Damage();
     if (blankSlots) *blankSlots = file.BlankSlots();
-    table = LoadedTable{mode, &rows, static_cast<int>(file.LastUsed()), file.UsageCount(), file.SlotCount(), {}, {}};
+    table = LoadedTable{mode, &rows, static_cast<int>(file.LastUsed()), file.UsageCount(), file.SlotCount(), {}, {},
+                        StoredSlotBytes(rows, file.StoredSlots(), LastSlotColumn(mode))};
     return true;
   };
   if (mode == kModeHxc) {

@@ -50,23 +50,15 @@ void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) c
   VisitAdfFiles(std::move(parentPath), row, nothing);
 }
 
-void CFolderEntry::CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take,
+void CFolderEntry::CollectAdfRows(RowBlock& rows, const std::function<void()>& folderDone,
                                   std::u16string parentPath) const {
-  std::vector<ListRow> rows;
   auto row = [&rows](const CFileEntry& file, const std::u16string& path) {
-    ListRow& added = rows.emplace_back();
-    added.cells.reserve(kAdfSizeCell + 1);
-    added.cells.push_back(FormatIndex3(g_adfCounter));
-    added.cells.push_back(file.GetName());
-    added.cells.push_back(path);
-    added.cells.push_back(AnsiToWide(RecordNameBytes(file.Record())));
-    added.cells.push_back(FormatAsInt32(RecordFileSize(file.Record())));
-    added.data = file.GetFirstCluster();
-  };
-  auto folderDone = [&rows, &take] {
-    if (rows.empty()) return;
-    take(std::move(rows));
-    rows = {};
+    rows.AddRow(file.GetFirstCluster());
+    rows.AddCell(FormatIndex3(g_adfCounter));
+    rows.AddCell(file.GetName());
+    rows.AddCell(path);
+    rows.AddCell(AnsiToWide(RecordNameBytes(file.Record())));
+    rows.AddCell(FormatAsInt32(RecordFileSize(file.Record())));
   };
   VisitAdfFiles(std::move(parentPath), row, folderDone);
 }

@@ -96,9 +96,9 @@ class CFolderEntry : public CEntry {
   // Appends one ADF-list row per .adf file of this subtree: subfolders first
   // (each whole subtree in on-disk order), then this folder's own files.
   void CollectAdfFiles(CListCtrl& list, std::u16string parentPath) const;
-  // The same rows, a folder's files at a time: `take` gets the rows of each
-  // folder that holds .adf files, in the order above.
-  void CollectAdfRows(const std::function<void(std::vector<ListRow>&&)>& take, std::u16string parentPath) const;
+  // The same rows into `rows`, each a block's row: `folderDone` is called after
+  // each folder's files (to hand on what is in the block so far).
+  void CollectAdfRows(RowBlock& rows, const std::function<void()>& folderDone, std::u16string parentPath) const;
 
   const EntryList<CFolderEntry>& SubFolders() const { return m_subFolders; }
   const EntryList<CFileEntry>& Files() const { return m_files; }

@@ -4,11 +4,17 @@
 // highlight. MemoryListCtrl implements it for tests and tools; QtListCtrl
 // (ui/qt) implements it on a real widget.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace flopdex {
+
+class IRowSource;
+class IRowListener;
 
 struct ListPoint {
   int x = 0;
@@ -20,6 +26,52 @@ struct ListPoint {
 struct ListRow {
   std::vector<std::u16string> cells;
   std::uint32_t data = 0;
+};
+
+// Rows to append, all in one piece: the texts of every cell in one buffer,
+// the cells' ends and the rows' item data in two more. Thousands of rows cost
+// a few allocations, and a block that is cleared and filled again reuses its
+// memory (pages touched before, which a list read again and again needs not
+// fault in anew).
+class RowBlock {
+ public:
+  // Starts a row with its item data; its cells follow from column 0 on.
+  void AddRow(std::uint32_t data) {
+    m_rowEnds.push_back(static_cast<std::uint32_t>(m_cellEnds.size()));
+    m_data.push_back(data);
+  }
+  // A cell of the last row.
+  void AddCell(std::u16string_view text) {
+    m_text.append(text);
+    m_cellEnds.push_back(static_cast<std::uint32_t>(m_text.size()));
+    ++m_rowEnds.back();
+  }
+  std::size_t Rows() const { return m_data.size(); }
+  bool Empty() const { return m_data.empty(); }
+  std::size_t Cells(std::size_t row) const { return m_rowEnds[row] - FirstCell(row); }
+  std::u16string_view Cell(std::size_t row, std::size_t cell) const {
+    const std::size_t at = FirstCell(row) + cell;
+    const std::size_t begin = at == 0 ? 0 : m_cellEnds[at - 1];
+    return std::u16string_view(m_text).substr(begin, m_cellEnds[at] - begin);
+  }
+  std::uint32_t Data(std::size_t row) const { return m_data[row]; }
+  // Text units the block holds room for.
+  std::size_t TextCapacity() const { return m_text.capacity(); }
+  // Empties the block and keeps its memory.
+  void Clear() {
+    m_text.clear();
+    m_cellEnds.clear();
+    m_rowEnds.clear();
+    m_data.clear();
+  }
+
+ private:
+  std::size_t FirstCell(std::size_t row) const { return row == 0 ? 0 : m_rowEnds[row - 1]; }
+
+  std::u16string m_text;
+  std::vector<std::uint32_t> m_cellEnds;  // per cell: where its text ends in m_text
+  std::vector<std::uint32_t> m_rowEnds;   // per row: where its cells end in m_cellEnds
+  std::vector<std::uint32_t> m_data;
 };
 
 class CListCtrl {
@@ -62,6 +114,8 @@ class CListCtrl {
   // SetItemText and SetItemData row by row would make, in one change where
   // the list can do that.
   virtual void AppendRows(std::vector<ListRow> rows);
+  // The same for a block of rows (by default through AppendRows).
+  virtual void AppendRowBlock(const RowBlock& rows);
 
   // States. item -1 means every row.
   virtual bool SetItemState(int item, unsigned state, unsigned mask) = 0;
@@ -102,6 +156,15 @@ class CListCtrl {
     (void)item;
     return {};
   }
+
+  // The list shows the rows of `source` from now on (its own rows are
+  // replaced by them) until the returned listener goes; the source tells the
+  // listener of each change, and the list's selection follows rows that come
+  // and go. This list's row calls then read the source's rows; its row edits
+  // are not for such a list. This form copies the rows into the list as they
+  // change (InsertItem, SetItemText, SetItemData, SetRowMark); a list that can
+  // ask for rows as it draws them reads them from the source instead.
+  virtual std::unique_ptr<IRowListener> ShowRows(const IRowSource& source);
 
   // View.
   virtual bool EnsureVisible(int item, bool partialOk) = 0;

@@ -237,8 +237,9 @@ void CDriveDevice::CheckLayout(std::span<const std::uint8_t> sector) {
 }
 
 // The first FAT, as far as it numbers clusters of the volume (the entries for
-// clusters 0 and 1 and one per data cluster, to the end of their last sector),
-// in one read.
+// clusters 0 and 1 and one per data cluster, to the end of their last sector):
+// FAT12 and FAT16 in one read, FAT32 its first piece (the rest as chains need
+// it, HoldFatEntry).
 bool CDriveDevice::ReadFAT() {
   DiagPrintf("Reading FATs Data...");
   const std::uint64_t length = (m_layout.FatBytesInUse() + m_sectorSize - 1) / m_sectorSize * m_sectorSize;
@@ -256,7 +257,11 @@ bool CDriveDevice::ReadFAT() {
     m_fatMemory = PageBlock(static_cast<std::size_t>(length));
     m_fat = std::span<std::uint32_t>(reinterpret_cast<std::uint32_t*>(m_fatMemory.Data()),
                                      static_cast<std::size_t>(length / 4));
-    ok = ReadSectors(m_fat.data(), static_cast<std::size_t>(length), 0);
+    m_fatLength = length;
+    const std::size_t pieces = static_cast<std::size_t>((length + kFatPieceBytes - 1) / kFatPieceBytes);
+    m_fatPieces.state.assign(pieces, Piece::Unread);
+    m_fatPieces.errors.assign(pieces, 0);
+    ok = ReadFatPieces(0, 1);
   } else {
     // At most 96 KiB (FAT12) or 128 KiB (FAT16), widened once into the table.
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(length));
@@ -267,14 +272,69 @@ bool CDriveDevice::ReadFAT() {
   if (!ok) {
     m_fat = {};
     m_fatMemory = PageBlock();
+    m_fatPieces = FatPieces();
     return false;
   }
-  if constexpr (std::endian::native == std::endian::big) {
-    if (wide) {
-      for (auto& entry : m_fat) entry = __builtin_bswap32(entry);
+  return true;
+}
+
+bool CDriveDevice::ReadFatPieces(std::size_t first, std::size_t count) const {
+  auto bytesOf = [this](std::size_t piece, std::size_t n) {
+    const std::uint64_t begin = std::uint64_t(piece) * kFatPieceBytes;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(m_fatLength, begin + std::uint64_t(n) * kFatPieceBytes) -
+                                    begin);
+  };
+  auto at = [this](std::size_t piece) { return reinterpret_cast<std::uint8_t*>(m_fat.data()) + piece * kFatPieceBytes; };
+  auto sectorOf = [this](std::size_t piece) {
+    return static_cast<std::uint32_t>(std::uint64_t(piece) * kFatPieceBytes / m_sectorSize);
+  };
+  auto held = [this](std::size_t piece, std::size_t n) {
+    for (std::size_t p = piece; p < piece + n; ++p) {
+      m_fatPieces.state[p] = Piece::Held;
+      if constexpr (std::endian::native == std::endian::big) {
+        auto* entries = m_fat.data() + p * (kFatPieceBytes / 4);
+        const std::size_t end = std::min(m_fat.size(), (p + 1) * (kFatPieceBytes / 4)) - p * (kFatPieceBytes / 4);
+        for (std::size_t i = 0; i < end; ++i) entries[i] = __builtin_bswap32(entries[i]);
+      }
+    }
+    m_fatPieces.held += n;
+  };
+  // Several pieces in one read; when that fails, the first by itself, so that
+  // a failure is reported (and kept) for the piece that is needed, and the
+  // others are read when they are.
+  if (count > 1 && m_hVolume) {
+    int error = 0;
+    const std::uint64_t offset = (std::uint64_t(m_layout.reservedSectors) + sectorOf(first)) * m_sectorSize;
+    if (m_hVolume->ReadAt(offset, at(first), bytesOf(first, count), error) == ReadStatus::Ok) {
+      held(first, count);
+      return true;
     }
   }
+  if (!ReadSectors(at(first), bytesOf(first, 1), sectorOf(first))) {
+    m_fatPieces.state[first] = Piece::Failed;
+    m_fatPieces.errors[first] = m_lastError;
+    return false;
+  }
+  held(first, 1);
   return true;
+}
+
+bool CDriveDevice::HoldFatEntry(std::uint32_t cluster) const {
+  if (m_fatPieces.state.empty()) return true;
+  const std::size_t piece = std::size_t(cluster) * 4 / kFatPieceBytes;
+  if (m_fatPieces.state[piece] == Piece::Unread) {
+    std::size_t count = 1;
+    const std::size_t most = std::clamp<std::size_t>(m_fatPieces.held, 1, kFatPiecesPerRead);
+    while (count < most && piece + count < m_fatPieces.state.size() &&
+           m_fatPieces.state[piece + count] == Piece::Unread) {
+      ++count;
+    }
+    ReadFatPieces(piece, count);
+  }
+  if (m_fatPieces.state[piece] == Piece::Held) return true;
+  m_lastError = m_fatPieces.errors[piece];
+  m_fatPieces.failedInWalk = true;
+  return false;
 }
 
 void CDriveDevice::WidenFat(std::span<const std::uint8_t> stored) {
@@ -308,7 +368,7 @@ void CDriveDevice::WidenFat(std::span<const std::uint8_t> stored) {
 
 // --- reads -----------------------------------------------------------------
 
-bool CDriveDevice::ReadSectors(void* buffer, std::size_t length, std::uint32_t sector) {
+bool CDriveDevice::ReadSectors(void* buffer, std::size_t length, std::uint32_t sector) const {
   int error = SystemErrorCode(VolumeFault::NoSource);
   ReadStatus status = ReadStatus::SeekFailed;
   if (m_hVolume) {
@@ -346,7 +406,9 @@ bool CDriveDevice::ReadCluster(void* buffer, std::size_t length, std::uint32_t c
 }
 
 std::uint32_t CDriveDevice::NextCluster(std::uint32_t cluster) const {
-  return cluster < m_fat.size() ? m_fat[cluster] & kClusterMask : 0;
+  if (cluster >= m_fat.size()) return 0;
+  if (!HoldFatEntry(cluster)) return kBadCluster;
+  return m_fat[cluster] & kClusterMask;
 }
 
 template <typename Visit>
@@ -378,12 +440,17 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
     size = 0;
     return buffer == nullptr;
   }
+  m_fatPieces.failedInWalk = false;
   if (buffer == nullptr) {
     std::uint64_t count = 0;
     const ChainEnd end = WalkChain(first, [&count](std::uint32_t) {
       ++count;
       return true;
     });
+    if (m_fatPieces.failedInWalk) {
+      size = 0;
+      return false;
+    }
     if (end != ChainEnd::End) {
       size = 0;
       return true;
@@ -428,7 +495,8 @@ bool CDriveDevice::ReadClusterChain(std::uint32_t first, void* buffer, std::uint
   });
   if (failed) return false;
   if (end == ChainEnd::Free || end == ChainEnd::Broken) {
-    m_lastError = SystemErrorCode(VolumeFault::BrokenChain);
+    // A piece of the FAT that cannot be read keeps the error of its read.
+    if (!m_fatPieces.failedInWalk) m_lastError = SystemErrorCode(VolumeFault::BrokenChain);
     return false;
   }
   return flush();

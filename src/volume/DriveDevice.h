@@ -10,6 +10,11 @@
 // device works the same over a block device and a volume image file. Nothing is
 // ever written to the volume.
 //
+// A FAT32 FAT is read in pieces as chains need them (kFatPieceBytes each; the
+// first piece when the volume is opened): on a large stick the FAT is
+// megabytes, of which a load needs the entries of the clusters in use, and
+// those lie at its start on a stick filled by copies.
+//
 // The boot sector is checked by fat/BootSector: a volume whose first sector
 // holds no sound FAT layout (exFAT, NTFS, no FAT at all, sectors of another
 // size than the device's, a rule of the layout broken) is refused when it is
@@ -123,7 +128,7 @@ class CDriveDevice {
 
   // Relative sector n (counted from the end of the reserved area) lies at byte
   // (reserved sectors + n) x sector size.
-  bool ReadSectors(void* buffer, std::size_t length, std::uint32_t sector);
+  bool ReadSectors(void* buffer, std::size_t length, std::uint32_t sector) const;
   std::uint32_t ClusterToSector(std::uint32_t cluster) const;
   // Byte offset of a cluster in the volume.
   std::uint64_t ClusterOffset(std::uint32_t cluster) const;
@@ -131,7 +136,8 @@ class CDriveDevice {
 
   // Without a buffer: sets `size` to the chain's length in bytes (clusters x
   // cluster size), or to 0 when the chain is empty or broken (a free, bad or
-  // out-of-range entry, or a loop); always true. With a buffer: `size` is the
+  // out-of-range entry, or a loop); true unless a piece of the FAT that the
+  // chain needs cannot be read (LastError tells why). With a buffer: `size` is the
   // buffer's length on entry; reads the chain's clusters in order into the
   // buffer as long as whole clusters fit, sets `size` to the bytes filled, and
   // returns false when a read fails or the chain is broken (also past the part
@@ -204,12 +210,23 @@ class CDriveDevice {
   // The FAT's link of a cluster in FAT32 terms, whatever the type: the next
   // cluster, 0 for a free one, 0x0FFFFFF7 for a bad one, 0x0FFFFFF8 and up for
   // the end of a chain (FAT12 0xFF8-0xFFF and FAT16 0xFFF8-0xFFFF widened;
-  // FAT32's top four bits masked); 0 outside the table held. Every read of
-  // the FAT goes through here.
+  // FAT32's top four bits masked); 0 outside the table. Every read of the
+  // FAT goes through here: a piece of the FAT not read yet is read first
+  // (which is why a const device reads); when it cannot be read (the
+  // failure reported once, as any failed read), its entries give the bad
+  // mark, which ends every chain through them as broken, and LastError
+  // gives that read's error.
   std::uint32_t NextCluster(std::uint32_t cluster) const;
-  // FAT entries held (those of clusters 0 and 1 and of every data cluster; on
-  // FAT32 to the end of their last sector).
+  // FAT entries of the table (those of clusters 0 and 1 and of every data
+  // cluster; on FAT32 to the end of their last sector), read or not.
   std::size_t FatEntries() const { return m_fat.size(); }
+  // Bytes of a FAT32 piece (a multiple of every sector size), and the most
+  // read at once: one command of a USB stick. A piece needed is read with
+  // the pieces after it that are not read yet, as many as are read already
+  // (a load that needs the FAT's first pieces usually needs the next ones):
+  // 1, 1, 2, 4 pieces, then five at a time.
+  static constexpr std::uint32_t kFatPieceBytes = 24 * 1024;
+  static constexpr std::uint32_t kFatPiecesPerRead = kReadAheadBytes / kFatPieceBytes;
   // errno value of the last failed read.
   int LastError() const { return m_lastError; }
 
@@ -226,6 +243,13 @@ class CDriveDevice {
   bool ReadFAT();
   // Fills the table from a FAT12 or FAT16 as stored (entries widened).
   void WidenFat(std::span<const std::uint8_t> stored);
+  // Whether the FAT piece that holds this entry is read (reads it, with the
+  // pieces after it, when not read yet); false when it cannot be read.
+  bool HoldFatEntry(std::uint32_t cluster) const;
+  // Reads `count` pieces from `first` on into the table in one read (when
+  // that fails, `first` alone, the others left unread); false when `first`
+  // cannot be read.
+  bool ReadFatPieces(std::size_t first, std::size_t count) const;
 
   // Bytes read ahead: [offset, offset + length) of the volume.
   struct Window {
@@ -268,13 +292,24 @@ class CDriveDevice {
   std::uint32_t m_clusterSize = 0;
   PageBlock m_fatMemory;
   std::span<std::uint32_t> m_fat;  // in m_fatMemory; FAT12/16 entries widened to 32 bits
+  // FAT32: the state of each piece of the FAT (empty: the whole table is
+  // read, as on FAT12 and FAT16), and the error of a piece that cannot be read.
+  enum class Piece : std::uint8_t { Unread, Held, Failed };
+  struct FatPieces {
+    std::vector<Piece> state;
+    std::vector<int> errors;  // per piece, for the failed ones
+    std::size_t held = 0;
+    bool failedInWalk = false;  // a chain's walk met a failed piece
+  };
+  mutable FatPieces m_fatPieces;
+  std::uint64_t m_fatLength = 0;  // bytes of the first FAT as read (whole sectors)
   std::array<Window, kReadAheadWindows> m_windows;
   PageBlock m_windowMemory;
   std::uint64_t m_windowUses = 0;
   std::vector<bool> m_folderData;  // known folder data not read yet, by cluster (ExpectFolder)
 
   std::uint32_t m_clusterCount = 0;  // data clusters: numbers 2 .. count + 1
-  int m_lastError = 0;
+  mutable int m_lastError = 0;
 };
 
 }  // namespace flopdex

@@ -85,14 +85,15 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
   EXPECT_TRUE(entries.contains(QStringLiteral("Alles auswählen"))) << entries.join(u'|').toStdString();
 
   // Column headings in both modes, the ADF list's, and the empty-list hint.
-  EXPECT_EQ(Headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF-Datei", "Dateigröße"}));
+  EXPECT_EQ(Headings(dialog->SlotList()),
+            (std::vector<std::string>{"Idx", "ADF-Datei", "Dateigröße", "Abbild auf dem Stick"}));
   EXPECT_EQ(Headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Dateiname", "Dateipfad"}));
   dialog->DriveCombo().setFocus();
   QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
   ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
   EXPECT_EQ(Headings(dialog->SlotList()),
             (std::vector<std::string>{"Idx", "ADF-Datei Disk A", "Größe A", "ADF-Datei Disk B", "Größe B", "ClusterB",
-                                      "BeschrA", "BeschrB"}));
+                                      "BeschrA", "BeschrB", "Abbild A auf dem Stick", "Abbild B auf dem Stick"}));
 
   // The commands, and undo and redo naming the step.
   const CFlopdexDlg::Actions& commands = dialog->Commands();

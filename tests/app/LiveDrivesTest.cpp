@@ -140,6 +140,25 @@ class LiveDrivesTest : public ::testing::Test, public test::EditorRig {
     return DriveEntryText(letter, file, drives.Find(letter));
   }
   // Drops slot row 0 on the ADF list: an unsaved edit.
+  // Drive E with its saves in `journal`, loaded; its SELECTOR.ADF.
+  std::filesystem::path LoadGotekWithJournal(SaveJournal& journal) {
+    services.journal = &journal;
+    Plug(u'E', "GOTEK");
+    editor.OnScanTimer();
+    return drives.Find(u'E')->root / "SELECTOR.ADF";
+  }
+
+  // Save, its header write failing (as when the stick is pulled): the old
+  // slot count over the new records. The slot file's bytes after it.
+  std::vector<unsigned char> SaveCutAfterItsRecords(const std::filesystem::path& file) {
+    test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
+    services.files = &faulty;
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    services.files = nullptr;
+    return test::ReadFileBytes(file);
+  }
+
   void Edit() {
     slots.Select({0});
     editor.DropItems(&slots, &adfs);
@@ -200,22 +219,14 @@ TEST_F(LiveDrivesTest, OtherDrivesComingAndGoingLeaveTheLoadedOneAndItsEditsAlon
 TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplug) {
   TempDir state;
   SaveJournal journal(state.Path());
-  services.journal = &journal;
-  Plug(u'E', "GOTEK");
-  editor.OnScanTimer();
-  const std::filesystem::path file = drives.Find(u'E')->root / "SELECTOR.ADF";
+  const std::filesystem::path file = LoadGotekWithJournal(journal);
   const auto before = test::ReadFileBytes(file);
   Edit();
   std::vector<std::u16string> edited;
   for (int r = 0; r < slots.GetItemCount(); ++r) edited.push_back(slots.GetItemText(r, 1));
   ASSERT_EQ(edited, std::vector<std::u16string>{u"two.adf"});
 
-  test::FaultyFileSystem faulty(test::FaultPlan{.failWrite = 2, .shortBy = 6});
-  services.files = &faulty;
-  messages.QueueAnswer(true);
-  editor.OnSave();
-  services.files = nullptr;
-  const auto cut = test::ReadFileBytes(file);
+  const auto cut = SaveCutAfterItsRecords(file);
   ASSERT_NE(cut, before);
   ASSERT_EQ(test::Get16(cut, test::kSelectorHeader), 3u);  // the old slot count over new records
 
@@ -248,6 +259,56 @@ TEST_F(LiveDrivesTest, ASaveCutByTheSticksRemovalKeepsTheEditsAndFinishesOnReplu
   messages.Clear();
   editor.OnDriveChosen();
   EXPECT_TRUE(messages.All().empty());
+}
+
+// A load that reads the volume beside the window starts while the slot file
+// is read; when the load finds a cut save and finishes it, that write comes
+// first, and the volume is read after it (the load started before it stops).
+TEST_F(LiveDrivesTest, AVolumeReadBesideTheWindowFollowsTheFinishOfACutSave) {
+  TempDir state;
+  SaveJournal journal(state.Path());
+  const std::filesystem::path file = LoadGotekWithJournal(journal);
+  Edit();
+  const auto cut = SaveCutAfterItsRecords(file);
+
+  // Each load started: the slot file as it stood then, and whether it was stopped.
+  struct Started {
+    std::vector<std::uint8_t> table;
+    std::shared_ptr<bool> stopped = std::make_shared<bool>(false);
+  };
+  class RecordedLoad final : public AdfLoad {
+   public:
+    explicit RecordedLoad(std::shared_ptr<bool> stopped) : m_stopped(std::move(stopped)) {}
+    void Stop() override { *m_stopped = true; }
+    bool Ended() const override { return *m_stopped; }
+    AdfLoadProgress Progress() const override { return {}; }
+
+   private:
+    std::shared_ptr<bool> m_stopped;
+  };
+  std::vector<Started> loads;
+  editor.SetAdfListLoader([&](const std::u16string&, AdfLoadEvents) -> std::unique_ptr<AdfLoad> {
+    loads.push_back({test::ReadFileBytes(file)});
+    return std::make_unique<RecordedLoad>(loads.back().stopped);
+  });
+  messages.Clear();
+  messages.QueueAnswer(true);  // finish the save
+  editor.LoadSelectedDrive();
+  ASSERT_EQ(messages.All().size(), 1u);
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_EQ(loads[0].table, cut);
+  EXPECT_TRUE(*loads[0].stopped);
+  EXPECT_NE(loads[1].table, cut);
+  EXPECT_EQ(loads[1].table, test::ReadFileBytes(file));
+  EXPECT_FALSE(*loads[1].stopped);
+  EXPECT_TRUE(editor.AdfLoadRunning());
+  // The table whole again: one load.
+  loads.clear();
+  messages.Clear();
+  editor.LoadSelectedDrive();
+  EXPECT_TRUE(messages.All().empty());
+  EXPECT_EQ(loads.size(), 1u);
+  editor.StopAdfLoad();
 }
 
 // The same for HXCSDFE.CFG, version 1 and 2: the save of a table without its

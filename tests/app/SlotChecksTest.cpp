@@ -247,6 +247,7 @@ TEST_F(SlotChecksEditorTest, StaleSlotIsMarkedAndReLinkedByItsStoredName) {
     SCOPED_TRACE(c.what);
     Load(kModeSelector, test::SelectorImage({{"X-Copy Pro.adf", 79489, kDd}}, 1, 3), c.adf);
     EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::Stale);
+    EXPECT_EQ(slots.GetItemText(0, LinkColumn(kModeSelector)), u"");  // it points at nothing
     EXPECT_NE(WideToUtf8(slots.GetRowMarkTip(0)).find("starts at cluster 79489 with 901120 bytes"), std::string::npos);
     EXPECT_EQ(WideToUtf8(editor.TableNotice()),
               "1 slot points at no image on the stick: slot 1 (Re-link finds its file by name).");
@@ -263,6 +264,9 @@ TEST_F(SlotChecksEditorTest, StaleSlotIsMarkedAndReLinkedByItsStoredName) {
     }
     EXPECT_EQ(slots.GetItemData(0), *c.cluster);
     EXPECT_EQ(slots.GetItemText(0, 1), u"X-Copy Pro.adf");
+    // The slot shows the file it points at now, by its path on the stick.
+    EXPECT_EQ(slots.GetItemText(0, LinkColumn(kModeSelector)),
+              *c.cluster == 1234 ? u"TOOLS\\X-Copy Pro.adf" : u"OLD\\X-Copy Pro.adf");
     EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::None);
     EXPECT_EQ(editor.TableNotice(), u"");
     EXPECT_FALSE(editor.CanRelink());
@@ -270,6 +274,7 @@ TEST_F(SlotChecksEditorTest, StaleSlotIsMarkedAndReLinkedByItsStoredName) {
     editor.Undo();
     EXPECT_EQ(slots.GetItemData(0), 79489u);
     EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::Stale);
+    EXPECT_EQ(slots.GetItemText(0, LinkColumn(kModeSelector)), u"");
   }
 }
 

@@ -117,17 +117,17 @@ class EditorTest : public ::testing::Test, public test::EditorRig {
   void FillSlots(int count, int mode) {
     for (int r = 0; r < count; ++r) {
       const std::u16string name = Numbered(u"s", r, u".adf");
-      slots.InsertItem(r, FormatIndex3(r + 1));
-      slots.SetItemText(r, 1, name);
-      slots.SetItemText(r, 2, u"901120");
-      slots.SetItemData(r, static_cast<std::uint32_t>(100 + r));
+      table.InsertItem(r, FormatIndex3(r + 1));
+      table.SetItemText(r, 1, name);
+      table.SetItemText(r, 2, u"901120");
+      table.SetItemData(r, static_cast<std::uint32_t>(100 + r));
       if (mode == kModeHxc) {
-        slots.SetItemText(r, 6, name);
+        table.SetItemText(r, 6, name);
         if (r == 4) {
-          slots.SetItemText(r, 3, u"old.adf");
-          slots.SetItemText(r, 4, u"5");
-          slots.SetItemText(r, 5, u"6");
-          slots.SetItemText(r, 7, u"old.adf");
+          table.SetItemText(r, 3, u"old.adf");
+          table.SetItemText(r, 4, u"5");
+          table.SetItemText(r, 5, u"6");
+          table.SetItemText(r, 7, u"old.adf");
         }
       }
     }
@@ -309,9 +309,9 @@ TEST_F(EditorTest, RemovedSlotsSelectTheirFilesInAddition) {
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   FillAdfList();
   FillSlots(3, kModeSelector);
-  slots.SetItemText(0, 1, u"a3.adf");
-  slots.SetItemText(1, 1, u"A0.ADF");  // another letter case: no match
-  slots.SetItemText(2, 1, u"a1.adf");
+  table.SetItemText(0, 1, u"a3.adf");
+  table.SetItemText(1, 1, u"A0.ADF");  // another letter case: no match
+  table.SetItemText(2, 1, u"a1.adf");
   slots.Select({0, 1});
   adfs.Select({0});
   adfs.ClearFocus();
@@ -331,10 +331,10 @@ TEST_F(EditorTest, RemovedHxcSlotSelectsTheFileOfItsCluster) {
   UseDrive(u"E:\\HXCSDFE.CFG", kModeHxc);
   FillAdfList();
   FillSlots(2, kModeHxc);
-  slots.SetItemText(0, 1, u"A1      ADF");
-  slots.SetItemData(0, 0x2A0);  // a1.adf
-  slots.SetItemText(1, 1, u"a0.adf");
-  slots.SetItemData(1, 0x999);  // no file of its cluster: the name finds it
+  table.SetItemText(0, 1, u"A1      ADF");
+  table.SetItemData(0, 0x2A0);  // a1.adf
+  table.SetItemText(1, 1, u"a0.adf");
+  table.SetItemData(1, 0x999);  // no file of its cluster: the name finds it
   slots.Select({0, 1});
   adfs.Select({});
   editor.DropItems(&slots, &adfs);
@@ -346,7 +346,7 @@ TEST_F(EditorTest, DropOfTheAdfListOnItselfOnlyRefreshes) {
   UseDrive(u"E:\\SELECTOR.ADF", kModeSelector);
   FillAdfList();
   FillSlots(2, kModeSelector);
-  slots.SetItemText(1, 0, u"000");
+  table.SetItemText(1, 0, u"000");
   adfs.Select({0});
   editor.m_nDropIndex = 1;
   editor.DropItems(&adfs, &adfs);
@@ -376,9 +376,9 @@ TEST_F(EditorTest, RefreshRenumbersAndRebuildsTheLastUsedEntries) {
       {kModeSelector, 0, 2, 0, {"0 - SELECTOR.ADF"}},
   };
   for (const Case& c : cases) {
-    slots.DeleteAllItems();
+    table.DeleteAllItems();
     FillSlots(c.rows, c.mode);
-    for (int r = 0; r < c.rows; ++r) slots.SetItemText(r, 0, u"000");
+    for (int r = 0; r < c.rows; ++r) table.SetItemText(r, 0, u"000");
     editor.m_nMode = c.mode;
     editor.m_nLastUsedIdx = c.lastUsedBefore;
     editor.m_nCfgChanges = -3;
@@ -491,9 +491,9 @@ TEST_F(EditorTest, DoubleClickShowsNameAndClusterInHex) {
   editor.OnDoubleClick(adfs);
   adfs.Select(std::initializer_list<int>{});
   editor.OnDoubleClick(adfs);
-  slots.InsertItem(0, u"001");
-  slots.SetItemText(0, 1, u"Game.adf");
-  slots.SetItemData(0, 0x1A3);
+  table.InsertItem(0, u"001");
+  table.SetItemText(0, 1, u"Game.adf");
+  table.SetItemData(0, 0x1A3);
   slots.Select({0});
   editor.OnDoubleClick(slots);
   EXPECT_EQ(Texts(messages), (std::vector<std::string>{"a1.adf: 2a0", "Game.adf: 1a3"}));
@@ -515,7 +515,7 @@ TEST_F(EditorTest, ClipboardTextPerMode) {
       {kModeSelector, 0, "\r\n"},
   };
   for (const Case& c : cases) {
-    slots.DeleteAllItems();
+    table.DeleteAllItems();
     FillSlots(c.rows, c.mode);
     editor.m_nMode = c.mode;
     EXPECT_EQ(U8(editor.BuildClipboardText()), c.text) << c.mode;
@@ -592,7 +592,7 @@ TEST_F(SaveTest, CapacityIsCheckedBeforeTheQuestion) {
       EXPECT_EQ(texts, (std::vector<std::string>{c.mode == kModeSelector ? U8(kSelectorFull) : U8(kHxcFull)}));
       EXPECT_EQ(after, before);
     }
-    slots.DeleteAllItems();
+    table.DeleteAllItems();
   }
 }
 
@@ -600,7 +600,7 @@ TEST_F(SaveTest, NoLeavesTheFileUnchanged) {
   WriteFileBytes(Selector(), test::SelectorImage({{"a.adf", 3, 901120}}, 1, 5));
   const Bytes before = ReadFileBytes(Selector());
   Load(u"E:\\SELECTOR.ADF", kModeSelector);
-  slots.DeleteItem(0);
+  table.DeleteItem(0);
   editor.RefreshSlotList();
   messages.QueueAnswer(false);
   EXPECT_FALSE(editor.OnSave());
@@ -642,6 +642,67 @@ TEST_F(SaveTest, SelectorSaveWritesRowsLastUsedFromTheComboAndTheLoadedUsageCoun
     if (!header && !records) {
       ASSERT_EQ(after[i], before[i]) << i;
     }
+  }
+}
+
+TEST_F(SaveTest, SlotsNoEditTouchedKeepEveryStoredByteThroughMovesAndUndo) {
+  struct Case {
+    const char* what;
+    int mode;
+    Bytes file;
+    std::size_t records;  // where slot 1's records begin
+    std::size_t nameAt;   // the name the emulator shows, in a slot's records
+    std::size_t nameBytes;
+  };
+  std::vector<test::Slot> table(3);
+  table[0].a = {"ONE.ADF", 11, 901120};
+  table[1].a = {"TWO.ADF", 12, 901120};
+  table[2].a = {"THREE.ADF", 13, 901120};
+  std::vector<Disk> selector;
+  for (const test::Slot& slot : table) selector.push_back(slot.a);
+  const Case cases[] = {
+      {"SELECTOR.ADF", kModeSelector, test::SelectorImage(selector, 0, 1), test::kSelectorRecords, 21, 40},
+      {"HXCSDFE.CFG v1", kModeHxc, test::HxcFile(table, 0, 1), test::kHxcRecords, 21, 17},
+      {"HXCSDFE.CFG v2", kModeHxc, test::HxcV2File(table, 0, 1), 4 * 512 + 128, 12, 52},
+  };
+  constexpr std::size_t kSlotBytes = 128;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Bytes the slot list shows nothing of: the end of every record (reserved
+    // bytes, or what follows the name's end) and, in SELECTOR.ADF, a short
+    // name that is not the shown name's start.
+    Bytes file = c.file;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      for (std::size_t end = 64; end <= kSlotBytes; end += 64) {
+        for (std::size_t i = end - 4; i < end; ++i) file[c.records + kSlotBytes * k + i] = 0xA5;
+      }
+      if (c.mode == kModeSelector) test::PutText(file, c.records + kSlotBytes * k, 12, "OLD~1.ADF");
+    }
+    auto slotBytes = [&](const Bytes& b, std::size_t k) {
+      const auto at = static_cast<std::ptrdiff_t>(c.records + kSlotBytes * k);
+      return Bytes(b.begin() + at, b.begin() + at + static_cast<std::ptrdiff_t>(kSlotBytes));
+    };
+    const std::filesystem::path path = c.mode == kModeSelector ? Selector() : Hxc();
+    WriteFileBytes(path, file);
+    Load(c.mode == kModeSelector ? u"E:\\SELECTOR.ADF" : u"E:\\HXCSDFE.CFG", c.mode);
+    slots.Select({0});
+    editor.MoveSelectedSlots(1);
+    editor.SetDisplayName(2, u"Renamed");
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    ASSERT_EQ(Texts(messages).back(), "Changes saved to flash drive.");
+    Bytes saved = ReadFileBytes(path);
+    EXPECT_EQ(slotBytes(saved, 0), slotBytes(file, 1));
+    EXPECT_EQ(slotBytes(saved, 1), slotBytes(file, 0));
+    EXPECT_EQ(test::GetText(saved, c.records + 2 * kSlotBytes + c.nameAt, c.nameBytes), "Renamed");
+    // The name taken back: the slot is the one loaded again, and so are its bytes.
+    editor.Undo();
+    messages.QueueAnswer(true);
+    editor.OnSave();
+    saved = ReadFileBytes(path);
+    EXPECT_EQ(slotBytes(saved, 2), slotBytes(file, 2));
+    EXPECT_EQ(slotBytes(saved, 0), slotBytes(file, 1));
+    messages.Clear();
   }
 }
 
@@ -741,7 +802,7 @@ TEST_F(SaveTest, AfterAFailedLoadSaveWritesNothingAndPickingTheEntryAgainRetries
     EXPECT_EQ(editor.State(), TableState::Loaded);
     EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"C.ADF"}));
     // A loaded entry picked again keeps the list as it is.
-    slots.SetItemText(0, 1, u"edited");
+    table.SetItemText(0, 1, u"edited");
     editor.OnDriveChosen();
     EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"edited"}));
   }
@@ -1028,7 +1089,7 @@ TEST_F(EditorTest, ScanOffersSlotFilesOfRemovableDrivesInLetterOrder) {
   // Entry 0 is loaded in its mode.
   EXPECT_EQ(drive.GetCurSel(), 0);
   EXPECT_EQ(editor.m_nMode, kModeHxc);
-  EXPECT_EQ(slots.GetColumnCount(), 8);
+  EXPECT_EQ(slots.GetColumnCount(), 10);
   EXPECT_EQ(fills, (std::vector<std::u16string>{u"E"}));
 }
 
@@ -1053,15 +1114,16 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   std::vector<std::string> headings;
   for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
   EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File Disk A", "FSize A", "ADF File Disk B", "FSize B",
-                                                "ClustB", "DescA", "DescB"}));
+                                                "ClustB", "DescA", "DescB", "Image A on the stick",
+                                                "Image B on the stick"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 150);
   EXPECT_EQ(slots.GetColumnWidth(2), CListCtrl::kAutosizeUseHeader);
-  // The two file-name columns share the list's spare room.
+  // The file-name columns (the stored names, the images on the stick) share the list's spare room.
   std::vector<int> nameColumns;
   for (int c = 0; c < slots.GetColumnCount(); ++c) {
     if (slots.IsNameColumn(c)) nameColumns.push_back(c);
   }
-  EXPECT_EQ(nameColumns, (std::vector<int>{1, 3}));
+  EXPECT_EQ(nameColumns, (std::vector<int>{1, 3, 8, 9}));
   EXPECT_TRUE(adfs.IsNameColumn(1));
   EXPECT_TRUE(adfs.IsNameColumn(2));
   EXPECT_FALSE(adfs.IsNameColumn(0));
@@ -1082,7 +1144,7 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   editor.LoadSelectedDrive();
   headings.clear();
   for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
-  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
+  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 250);
   EXPECT_TRUE(slots.IsNameColumn(1));
   EXPECT_FALSE(slots.IsNameColumn(2));
@@ -1381,7 +1443,7 @@ TEST_F(EditorTest, DragDrawsTheInsertionLineAndRefusesTheAdfListOnItself) {
   EXPECT_EQ(Column(slots, 1), (std::vector<std::string>{"a1.adf", "s0.adf", "s1.adf", "s2.adf"}));
 
   // A release outside both lists changes nothing, not even the numbering.
-  slots.SetItemText(0, 0, u"000");
+  table.SetItemText(0, 0, u"000");
   slots.Select({0});
   editor.BeginDrag(slots, 0);
   editor.DragMove(slotWnd, rowPoint(2));

@@ -53,6 +53,11 @@ TEST(SlotListText, ParserRefusalsNameTheirLine) {
       {kModeSelector, "#last-used:1\n# last-used : 2\n", 2, "last-used is given twice (first on line 1)"},
       {kModeHxc, "A.adf\tB.adf\tC.adf\n", 1, "more than one TAB"},
       {kModeHxc, "\tB.adf\n", 1, "Disk A is missing before the TAB"},
+      {kModeSelector, "# shown: X\nA.adf\n", 1, "shown follows no slot line"},
+      {kModeSelector, "A.adf\n# note\n\nB.adf\n# shown:\n", 5, "shown needs a name"},
+      {kModeSelector, "A.adf\n# shown: X\n# shown: Y\n", 3, "shown is given twice for the slot of line 1"},
+      {kModeHxc, "A.adf\n# shown-b: X\n", 2, "shown-b follows a slot without Disk B"},
+      {kModeHxc, "A.adf\n# shown: bad\\x4\n", 2, "shown needs a name: \\x needs 2 hex digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -172,6 +172,29 @@ TEST_F(WindowLoadTest, ShowsProgressWhileTheVolumeIsReadAndTheWindowStaysRespons
   EXPECT_TRUE(boxes.seen.empty());
 }
 
+// The images a load beside the window found are those the slot checks look
+// up: a slot of an image on the stick is not stale, one of no image is.
+TEST_F(WindowLoadTest, TheImagesOfALoadBesideTheWindowAreTheSlotChecksImages) {
+  OpenWithGate();
+  gate->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  const std::uint32_t harbour = image.FirstCluster("Quiet Harbour.adf");
+  ASSERT_GE(harbour, 2u);
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({{"Quiet Harbour.adf", harbour, kHarbourSize},
+                                                             {"gone.adf", harbour, kHarbourSize + 11264}},
+                                                            1, 5));
+  for (int load = 0; load < 2; ++load) {  // the second fills the first one's block again
+    SCOPED_TRACE(load);
+    dialog->Editor().LoadSelectedDrive();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+    ASSERT_EQ(dialog->AdfList().GetItemCount(), 5);
+    ASSERT_EQ(dialog->SlotList().GetItemCount(), 2);
+    EXPECT_EQ(dialog->SlotList().GetRowMark(0), CListCtrl::RowMark::None);
+    EXPECT_EQ(dialog->SlotList().GetRowMark(1), CListCtrl::RowMark::Stale);
+  }
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
 // A load stopped by Close or by another "Flash Drive:" entry: its rows never
 // come, nothing of it is shown or told, and the window is as the stop left it.
 void WindowLoadTest::StopARunningLoad(bool close) {

@@ -28,7 +28,7 @@ TEST_F(WindowTest, StartsEmptyWithSaveDisabledWhenNoDriveIsFound) {
     for (int c = 0; c < list.GetColumnCount(); ++c) h.push_back(WideToUtf8(list.GetColumnHeading(c)));
     return h;
   };
-  EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize"}));
+  EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick"}));
   EXPECT_EQ(headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Filename", "Filepath"}));
   // The name columns fill each list (their own widths are 250 and 150, more
   // when there is room, less on a small screen).
@@ -139,6 +139,8 @@ TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
   const QSize adfSize = dialog->AdfList().size();
   const int buttonHeight = dialog->Control(IDOK)->height();
 
+  QtListCtrl& slotList = dialog->SlotList();
+  const int slotNamesBefore = slotList.columnWidth(1) + slotList.columnWidth(3);
   dialog->resize(dialog->width() + 400, dialog->height() + 300);
   QTest::qWait(20);
   ExpectEveryControlVisible(*dialog, "enlarged");
@@ -151,7 +153,8 @@ TEST_F(WindowTest, ResizingKeepsEveryControlVisibleAndGivesTheRoomToTheLists) {
   QtListCtrl& adfs = dialog->AdfList();
   EXPECT_EQ(adfs.columnWidth(0) + adfs.columnWidth(1) + adfs.columnWidth(2), adfs.viewport()->width());
   EXPECT_GT(adfs.columnWidth(1), 150) << adfs.columnWidth(0) << " " << adfs.columnWidth(2) << " vp " << adfs.viewport()->width() << " " << adfs.header()->stretchLastSection();
-  EXPECT_GT(dialog->SlotList().columnWidth(1), 250);
+  // The slot list's two name columns (the stored name, the image on the stick) share theirs.
+  EXPECT_GT(slotList.columnWidth(1) + slotList.columnWidth(3), slotNamesBefore);
 
   // The smallest the window goes still shows everything.
   dialog->resize(1, 1);
@@ -200,7 +203,7 @@ TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
   combo.setFocus();
   QTest::keyClick(&combo, Qt::Key_Down);
   EXPECT_EQ(dialog->Editor().m_nMode, kModeHxc);
-  EXPECT_EQ(dialog->SlotList().GetColumnCount(), 8);
+  EXPECT_EQ(dialog->SlotList().GetColumnCount(), 10);
   EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
   EXPECT_EQ(Column(dialog->SlotList(), 3), (std::vector<std::string>{"B1.ADF", ""}));
   EXPECT_EQ(dialog->LastUsedCombo().currentText(), QStringLiteral("001 A: A1.ADF  B: B1.ADF"));
@@ -294,9 +297,10 @@ TEST_F(WindowTest, TheInsertionLineIsDrawnBetweenRowsAndAListScrollsNearItsEdge)
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
   // Enough slots that the list scrolls.
+  CListCtrl& table = dialog->Editor().Table();
   for (int r = 0; r < 80; ++r) {
-    const int row = slotList.InsertItem(slotList.GetItemCount(), u"000");
-    slotList.SetItemText(row, 1, u"more" + Widen(std::to_string(r)) + u".adf");
+    const int row = table.InsertItem(table.GetItemCount(), u"000");
+    table.SetItemText(row, 1, u"more" + Widen(std::to_string(r)) + u".adf");
   }
   dialog->Editor().RefreshSlotList();
   ASSERT_TRUE(QTest::qWaitFor([&] { return slotList.verticalScrollBar()->maximum() > 10; }));
@@ -1034,6 +1038,14 @@ TEST_F(WindowTest, AStaleSlotIsMarkedAndReLinked) {
   EXPECT_EQ(slotList.GetItemData(1), image.FirstCluster("Quiet Harbour.adf"));
   EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
   EXPECT_FALSE(notice->isVisibleTo(dialog.get()));
+  // The slot shows its file now: the path on the stick, and in the tooltip
+  // the drive's path, the 8.3 name, the first cluster and the size.
+  const QModelIndex link = slotList.model()->index(1, LinkColumn(kModeSelector));
+  EXPECT_EQ(link.data().toString().toStdString(), "Quiet Harbour.adf");
+  EXPECT_EQ(slotList.model()->index(0, LinkColumn(kModeSelector)).data().toString().toStdString(), "SKY.ADF");
+  const std::string tip = link.data(Qt::ToolTipRole).toString().toStdString();
+  EXPECT_TRUE(tip.starts_with("E:\\Quiet Harbour.adf\n8.3 name: QUIETH~1.ADF, first cluster ")) << tip;
+  EXPECT_TRUE(tip.ends_with(std::to_string(image.FirstCluster("Quiet Harbour.adf")) + ", 33792 bytes")) << tip;
   EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Re-link");
 
   boxes.Queue(QMessageBox::Yes);

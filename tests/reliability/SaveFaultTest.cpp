@@ -172,7 +172,7 @@ class SaveFaultTest : public ::testing::Test, public test::EditorRig {
     ASSERT_TRUE(messages.All().empty()) << WideToUtf8(messages.All()[0].text);
     ASSERT_GT(slots.GetItemCount(), 0);
     // An edit, so that the save has something new to write.
-    slots.SetItemText(0, 1, u"Changed.adf");
+    table.SetItemText(0, 1, u"Changed.adf");
     editor.RefreshSlotList();
     messages.Clear();
   }
@@ -361,9 +361,9 @@ TEST_F(SaveFaultTest, FullFileSystem) {
 
   Load(kModeHxc);
   for (int r = slots.GetItemCount(); r < rows; ++r) {
-    slots.InsertItem(r, u"");
-    slots.SetItemText(r, 1, Utf8ToWide("new" + std::to_string(r) + ".adf"));
-    slots.SetItemText(r, 2, u"901120");
+    table.InsertItem(r, u"");
+    table.SetItemText(r, 1, Utf8ToWide("new" + std::to_string(r) + ".adf"));
+    table.SetItemText(r, 2, u"901120");
   }
   editor.RefreshSlotList();
   EXPECT_EQ(Save(), (std::vector<std::string>{kSaveHxc, Failed("Failure: ADFEntry not written correctly!\n\nNo space left on device")}));

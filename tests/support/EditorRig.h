@@ -39,6 +39,8 @@ struct EditorRig {
                           if (adfRows) adfRows(list);
                           return AdfFillOutcome{};
                         }};
+  // The slot table the slot list shows: a test writes its rows here.
+  CListCtrl& table = editor.Table();
 };
 
 }  // namespace flopdex::test

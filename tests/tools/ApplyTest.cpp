@@ -97,11 +97,22 @@ struct Stick {
     const Disk copper{"Copper Bars.adf", image.FirstCluster("DEMOS/Copper Bars.adf"), 3000};
     const Disk gone{"GONE.ADF", kGoneCluster, 5};
     if (mode == kModeSelector) {
-      const Bytes file = SelectorImage({quiet, lantern, copper, gone, Disk{"Empty.adf", 0, 0}}, 2, 7);
+      Bytes file = SelectorImage({quiet, lantern, copper, gone, Disk{"Empty.adf", 0, 0}}, 2, 7);
+      Unshown(file, kSelectorRecords, 5, true);
       image.AddFile("SELECTOR.ADF", std::string(file.begin(), file.end()));
     } else {
-      const Bytes file = HxcFile({{quiet, lantern}, {copper, std::nullopt}, {gone, std::nullopt}}, 1, 9, spare);
+      Bytes file = HxcFile({{quiet, lantern}, {copper, std::nullopt}, {gone, std::nullopt}}, 1, 9, spare);
+      Unshown(file, kHxcRecords, 3, false);
       image.AddFile("HXCSDFE.CFG", std::string(file.begin(), file.end()));
+    }
+  }
+  // Bytes of the slots that no list shows, as another writer may leave them:
+  // the end of every record (reserved bytes) and, in SELECTOR.ADF, a short
+  // name that is not the start of the shown name.
+  static void Unshown(Bytes& file, std::size_t records, std::size_t slots, bool selector) {
+    for (std::size_t at = records; at < records + 128 * slots; at += 64) {
+      for (std::size_t i = at + 60; i < at + 64; ++i) file[i] = 0xA5;
+      if (selector && (at - records) % 128 == 0) PutText(file, at, 12, "OLD~1.ADF");
     }
   }
   FatImage image;
@@ -317,6 +328,55 @@ void EditInWindow(EditorRig& rig, const Edit& e) {
       SelectOnly(rig.slots, e.row);
       rig.editor.DropItems(&rig.slots, &rig.adfs);
       break;
+  }
+}
+
+// The names the emulator shows travel with the list: apply writes those a
+// list gives, export gives back those that are not a new slot's default, and
+// the export applied again writes the same table.
+TEST(CliApply, ShownNamesGoOutWithExportAndComeBackWithApply) {
+  struct Case {
+    int mode;
+    std::size_t records, nameAt, nameBytes;
+    std::vector<std::string> shownLines;  // after slot line 1, and after the new last one
+  };
+  const Case cases[] = {
+      {kModeSelector, kSelectorRecords, 21, 40, {"# shown: Harbour, mine", "# shown: Zed (Disk 1 of 2)"}},
+      {kModeHxc, kHxcRecords, 21, 17, {"# shown: Harbour, mine", "# shown-b: Keep", "# shown: Zed (Disk 1 of 2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NameOf(c.mode));
+    TempDir dir;
+    Stick stick(dir / "stick.img", c.mode);
+    const std::string target = stick.image.Path().string();
+    const CliRun exported = RunInProcess({"export", target});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    // A list of its own: slot 1 renamed, a new slot of a name set by hand.
+    std::vector<std::string> lines = SlotLines(exported.out);
+    std::string list = lines[0] + "\n";
+    for (std::size_t i = 0; i + 1 < c.shownLines.size(); ++i) list += c.shownLines[i] + "\n";
+    for (std::size_t i = 1; i < lines.size(); ++i) list += lines[i] + "\n";
+    list += "Zed.adf\n" + c.shownLines.back() + "\n";
+    const CliRun applied = RunInProcess({"apply", target, "-"}, list);
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const Bytes table = SlotFileOf(stick.image.Path(), NameOf(c.mode));
+    EXPECT_EQ(GetText(table, c.records + c.nameAt, c.nameBytes), "Harbour, mine");
+    EXPECT_EQ(GetText(table, c.records + 128 * lines.size() + c.nameAt, c.nameBytes), "Zed (Disk 1 of 2)");
+    if (c.mode == kModeHxc) {
+      EXPECT_EQ(GetText(table, c.records + 64 + c.nameAt, c.nameBytes), "Keep");
+    }
+
+    const CliRun again = RunInProcess({"export", target});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    std::vector<std::string> shown;
+    std::istringstream text(again.out);
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("# shown")) shown.push_back(line);
+    }
+    EXPECT_EQ(shown, c.shownLines);
+    const CliRun reapplied = RunInProcess({"apply", target, "-"}, again.out);
+    ASSERT_EQ(reapplied.exitCode, 0) << reapplied.err;
+    EXPECT_EQ(SlotFileOf(stick.image.Path(), NameOf(c.mode)), table);
   }
 }
 

@@ -50,10 +50,12 @@ TEST(CliScan, StatsLineCountsTheReadsAfterTheSameRows) {
   const std::string line = counted.err.substr(plain.err.size());
   unsigned long long reads = 0, bytes = 0;
   ASSERT_EQ(std::sscanf(line.c_str(), "flopdex-cli: stats: reads=%llu bytes=%llu\n", &reads, &bytes), 2) << line;
-  // At least the boot sector, the FAT and the root folder; the FAT entries of
-  // the sample's 129,022 clusters alone fill 1008 sectors.
+  // At least the boot sector, the FAT's first piece and the root folder; the
+  // sample's chains lie in that piece, so the rest of the FAT (its entries of
+  // 129,022 clusters fill 1008 sectors) is not read.
   EXPECT_GE(reads, 3u);
-  EXPECT_GT(bytes, 1008u * 512u);
+  EXPECT_GT(bytes, 512u + CDriveDevice::kFatPieceBytes);
+  EXPECT_LT(bytes, 1008u * 512u);
 }
 
 TEST(CliScan, NoAdfFileIsNotAnError) {

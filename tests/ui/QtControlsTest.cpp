@@ -14,6 +14,7 @@
 #include "common/Text.h"
 #include "ui/MemoryControls.h"
 #include "ui/MemoryListCtrl.h"
+#include "ui/RowSource.h"
 #include "ui/qt/QtControls.h"
 #include "ui/qt/QtListCtrl.h"
 
@@ -146,6 +147,122 @@ TYPED_TEST(ListContractTest, ManySelectedRowsInPiecesAndRowsAppendedAfterThem) {
   EXPECT_EQ(list.GetItemState(39, kSel), kSel);
   EXPECT_EQ(list.GetNextItem(39, CListCtrl::kNextSelected), -1);
   EXPECT_EQ(list.GetSelectedCount(), 38);
+}
+
+TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
+  // Rows of a block as a scan fills it: the same folder path in rows one after
+  // the other, cells past the last column, an empty cell, rows of different
+  // lengths, text beyond ASCII; then the block emptied and filled again, its
+  // rows appended after the first ones.
+  struct Row {
+    std::vector<std::u16string> cells;
+    std::uint32_t data;
+  };
+  const std::vector<std::vector<Row>> fills = {
+      {{{u"001", u"Game.adf", u"ROOT\\SET\\", u"GAME    ADF", u"901120"}, 7},
+       {{u"002", u"Gäme 2 – Disk 1.adf", u"ROOT\\SET\\", u"GAME2~1 ADF", u"0"}, 0},
+       {{u"003", u"", u"ROOT\\SET\\"}, 0xFFFFFFFFu},
+       {{u"004"}, 9},
+       {{u"005", u"x.adf", u"ROOT\\OTHER\\", u"X       ADF", u"11264"}, 12}},
+      {{{u"1", u"short"}, 1}, {{u"2", u"a name longer than any cell of the fill before it"}, 2}},
+  };
+  auto& list = this->list;
+  list.DeleteAllItems();
+  TypeParam oneByOne;
+  for (int c = 0; c < list.GetColumnCount(); ++c) oneByOne.InsertColumn(c, list.GetColumnHeading(c), 50);
+  RowBlock block;
+  for (const std::vector<Row>& fill : fills) {
+    SCOPED_TRACE(fill.size());
+    block.Clear();
+    for (const Row& row : fill) {
+      block.AddRow(row.data);
+      for (const std::u16string& cell : row.cells) block.AddCell(cell);
+      const int item = oneByOne.InsertItem(oneByOne.GetItemCount(), row.cells[0]);
+      for (std::size_t c = 1; c < row.cells.size(); ++c) oneByOne.SetItemText(item, static_cast<int>(c), row.cells[c]);
+      oneByOne.SetItemData(item, row.data);
+    }
+    list.AppendRowBlock(block);
+    ASSERT_EQ(list.GetItemCount(), oneByOne.GetItemCount());
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      for (int c = 0; c < 6; ++c) EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;
+      EXPECT_EQ(list.GetItemData(r), oneByOne.GetItemData(r)) << r;
+    }
+  }
+}
+
+// Rows kept in a vector, telling a listener of every change.
+class VectorRows final : public IRowSource {
+ public:
+  struct Row {
+    std::u16string idx, name;
+    std::uint32_t data = 0;
+    CListCtrl::RowMark mark = CListCtrl::RowMark::None;
+    std::u16string tip;
+  };
+  std::vector<Row> rows;
+  IRowListener* listener = nullptr;
+
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  int CellCount(int) const override { return 2; }
+  std::u16string CellText(int row, int column) const override {
+    const Row& r = rows[static_cast<std::size_t>(row)];
+    return column == 0 ? r.idx : column == 1 ? r.name : std::u16string();
+  }
+  std::uint32_t RowData(int row) const override { return rows[static_cast<std::size_t>(row)].data; }
+  CListCtrl::RowMark Mark(int row) const override { return rows[static_cast<std::size_t>(row)].mark; }
+  std::u16string MarkTip(int row) const override { return rows[static_cast<std::size_t>(row)].tip; }
+
+  void Insert(int at, Row row) {
+    rows.insert(rows.begin() + at, std::move(row));
+    listener->RowsInserted(at, 1);
+  }
+  void Remove(int at, int count) {
+    rows.erase(rows.begin() + at, rows.begin() + at + count);
+    listener->RowsRemoved(at, count);
+  }
+  void Change(int at, Row row) {
+    rows[static_cast<std::size_t>(at)] = std::move(row);
+    listener->RowsChanged(at, at);
+  }
+};
+
+TYPED_TEST(ListContractTest, ShowsTheRowsOfASourceAndItsSelectionFollowsThem) {
+  auto& list = this->list;
+  VectorRows source;
+  for (int r = 0; r < 4; ++r) source.rows.push_back({Numbered(u"s", r), Numbered(u"name", r), 10u + r, CListCtrl::RowMark::None, {}});
+  const std::unique_ptr<IRowListener> shown = list.ShowRows(source);
+  source.listener = shown.get();
+  // The list's own rows are gone: it shows the source's.
+  EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"name0", "name1", "name2", "name3"}));
+  EXPECT_EQ(list.GetItemData(2), 12u);
+
+  list.SetItemState(1, kSel, kSel);
+  list.SetItemState(3, kSel, kSel);
+  source.Insert(2, {u"new", u"inserted", 99, CListCtrl::RowMark::None, {}});
+  EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"name0", "name1", "inserted", "name2", "name3"}));
+  EXPECT_EQ(Selected(list), (std::vector<int>{1, 4}));
+  EXPECT_EQ(list.GetItemData(2), 99u);
+  source.Remove(0, 2);
+  EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"inserted", "name2", "name3"}));
+  EXPECT_EQ(Selected(list), (std::vector<int>{2}));
+  // A row inserted inside a selected block does not join it.
+  list.SetItemState(-1, kSel, kSel);
+  source.Insert(1, {u"in", u"inside", 5, CListCtrl::RowMark::None, {}});
+  EXPECT_EQ(Selected(list), (std::vector<int>{0, 2, 3}));
+  source.Remove(1, 1);
+  list.SetItemState(-1, 0, kSel);
+  list.SetItemState(2, kSel, kSel);
+
+  source.Change(1, {u"s2", u"renamed", 7, CListCtrl::RowMark::Stale, u"gone"});
+  EXPECT_EQ(list.GetItemText(1, 1), u"renamed");
+  EXPECT_EQ(list.GetItemData(1), 7u);
+  EXPECT_EQ(list.GetRowMark(1), CListCtrl::RowMark::Stale);
+  EXPECT_EQ(list.GetRowMarkTip(1), u"gone");
+  EXPECT_EQ(list.GetRowMark(0), CListCtrl::RowMark::None);
+
+  source.rows.resize(1);
+  shown->RowsReset();
+  EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"inserted"}));
 }
 
 template <typename Combo>

@@ -106,8 +106,8 @@ TEST_F(DriveDeviceTest, WorkedLayoutOffsets) {
             "Reading FATs Data...DONE!\n");
   EXPECT_EQ(device->ClusterSize(), 4096u);
   EXPECT_EQ(device->GetRootCluster(), 2u);
-  // The whole first FAT in one read.
-  const std::pair<std::uint64_t, std::size_t> fatRead{16384, 512000};
+  // The FAT's first piece in one read; the rest waits until chains need it.
+  const std::pair<std::uint64_t, std::size_t> fatRead{16384, CDriveDevice::kFatPieceBytes};
   EXPECT_NE(std::find(plan->reads.begin(), plan->reads.end(), fatRead), plan->reads.end());
   EXPECT_EQ(device->ClusterToSector(2), 2000u);
 
@@ -144,6 +144,115 @@ TEST_F(DriveDeviceTest, WorkedLayoutChains) {
   EXPECT_EQ(size, 8192u);
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 4096, [](auto b) { return b == 0xA5; }));
   EXPECT_TRUE(std::all_of(buffer.begin() + 4096, buffer.end(), [](auto b) { return b == 0x5A; }));
+}
+
+// The FAT read in pieces as chains need it, on the worked layout (512,000
+// bytes of FAT: 20 pieces of 6,144 entries and a short last one of 5,120).
+TEST_F(DriveDeviceTest, FatPiecesAreReadAsChainsNeedThem) {
+  constexpr std::uint64_t kFat = 16384;
+  constexpr std::uint32_t kEntries = CDriveDevice::kFatPieceBytes / 4;
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> links = {
+      // 6000 -> 6200 -> 12300 -> end: from the first piece through the second into the third.
+      {6000, 6200}, {6200, 12300}, {12300, 0x0FFFFFFF},
+      // 127990 -> 127999 -> end: in the short last piece.
+      {127990, 127999}, {127999, 0x0FFFFFFF},
+      // 45000 -> end: in piece 7 (entries 43,008 to 49,151).
+      {45000, 0x0FFFFFFF}};
+  auto volume = [&](std::shared_ptr<ByteSourcePlan> plan) {
+    return FaultyVolume(std::move(plan), [&links] {
+      auto v = WorkedLayout();
+      for (auto [cluster, next] : links) v->PutLe(kFat + 4ull * cluster, next, 4);
+      return v;
+    });
+  };
+  auto pieceRead = [](std::uint32_t first, std::uint32_t count, std::size_t bytes = 0) {
+    return std::pair<std::uint64_t, std::size_t>{kFat + std::uint64_t(first) * CDriveDevice::kFatPieceBytes,
+                                                 bytes != 0 ? bytes : count * CDriveDevice::kFatPieceBytes};
+  };
+  auto fatReads = [](const ByteSourcePlan& plan) {
+    std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+    for (const auto& read : plan.reads) {
+      if (read.first >= kFat && read.first < kFat + 512000) reads.push_back(read);
+    }
+    return reads;
+  };
+
+  // Chains that cross pieces and one in the last piece: each piece read once,
+  // as it is needed, with as many unread pieces after it as are read already.
+  auto plan = std::make_shared<ByteSourcePlan>();
+  CDriveDevice* device = Open(volume(plan));
+  ASSERT_NE(device, nullptr) << m_diag.Text();
+  struct Chain {
+    std::uint32_t first;
+    std::uint32_t bytes;
+    std::vector<std::pair<std::uint64_t, std::size_t>> reads;  // of the FAT, from the opening on
+  };
+  const Chain chains[] = {
+      {5, 8192, {pieceRead(0, 1)}},                                      // in the first piece
+      {6000, 3 * 4096, {pieceRead(0, 1), pieceRead(1, 1), pieceRead(2, 2)}},  // 1, then 2 held: 2 and 3 at once
+      {6200, 2 * 4096, {pieceRead(0, 1), pieceRead(1, 1), pieceRead(2, 2)}},  // read already
+      {127990, 2 * 4096, {pieceRead(0, 1), pieceRead(1, 1), pieceRead(2, 2), pieceRead(20, 1, 512000 - 20 * 24576)}},
+  };
+  for (const Chain& c : chains) {
+    SCOPED_TRACE(c.first);
+    std::uint32_t size = 0;
+    EXPECT_TRUE(device->ReadClusterChain(c.first, nullptr, size));
+    EXPECT_EQ(size, c.bytes);
+    EXPECT_EQ(fatReads(*plan), c.reads);
+  }
+  EXPECT_EQ(device->NextCluster(12300 - 1), 0u);   // a free entry of piece 2
+  EXPECT_EQ(device->NextCluster(4 * kEntries), 0u);  // piece 4: read with the five after it
+  EXPECT_EQ(fatReads(*plan).back(), pieceRead(4, 5));
+  EXPECT_EQ(m_diag.Text(), "Sector size is 512 bytes\nBoot sector size = 90 Bytes\nReading FATs Data...DONE!\n");
+  CDriveDevice::ReleaseInstance();
+
+  // A piece later than the first that cannot be read: reported once as the
+  // read it is, every chain through it broken with that read's error, the
+  // other pieces unharmed.
+  struct Fault {
+    const char* what;
+    ReadStatus status;
+    int error;
+    std::string diagnostic;
+  };
+  const Fault faults[] = {
+      {"read fails", ReadStatus::ReadFailed, kReadFault, "Error reading from the device, Code: 0x" + Hex(kReadFault) + "\n"},
+      {"position cannot be reached", ReadStatus::SeekFailed, kSeekFault,
+       "Failed accesing sector number 336 - SetPointer FAILED! 0x" + Hex(kSeekFault) + "\n"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    auto faulty = std::make_shared<ByteSourcePlan>();
+    faulty->failAt = kFat + 7ull * CDriveDevice::kFatPieceBytes + 100;
+    faulty->failStatus = f.status;
+    faulty->failError = f.error;
+    device = Open(volume(faulty));
+    ASSERT_NE(device, nullptr);
+    m_diag.Clear();
+    std::uint32_t size = 0;
+    EXPECT_TRUE(device->ReadClusterChain(6000, nullptr, size));
+    EXPECT_EQ(size, 3 * 4096u);
+    // Piece 6 comes by itself when the read that takes pieces 7 to 9 with it
+    // fails; nothing is reported for a piece not needed yet.
+    EXPECT_EQ(device->NextCluster(6 * kEntries + 1), 0u);
+    EXPECT_EQ(fatReads(*faulty).back(), pieceRead(6, 1));
+    EXPECT_EQ(m_diag.Text(), "");
+    size = 12345;
+    EXPECT_FALSE(device->ReadClusterChain(45000, nullptr, size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(device->LastError(), f.error);
+    std::vector<std::uint8_t> buffer(4096);
+    size = 4096;
+    EXPECT_FALSE(device->ReadClusterChain(45000, buffer.data(), size));  // asked again: not read again
+    EXPECT_EQ(device->LastError(), f.error);
+    EXPECT_EQ(device->NextCluster(45000), 0x0FFFFFF7u);
+    EXPECT_EQ(m_diag.Text(), f.diagnostic);
+    // The pieces around it still serve their chains.
+    EXPECT_TRUE(device->ReadClusterChain(127990, nullptr, size));
+    EXPECT_EQ(size, 2 * 4096u);
+    EXPECT_EQ(m_diag.Text(), f.diagnostic);
+    CDriveDevice::ReleaseInstance();
+  }
 }
 
 TEST_F(DriveDeviceTest, BootSectorCountingOtherSectorsThanTheDeviceIsRefused) {

@@ -55,13 +55,15 @@ class ThreadedAdfLoad final : public AdfLoad {
   std::thread m_thread;
 };
 
-// The load's thread: the tree through its own device, then the rows.
+// The load's thread: the tree through its own device, then the rows, into
+// `rows` (the block of the load before, its memory touched already: the
+// rows of a large stick are megabytes, which this thread would otherwise
+// fault in page by page).
 void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post, std::u16string letter,
-             VolumeSource volume, std::size_t rowsPerBatch) {
+             VolumeSource volume, RowBlock rows, std::size_t rowsPerBatch) {
   CaptureSink diagnostics;
   AdfFillOutcome outcome;
   VolumeRefusal refusal;
-  std::vector<ListRow> batch;
   {
     ScopedThreadDiagnosticSink own(diagnostics);
     CFilesTable table(std::move(letter), std::move(volume));
@@ -72,32 +74,24 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
       return !shared->stopRequested;
     };
     if (table.LoadDrive(observe) && !shared->stopRequested && table.Root() != nullptr) {
-      auto hand = [&] {
-        post([shared, rows = std::move(batch)]() mutable {
-          if (!shared->stopped) shared->events.rows(std::move(rows));
-        });
-        batch = {};
-      };
       g_adfCounter = 0;
-      table.Root()->CollectAdfRows(
-          [&](std::vector<ListRow>&& rows) {
-            if (batch.empty()) {
-              batch = std::move(rows);
-            } else {
-              batch.insert(batch.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-            }
-            if (rowsPerBatch != 0 && batch.size() >= rowsPerBatch && !shared->stopRequested) hand();
-          },
-          std::u16string());
+      const std::function<void()> folderDone = [&] {
+        if (rowsPerBatch == 0 || rows.Rows() < rowsPerBatch || shared->stopRequested) return;
+        post([shared, batch = std::move(rows)]() mutable {
+          if (!shared->stopped) shared->events.rows(std::move(batch));
+        });
+        rows = RowBlock();
+      };
+      table.Root()->CollectAdfRows(rows, folderDone, std::u16string());
       // The last batch comes with the end (one turn of the window's events).
     }
     outcome.rawOpenError = table.RawOpenError();
     outcome.unreadFolders = table.UnreadFolders();  // reaches the window with the rows
     refusal = CDriveDevice::LastVolumeRefusal();
   }  // the volume is released, then the tree dropped, on this thread
-  post([shared, outcome, refusal, rows = std::move(batch), text = diagnostics.Text()]() mutable {
+  post([shared, outcome, refusal, rows = std::move(rows), text = diagnostics.Text()]() mutable {
     if (shared->stopped) return;
-    if (!rows.empty()) shared->events.rows(std::move(rows));
+    if (!rows.Empty()) shared->events.rows(std::move(rows));
     if (!text.empty()) Diagnostics().Write(text);
     outcome.refusal = refusal.Text();  // in the user's language, on the window's thread
     shared->events.done(std::move(outcome));
@@ -122,7 +116,9 @@ AdfListLoader MakeThreadedAdfLoader(const DriveTable& drives, PostToWindow post,
       return std::move(*opened);
     };
     auto load = std::make_unique<ThreadedAdfLoad>(shared);
-    load->Start(std::thread(RunLoad, shared, post, driveLetter, std::move(volume), rowsPerBatch));
+    RowBlock rows = std::move(shared->events.memory);
+    rows.Clear();
+    load->Start(std::thread(RunLoad, shared, post, driveLetter, std::move(volume), std::move(rows), rowsPerBatch));
     return load;
   };
 }

@@ -37,9 +37,9 @@ std::optional<TableEdit> TableEdit::Between(std::u16string name, const SlotListS
   return edit;
 }
 
-void TableEdit::Replace(CListCtrl& list, int first, std::size_t count, const std::vector<SlotRow>& rows,
-                        int lastColumn) {
-  list.SetItemState(-1, 0, CListCtrl::kStateSelected);
+void TableEdit::Replace(CListCtrl& list, CListCtrl& view, int first, std::size_t count,
+                        const std::vector<SlotRow>& rows, int lastColumn) {
+  view.SetItemState(-1, 0, CListCtrl::kStateSelected);
   // Rows that stay in place are rewritten; the rest are deleted or inserted.
   const std::size_t common = std::min(count, rows.size());
   for (std::size_t i = 0; i < common; ++i) {
@@ -61,22 +61,22 @@ void TableEdit::Replace(CListCtrl& list, int first, std::size_t count, const std
   }
   std::vector<int> changed(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) changed[i] = first + static_cast<int>(i);
-  list.SelectOnly(changed);
+  view.SelectOnly(changed);
   // The current row is the first row put back (or the row now where the
   // removed ones were), so that it is never a second highlighted row apart
   // from the selection.
   const int current = std::min(first, list.GetItemCount() - 1);
-  if (current >= 0) list.SetItemState(current, CListCtrl::kStateFocused, CListCtrl::kStateFocused);
-  if (!rows.empty()) list.EnsureVisible(first, false);
+  if (current >= 0) view.SetItemState(current, CListCtrl::kStateFocused, CListCtrl::kStateFocused);
+  if (!rows.empty()) view.EnsureVisible(first, false);
 }
 
-int TableEdit::Undo(CListCtrl& list, int lastColumn) const {
-  Replace(list, m_first, m_after.size(), m_before, lastColumn);
+int TableEdit::Undo(CListCtrl& list, int lastColumn, CListCtrl* view) const {
+  Replace(list, view != nullptr ? *view : list, m_first, m_after.size(), m_before, lastColumn);
   return m_lastUsedBefore;
 }
 
-int TableEdit::Redo(CListCtrl& list, int lastColumn) const {
-  Replace(list, m_first, m_before.size(), m_after, lastColumn);
+int TableEdit::Redo(CListCtrl& list, int lastColumn, CListCtrl* view) const {
+  Replace(list, view != nullptr ? *view : list, m_first, m_before.size(), m_after, lastColumn);
   return m_lastUsedAfter;
 }
 

@@ -40,9 +40,11 @@ class TableEdit {
 
   // Puts the changed rows back as they were (Undo) or as the edit left them
   // (Redo), and selects them; columns 1 to lastColumn are written, column 0
-  // ("Idx") is left to the renumbering. Returns the last-used entry to select.
-  int Undo(CListCtrl& list, int lastColumn) const;
-  int Redo(CListCtrl& list, int lastColumn) const;
+  // ("Idx") is left to the renumbering. The rows put back are selected in
+  // `view`, the list that shows `list` (none: in `list`). Returns the
+  // last-used entry to select.
+  int Undo(CListCtrl& list, int lastColumn, CListCtrl* view = nullptr) const;
+  int Redo(CListCtrl& list, int lastColumn, CListCtrl* view = nullptr) const;
 
   const std::u16string& Name() const { return m_name; }
   // Changes only the last-used entry.
@@ -56,7 +58,8 @@ class TableEdit {
   std::size_t RowsAfter() const { return m_after.size(); }
 
  private:
-  static void Replace(CListCtrl& list, int first, std::size_t count, const std::vector<SlotRow>& rows, int lastColumn);
+  static void Replace(CListCtrl& list, CListCtrl& view, int first, std::size_t count, const std::vector<SlotRow>& rows,
+                      int lastColumn);
 
   std::u16string m_name;
   int m_first = 0;

@@ -73,7 +73,7 @@ bool SlotListEditor::FollowDrives(bool tell) {
 void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
   StopAdfLoad();
   m_imagesKnown = false;
-  if (!keepRows) m_controls.slotList.DeleteAllItems();
+  if (!keepRows) m_table.DeleteAllItems();
   m_controls.adfList.DeleteAllItems();
   EmptyBottomControls();
   m_controls.drive.SetCurSel(-1);
@@ -93,13 +93,26 @@ void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
 void SlotListEditor::FillAdfList(const std::u16string& letter) {
   StopAdfLoad();
   m_imagesKnown = false;  // until the fill is done
+  m_loadImages.reset();
   m_bAdfRefused = false;
   m_adfRefusal.clear();
   m_unreadFolders = 0;
   if (m_loadAdfList) {
     std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
     AdfLoadEvents events;
-    events.rows = [this](std::vector<ListRow>&& rows) { m_controls.adfList.AppendRows(std::move(rows)); };
+    m_loadImages.emplace();
+    events.rows = [this](RowBlock&& rows) {
+      // The images straight from the rows, not read back from the list.
+      for (std::size_t r = 0; r < rows.Rows(); ++r) {
+        if (rows.Cells(r) <= kAdfSizeCell) continue;
+        m_loadImages->Add(rows.Data(r), static_cast<std::uint32_t>(ParseLenientInt32(rows.Cell(r, kAdfSizeCell))),
+                          std::u16string(rows.Cell(r, kAdfNameColumn)));
+      }
+      m_controls.adfList.AppendRowBlock(rows);
+      // The largest block is kept (of a load in batches, the first).
+      if (rows.TextCapacity() >= m_adfRowMemory.TextCapacity()) m_adfRowMemory = std::move(rows);
+    };
+    events.memory = std::move(m_adfRowMemory);
     events.done = [this](AdfFillOutcome outcome) {
       if (m_adfLoad) m_endingLoads.push_back(std::move(m_adfLoad));
       AdfListFilled(outcome);
@@ -148,7 +161,10 @@ void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
   m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
   // By cluster, size and name only: a stick holds tens of thousands of images.
   m_images = ImageSet();
-  if (m_imagesKnown) {
+  if (m_imagesKnown && m_loadImages) {
+    m_images = std::move(*m_loadImages);
+    m_images.Finish();
+  } else if (m_imagesKnown) {
     const CListCtrl& adfs = m_controls.adfList;
     for (int a = 0; a < adfs.GetItemCount(); ++a) {
       m_images.Add(adfs.GetItemData(a), static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))),
@@ -156,6 +172,7 @@ void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
     }
     m_images.Finish();
   }
+  m_loadImages.reset();
   UpdateAdfMarks();
   UpdateSlotMarks();
   EntriesChanged();

@@ -107,7 +107,10 @@ SlotListEditor::SlotListEditor(DialogControls controls, DialogServices& services
       m_services(services),
       m_messages(messages),
       m_waitCursor(waitCursor),
-      m_fillAdfList(std::move(fillAdfList)) {}
+      m_fillAdfList(std::move(fillAdfList)) {
+  m_slotView = m_controls.slotList.ShowRows(m_table);
+  m_table.SetListener(m_slotView.get());
+}
 
 IFileSystem& SlotListEditor::Files() const {
   return m_services.files != nullptr ? *m_services.files : SystemFileSystem();
@@ -117,7 +120,7 @@ void SlotListEditor::InitLists() {
   m_bDragging = false;
   m_nDragIndex = -1;
   m_nDropIndex = -1;
-  InsertSlotColumns(m_controls.slotList, kModeSelector);
+  InsertSlotViewColumns(m_controls.slotList, kModeSelector);
   InsertColumns(m_controls.adfList, kAdfColumns);
 }
 
@@ -152,7 +155,7 @@ void SlotListEditor::ScanFlashDrives() {
 // --- Loading -----------------------------------------------------------------
 
 std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
-  const CListCtrl& slots = m_controls.slotList;
+  const CListCtrl& slots = m_table;
   if (m_nMode == kModeHxc) {
     return FormatIndex3(slot) + u" A: " + slots.GetItemText(row, 1) + u"  B: " + slots.GetItemText(row, 3);
   }
@@ -162,11 +165,13 @@ std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
 void SlotListEditor::LoadSelectedDrive() {
   ScopedWaitCursor wait(m_waitCursor);
   StopAdfLoad();
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
+  CListCtrl& view = m_controls.slotList;
   slots.DeleteAllItems();
+  m_table.KeepStoredSlots({}, 0);
   m_controls.adfList.DeleteAllItems();
   m_controls.lastUsed.ResetContent();
-  while (slots.GetColumnCount() > 0) slots.DeleteColumn(0);
+  while (view.GetColumnCount() > 0) view.DeleteColumn(0);
 
   const int sel = m_controls.drive.GetCurSel();
   m_nMode = sel >= 0 ? static_cast<int>(m_controls.drive.GetItemData(sel)) : kModeNone;
@@ -178,13 +183,14 @@ void SlotListEditor::LoadSelectedDrive() {
   m_stickNotice.clear();
   m_imagesKnown = false;
   m_unreadFolders = 0;
-  InsertSlotColumns(slots, m_nMode);
+  InsertSlotViewColumns(view, m_nMode);
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
   const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];
 
   const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
   bool fillAdfs = true;
+  bool adfStarted = false;
   auto load = [&](auto& file, const char16_t* fileName, const char16_t* listError, const char16_t* entry0) {
     // The slot file and the raw volume whose clusters its slots name must be
     // one volume. A missing file is left to the read, which reports it.
@@ -198,6 +204,11 @@ void SlotListEditor::LoadSelectedDrive() {
       fillAdfs = false;
       return;
     }
+    // A load beside the window reads the volume while the table is read here.
+    if (m_loadAdfList) {
+      FillAdfList(letter);
+      adfStarted = true;
+    }
     // The rows are shown in one insertion when the table is read.
     slots.SetRedraw(false);
     bool filled = file.FillList(slots);
@@ -206,6 +217,9 @@ void SlotListEditor::LoadSelectedDrive() {
       // A save of this table was cut: the stick holds neither table whole.
       const std::u16string what = FormatText(Tr(kCutSaveFound), {fileName});
       const bool finish = m_messages.AskYesNo(what + u"\n\n" + Tr(kFinishCutSave));
+      // The recovery writes to the stick: its volume is read after it.
+      StopAdfLoad();
+      adfStarted = false;
       if (file.Recover(finish)) {
         slots.DeleteAllItems();
         file.ClearRecords();
@@ -221,6 +235,8 @@ void SlotListEditor::LoadSelectedDrive() {
       return;
     }
     m_tableState = TableState::Loaded;
+    // What a save writes back unchanged: the slots as they were read.
+    m_table.KeepStoredSlots(file.StoredSlots(), LastSlotColumn(m_nMode));
     m_nAdfCount = static_cast<int>(file.SlotCount()) - 1;
     m_nCfgChanges = static_cast<std::int16_t>(file.UsageCount());
     m_nLastUsedIdx = static_cast<int>(file.LastUsed());
@@ -248,8 +264,10 @@ void SlotListEditor::LoadSelectedDrive() {
   m_history.Clear();
   HistoryChanged();
 
-  m_bAdfRefused = false;
-  if (fillAdfs) FillAdfList(letter);
+  if (fillAdfs && !adfStarted) {
+    m_bAdfRefused = false;
+    FillAdfList(letter);
+  }
 }
 
 void SlotListEditor::EmptyBottomControls() {
@@ -290,7 +308,7 @@ void SlotListEditor::OnLastUsedChanged() {
 }
 
 SlotListEditor::TableSnapshot SlotListEditor::Snapshot() const {
-  const CListCtrl& slots = m_controls.slotList;
+  const CListCtrl& slots = m_table;
   const int lastColumn = LastColumn();
   TableSnapshot snapshot;
   for (int r = 0; r < slots.GetItemCount(); ++r) {
@@ -332,7 +350,7 @@ void SlotListEditor::FillLastUsedBox(const std::u16string& entry0, int rows) {
 }
 
 void SlotListEditor::RefreshSlotList() {
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
   const int rows = slots.GetItemCount();
   for (int r = 0; r < rows; ++r) slots.SetItemText(r, 0, FormatIndex3(r + 1));
   m_nAdfCount = rows;
@@ -418,7 +436,7 @@ void SlotListEditor::EndDrag(CListCtrl* list) {
 int SlotListEditor::LastColumn() const { return LastSlotColumn(m_nMode); }
 
 SlotListState SlotListEditor::ReadTable() const {
-  return SlotListState::Read(m_controls.slotList, LastColumn(), m_controls.lastUsed.GetCurSel());
+  return SlotListState::Read(m_table, LastColumn(), m_controls.lastUsed.GetCurSel());
 }
 
 void SlotListEditor::Record(const char16_t* name, const SlotListState& before) {
@@ -436,7 +454,7 @@ void SlotListEditor::HistoryChanged() {
 
 void SlotListEditor::UpdateAdfMarks() {
   CListCtrl& adfs = m_controls.adfList;
-  CListCtrl& slots = m_controls.slotList;
+  const CListCtrl& slots = m_table;
   std::unordered_map<std::uint32_t, std::vector<int>> slotsOf;
   if (m_tableState == TableState::Loaded) {
     const bool diskB = HasDiskB(m_nMode, m_format);
@@ -482,11 +500,11 @@ void SlotListEditor::UpdateAdfMarks() {
 
 std::vector<int> SlotListEditor::UnusableSlots() const {
   if (m_tableState != TableState::Loaded) return {};
-  return flopdex::UnusableSlots(m_controls.slotList, m_nMode, m_format);
+  return flopdex::UnusableSlots(m_table, m_nMode, m_format);
 }
 
 void SlotListEditor::UpdateSlotMarks() {
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
   const std::vector<int> bad = UnusableSlots();
   m_findings = m_tableState == TableState::Loaded
                    ? CheckSlots(slots, m_nMode, m_format, m_imagesKnown ? &m_images : nullptr)
@@ -527,9 +545,63 @@ void SlotListEditor::UpdateSlotMarks() {
   addLine(UnusableSlotsNotice(bad));
   addLine(FindingsNotice(m_findings));
   addLine(UnreadFoldersNotice(m_unreadFolders));
+  UpdateLinks();
   if (notice == m_notice) return;
   m_notice = std::move(notice);
   if (m_onNotice) m_onNotice();
+}
+
+namespace {
+
+// "GAME    ADF" as "GAME.ADF".
+std::u16string DottedShortName(const std::u16string& name11) {
+  if (name11.size() != 11) return name11;
+  auto trimmed = [](std::u16string text) {
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    return text;
+  };
+  const std::u16string base = trimmed(name11.substr(0, 8)), ext = trimmed(name11.substr(8));
+  return ext.empty() ? base : base + u"." + ext;
+}
+
+}  // namespace
+
+void SlotListEditor::UpdateLinks() {
+  if (m_tableState != TableState::Loaded || !m_imagesKnown) {
+    m_table.SetLinks(-1, {});
+    return;
+  }
+  const CListCtrl& adfs = m_controls.adfList;
+  // The ADF row of each first cluster (the list may be sorted: by item data,
+  // read now); a cluster of several rows is told apart by the size.
+  std::unordered_map<std::uint32_t, std::vector<int>> rowsOf;
+  rowsOf.reserve(static_cast<std::size_t>(adfs.GetItemCount()));
+  for (int a = 0; a < adfs.GetItemCount(); ++a) {
+    if (adfs.GetItemData(a) != 0) rowsOf[adfs.GetItemData(a)].push_back(a);
+  }
+  const std::u16string root = SelectedDriveText().substr(0, 3);
+  const std::u16string pattern = Tr(kLinkTip);
+  std::vector<std::array<SlotTableModel::Link, 2>> links(static_cast<std::size_t>(m_table.GetItemCount()));
+  for (int r = 0; r < m_table.GetItemCount(); ++r) {
+    for (const bool diskB : {false, true}) {
+      SlotDiskRef disk;
+      if (!DiskOfRow(m_table, r, diskB, m_nMode, m_format, disk) || !m_images.Contains(disk.cluster, disk.size)) continue;
+      const auto found = rowsOf.find(disk.cluster);
+      if (found == rowsOf.end()) continue;
+      for (int a : found->second) {
+        if (static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))) != disk.size) continue;
+        const std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
+        const std::u16string path = (folder.size() > 5 ? folder.substr(5) : std::u16string()) +
+                                    adfs.GetItemText(a, kAdfNameColumn);
+        SlotTableModel::Link& link = links[static_cast<std::size_t>(r)][diskB ? 1 : 0];
+        link.text = path;
+        link.tip = FormatText(pattern, {root + path, DottedShortName(adfs.GetItemText(a, kAdfShortNameCell)),
+                                        FormatAsInt32(disk.cluster), FormatAsInt32(disk.size)});
+        break;
+      }
+    }
+  }
+  m_table.SetLinks(LinkColumn(m_nMode), std::move(links));
 }
 
 bool SlotListEditor::CanFixSlotNames() const {
@@ -540,7 +612,7 @@ bool SlotListEditor::CanFixSlotNames() const {
 void SlotListEditor::FixSlotNames() {
   const std::vector<int> bad = UnusableSlots();
   if (bad.empty()) return;
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
   const CListCtrl& adfs = m_controls.adfList;
   std::unordered_map<std::uint32_t, std::u16string> shortNames;
   for (int a = 0; a < adfs.GetItemCount(); ++a) {
@@ -578,18 +650,14 @@ std::vector<StickFile> SlotListEditor::AdfRowFiles() const {
 
 int SlotListEditor::DisplayNameColumn() const {
   if (m_tableState != TableState::Loaded) return -1;
-  if (m_nMode == kModeSelector) return 1;
-  if (m_nMode == kModeHxc) return m_format.IsV2() ? 1 : 6;
-  return -1;
+  return DisplayNameCell(m_nMode, m_format, false);
 }
 
 void SlotListEditor::SetDisplayName(int row, const std::u16string& text) {
   const int column = DisplayNameColumn();
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
   if (column < 0 || row < 0 || row >= slots.GetItemCount()) return;
-  const std::size_t bytes = m_nMode == kModeSelector ? kSelectorNameBytes
-                            : m_format.IsV2()        ? kHxcV2NameBytes
-                                                     : kHxcV1DescriptionBytes;
+  const std::size_t bytes = DisplayNameBytes(m_nMode, m_format);
   // One byte per character once mapped.
   std::u16string name = ToSlotText(text).substr(0, bytes);
   if (name.empty() || name == slots.GetItemText(row, column)) return;
@@ -605,9 +673,9 @@ bool SlotListEditor::CanRelink() const {
 
 void SlotListEditor::Relink() {
   if (!CanRelink()) return;
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
   CListCtrl& adfs = m_controls.adfList;
-  const int row = slots.GetNextItem(-1, CListCtrl::kNextSelected);
+  const int row = m_controls.slotList.GetNextItem(-1, CListCtrl::kNextSelected);
   const std::vector<StickFile> files = AdfRowFiles();
   struct Link {
     bool diskB;
@@ -660,7 +728,7 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   // The last-used entry names a disk, not a place: it follows its row through
   // the edit and falls back to entry 0 when its row goes.
   if (m_controls.lastUsed.GetCurSel() >= 0) m_nLastUsedIdx = m_controls.lastUsed.GetCurSel();
-  const int rowsBefore = m_controls.slotList.GetItemCount();
+  const int rowsBefore = m_table.GetItemCount();
   m_rowOrigins.resize(static_cast<std::size_t>(rowsBefore));
   std::iota(m_rowOrigins.begin(), m_rowOrigins.end(), 0);
   change();
@@ -668,7 +736,7 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
   m_rowOrigins.clear();
   RefreshSlotList();
   Record(name, before);
-  const int rows = m_controls.slotList.GetItemCount();
+  const int rows = m_table.GetItemCount();
   const int capacity = SlotCapacity(m_nMode, m_format);
   if (m_tableState == TableState::Loaded && rowsBefore <= capacity && rows > capacity) {
     m_messages.ShowOk(FormatText(Tr(kPastCapacity), {FormatInt32(rows), FormatInt32(capacity)}));
@@ -677,7 +745,7 @@ void SlotListEditor::ApplyEdit(const char16_t* name, Change change) {
 
 void SlotListEditor::ReplaceRows(const char16_t* name, const CListCtrl& rows) {
   ApplyEdit(name, [&] {
-    CListCtrl& slots = m_controls.slotList;
+    CListCtrl& slots = m_table;
     slots.DeleteAllItems();
     for (int r = 0; r < rows.GetItemCount(); ++r) {
       slots.InsertItem(r, rows.GetItemText(r, 0));
@@ -714,7 +782,8 @@ void SlotListEditor::InsertFromAdfList(CListCtrl& adfList, CListCtrl& slotList) 
   InsertAdfRows(adfList, slotList, diskB);
 }
 
-void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool diskB) {
+void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl&, bool diskB) {
+  CListCtrl& slotList = m_table;
   if (!diskB && m_nDropIndex == -1) m_nDropIndex = slotList.GetItemCount();
 
   const std::u16string root = SelectedDriveText().substr(0, 3);
@@ -750,16 +819,18 @@ void SlotListEditor::InsertAdfRows(CListCtrl& adfList, CListCtrl& slotList, bool
   }
 }
 
-void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
+void SlotListEditor::MoveWithinSlotList(CListCtrl& view, CListCtrl&) {
+  CListCtrl& slotList = m_table;
   const int lastColumn = LastSlotColumn(m_nMode);
   int row;
-  while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
+  // The selection is the view's; it follows the rows the table moves.
+  while ((row = view.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
     m_nDragIndex = row;
     std::vector<std::u16string> cells;
     for (int c = 1; c <= lastColumn; ++c) cells.push_back(slotList.GetItemText(row, c));
     const std::uint32_t data = slotList.GetItemData(row);
     const int origin = static_cast<std::size_t>(row) < m_rowOrigins.size() ? m_rowOrigins[static_cast<std::size_t>(row)] : -1;
-    slotList.DeleteItem(row);
+    if (!slotList.DeleteItem(row)) break;
     RowDeleted(row);
     if (row < m_nDropIndex) --m_nDropIndex;
     if (m_nDropIndex < 0) m_nDropIndex = slotList.GetItemCount();
@@ -768,20 +839,21 @@ void SlotListEditor::MoveWithinSlotList(CListCtrl& slotList, CListCtrl&) {
     RowInserted(at);
     if (static_cast<std::size_t>(at) < m_rowOrigins.size()) m_rowOrigins[static_cast<std::size_t>(at)] = origin;
     // A row put back must not count as selected, or the loop would take it again.
-    slotList.SetItemState(at, 0, kSelected);
+    view.SetItemState(at, 0, kSelected);
     for (int c = 1; c <= lastColumn; ++c) slotList.SetItemText(at, c, cells[static_cast<std::size_t>(c - 1)]);
     slotList.SetItemData(at, data);
     ++m_nDropIndex;
   }
 }
 
-void SlotListEditor::RemoveToAdfList(CListCtrl& slotList, CListCtrl& adfList) {
+void SlotListEditor::RemoveToAdfList(CListCtrl& view, CListCtrl& adfList) {
+  CListCtrl& slotList = m_table;
   int row;
-  while ((row = slotList.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
+  while ((row = view.GetNextItem(-1, CListCtrl::kNextSelected)) != -1) {
     m_nDragIndex = row;
     const std::u16string name = slotList.GetItemText(row, 1);
     const std::uint32_t cluster = slotList.GetItemData(row);
-    slotList.DeleteItem(row);
+    if (!slotList.DeleteItem(row)) break;
     RowDeleted(row);
     // A slot may name its file by the 8.3 name or a shortened display name:
     // the file of its first cluster comes first, then one of the name.
@@ -839,7 +911,7 @@ void SlotListEditor::RemoveSelectedSlots() {
 }
 
 void SlotListEditor::SwapRows(int a, int b) {
-  CListCtrl& slots = m_controls.slotList;
+  CListCtrl& slots = m_table;
   for (int c = 1; c <= LastColumn(); ++c) {
     const std::u16string text = slots.GetItemText(a, c);
     slots.SetItemText(a, c, slots.GetItemText(b, c));
@@ -860,7 +932,7 @@ void SlotListEditor::MoveSelectedSlots(int step) {
   if (selected.empty() || (step != -1 && step != 1)) return;
   std::vector<int> moved;  // where the selected slots are afterwards
   ApplyEdit(step < 0 ? FLOPDEX_TR("Flopdex", "Move Up") : FLOPDEX_TR("Flopdex", "Move Down"), [&] {
-    const int rows = slots.GetItemCount();
+    const int rows = m_table.GetItemCount();
     if (step < 0) {
       int free = 0;  // the first row a slot may move to
       for (int r : selected) {
@@ -886,7 +958,7 @@ void SlotListEditor::MoveSelectedSlots(int step) {
 
 void SlotListEditor::Undo() {
   if (const TableEdit* edit = m_history.Undo()) {
-    m_nLastUsedIdx = edit->Undo(m_controls.slotList, LastColumn());
+    m_nLastUsedIdx = edit->Undo(m_table, LastColumn(), &m_controls.slotList);
     RefreshSlotList();
     HistoryChanged();
   }
@@ -894,7 +966,7 @@ void SlotListEditor::Undo() {
 
 void SlotListEditor::Redo() {
   if (const TableEdit* edit = m_history.Redo()) {
-    m_nLastUsedIdx = edit->Redo(m_controls.slotList, LastColumn());
+    m_nLastUsedIdx = edit->Redo(m_table, LastColumn(), &m_controls.slotList);
     RefreshSlotList();
     HistoryChanged();
   }
@@ -930,7 +1002,9 @@ std::int32_t SlotListEditor::GetAdfFileSize(const AdfFilePath& path) const {
 void SlotListEditor::OnDoubleClick(const CListCtrl& list) {
   const int row = list.GetNextItem(-1, CListCtrl::kNextSelected);
   if (row == -1) return;
-  m_messages.ShowOk(list.GetItemText(row, 1) + u": " + Hex(list.GetItemData(row)));
+  // The slot list's rows are the table's.
+  const CListCtrl& rows = &list == &m_controls.slotList ? static_cast<const CListCtrl&>(m_table) : list;
+  m_messages.ShowOk(rows.GetItemText(row, 1) + u": " + Hex(rows.GetItemData(row)));
 }
 
 bool SlotListEditor::OnSave() {
@@ -948,7 +1022,7 @@ bool SlotListEditor::OnSave() {
 }
 
 bool SlotListEditor::CapacityAllowsSave() {
-  const int rows = m_controls.slotList.GetItemCount();
+  const int rows = m_table.GetItemCount();
   if (m_nMode == kModeSelector && rows > SlotCapacity(kModeSelector)) {
     m_messages.ShowOk(Tr(kSelectorFull));
     return false;
@@ -994,8 +1068,9 @@ bool SlotListEditor::SaveTable() {
 
   const SlotFileEnv env{m_services.drives, faults, Files(), m_services.journal};
   bool partly = false;
-  if (!WriteSlotList(m_nMode, letter, env, m_controls.slotList, static_cast<std::uint16_t>(m_nCfgChanges),
-                     m_controls.lastUsed.GetCurSel(), m_format, &partly)) {
+  const std::vector<std::span<const std::uint8_t>> stored = m_table.StoredSlots();
+  if (!WriteSlotList(m_nMode, letter, env, m_table, static_cast<std::uint16_t>(m_nCfgChanges),
+                     m_controls.lastUsed.GetCurSel(), m_format, &partly, stored)) {
     m_bSaveCut = partly && m_services.journal != nullptr;
     faults.ShowFailure();
     return false;
@@ -1007,7 +1082,7 @@ bool SlotListEditor::SaveTable() {
 }
 
 std::u16string SlotListEditor::BuildClipboardText() const {
-  const CListCtrl& slots = m_controls.slotList;
+  const CListCtrl& slots = m_table;
   std::u16string text;
   if (m_nMode == kModeSelector || m_nMode == kModeHxc) {
     for (int r = 0; r < slots.GetItemCount(); ++r) {

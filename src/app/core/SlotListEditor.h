@@ -18,6 +18,7 @@
 #include "app/core/SlotChecks.h"
 #include "app/core/EditHistory.h"
 #include "app/core/SlotRows.h"
+#include "app/core/SlotTableModel.h"
 #include "common/Translate.h"
 #include "ui/Controls.h"
 #include "ui/ListCtrl.h"
@@ -115,6 +116,7 @@ inline constexpr char16_t kRemoveNotAuthorized[] =
 // The marks of the ADF list.
 inline constexpr char16_t kInSlotTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slot %s");
 inline constexpr char16_t kInSlotsTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slots %s");
+inline constexpr char16_t kLinkTip[] = FLOPDEX_TR("Flopdex", "%1\n8.3 name: %2, first cluster %3, %4 bytes");
 inline constexpr char16_t kSlotFileTip[] =
     FLOPDEX_TR("Flopdex", "The slot file itself (the selector disk), not an image to add");
 inline constexpr char16_t kUnusableSlotTip[] =
@@ -146,9 +148,11 @@ using AdfListFiller = std::function<AdfFillOutcome(const std::u16string& driveLe
 
 // What a load of the ADF list that runs beside the window tells the window,
 // always on the window's thread and in order: the rows in batches (in list
-// order), then done once.
+// order), then done once. `memory` is a block the load may fill (its memory
+// kept: the block of the load before, which the rows event keeps).
 struct AdfLoadEvents {
-  std::function<void(std::vector<ListRow>&&)> rows;
+  std::function<void(RowBlock&&)> rows;
+  RowBlock memory;
   std::function<void(AdfFillOutcome)> done;
 };
 
@@ -336,6 +340,10 @@ class SlotListEditor {
   // The user's display name for a slot: mapped to the 8-bit text, cut to the
   // field; one step of the history (nothing when it is the same).
   void SetDisplayName(int row, const std::u16string& text);
+  // The slot table the slot list shows (and the editor edits).
+  const SlotTableModel& Table() const { return m_table; }
+  // Rows written here directly are no edit of the history (as a load's).
+  SlotTableModel& Table() { return m_table; }
   // The findings of the slot rows (stale, refused size, in another slot too).
   const std::vector<SlotFinding>& Findings() const { return m_findings; }
 
@@ -411,6 +419,9 @@ class SlotListEditor {
   // the notice.
   void UpdateAdfMarks();
   void UpdateSlotMarks();
+  // What the view shows of the image each disk points at (its path on the
+  // stick; tooltip: the drive's path, the 8.3 name, cluster and size).
+  void UpdateLinks();
   void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();
@@ -443,6 +454,9 @@ class SlotListEditor {
   std::u16string DisplayWithMountedPath(const AdfFilePath& path) const;
 
   DialogControls m_controls;
+  // The slot table; m_controls.slotList shows it through m_slotView.
+  SlotTableModel m_table;
+  std::unique_ptr<IRowListener> m_slotView;
   DialogServices& m_services;
   IMessageBox& m_messages;
   IWaitCursor& m_waitCursor;
@@ -452,6 +466,7 @@ class SlotListEditor {
   // Loads stopped or ended that may still be winding down; each goes once it ended.
   std::vector<std::unique_ptr<AdfLoad>> m_endingLoads;
   std::u16string m_adfProgress;  // the running load's progress line
+  RowBlock m_adfRowMemory;       // the largest batch of rows of the last load, its memory for the next one
   std::function<void(bool)> m_onAdfLoadRunning;
   TableState m_tableState = TableState::None;
   int m_nLoadedDrive = -1;
@@ -477,6 +492,7 @@ class SlotListEditor {
   // The images of the ADF list by cluster and size; known only when the fill read the volume.
   ImageSet m_images;
   bool m_imagesKnown = false;
+  std::optional<ImageSet> m_loadImages;  // those of the rows a load beside the window handed over so far
   std::vector<SlotFinding> m_findings;
   // The ADF rows as files of the stick, in row order.
   std::vector<StickFile> AdfRowFiles() const;

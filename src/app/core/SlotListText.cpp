@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <cstdio>
 
+#include "app/core/DisplayNames.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "tree/FolderEntry.h"
@@ -141,11 +142,13 @@ bool ParseDisk(std::u16string_view field, ListDisk& disk, std::string& why) {
   return Unescape(field, pieces, true, why);
 }
 
-// "# last-used: N" and "# usage: N": the key, or empty for a plain comment.
+// "# last-used: N", "# usage: N", "# shown: NAME" and "# shown-b: NAME": the
+// key, or empty for a plain comment.
 std::string_view HeaderKey(std::string_view line, std::string_view& value) {
   std::size_t i = 1;
   while (i < line.size() && line[i] == ' ') ++i;
-  for (std::string_view key : {std::string_view("last-used"), std::string_view("usage")}) {
+  for (std::string_view key : {std::string_view("last-used"), std::string_view("usage"), std::string_view("shown-b"),
+                               std::string_view("shown")}) {
     if (line.substr(i, key.size()) != key) continue;
     std::size_t j = i + key.size();
     while (j < line.size() && line[j] == ' ') ++j;
@@ -404,6 +407,7 @@ std::string ListError::Message() const {
 SlotList ParseSlotList(std::string_view text, int mode) {
   SlotList list;
   int lineNo = 0;
+  int lastSlotLine = 0;  // the last line that gave a slot
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -426,6 +430,26 @@ SlotList ParseSlotList(std::string_view text, int mode) {
         } else {
           list.lastUsed = n;
           list.lastUsedLine = lineNo;
+        }
+      } else if (key == "shown" || key == "shown-b") {
+        // One space after the colon belongs to the line's layout, the rest to the name.
+        if (!value.empty() && value[0] == ' ') value.remove_prefix(1);
+        std::vector<std::u16string> pieces;
+        std::string why;
+        const bool diskB = key == "shown-b";
+        if (list.slots.empty() || list.slots.back().line != lastSlotLine) {
+          fail(std::string(key) + " follows no slot line");
+        } else if (diskB && !list.slots.back().b) {
+          fail("shown-b follows a slot without Disk B");
+        } else if (value.empty() || !Unescape(Utf8ToWide(value), pieces, false, why) || pieces.empty()) {
+          fail(std::string(key) + " needs a name" + (why.empty() ? "" : ": " + why));
+        } else {
+          std::optional<std::u16string>& shown = diskB ? list.slots.back().shownB : list.slots.back().shownA;
+          if (shown) {
+            fail(std::string(key) + " is given twice for the slot of line " + std::to_string(lastSlotLine));
+          } else {
+            shown = pieces.front();
+          }
         }
       }
       continue;
@@ -467,6 +491,7 @@ SlotList ParseSlotList(std::string_view text, int mode) {
       }
     }
     list.slots.push_back(std::move(slot));
+    lastSlotLine = lineNo;
   }
   return list;
 }
@@ -478,6 +503,27 @@ std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIn
     line += DiskText(rows, row, 3, CellCluster(rows, row, 5), NameBytes(mode, format), stick);
   }
   return line;
+}
+
+std::string ShownLines(int mode, const CListCtrl& rows, int row, const StickIndex& stick, const HxcFormat& format) {
+  std::string lines;
+  for (const bool diskB : {false, true}) {
+    const int cell = DisplayNameCell(mode, format, diskB);
+    if (cell < 0 || (diskB && rows.GetItemText(row, 3).empty())) continue;
+    const std::u16string shown = rows.GetItemText(row, cell);
+    // What a new slot of the disk's file would show; a disk the stick does
+    // not hold shows what the table stores for it.
+    const int nameCell = diskB ? 3 : 1;
+    const std::uint32_t cluster = diskB ? CellCluster(rows, row, 5) : rows.GetItemData(row);
+    const StickFile* file = stick.ByCluster(cluster, rows.GetItemText(row, nameCell), NameBytes(mode, format));
+    const std::u16string usual = file != nullptr ? DefaultDisplayName(file->name, DisplayNameBytes(mode, format)).text
+                                                 : rows.GetItemText(row, nameCell);
+    if (shown == usual) continue;
+    lines += diskB ? "# shown-b: " : "# shown: ";
+    lines += EscapeListName(shown);
+    lines += '\n';
+  }
+  return lines;
 }
 
 std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, std::string_view title) {
@@ -499,6 +545,7 @@ std::string ExportSlotList(const LoadedTable& table, const StickIndex& stick, st
   for (int row = 0; row < table.rows->GetItemCount(); ++row) {
     text += SlotLineText(table.mode, *table.rows, row, stick, table.format);
     text += '\n';
+    text += ShownLines(table.mode, *table.rows, row, stick, table.format);
   }
   // The closing line: a list cut short (a failed export, `head`) lacks it.
   text += std::string(kListEnd) + std::to_string(table.rows->GetItemCount()) + " slots\n";
@@ -651,6 +698,14 @@ BuiltTable BuildSlotRows(const LoadedTable& table, const SlotList& list, const S
       out.SetItemText(row, 0, FormatIndex3(at + 1));
       if (b.present) SetDiskB(out, row, b.disk, table.format);
     }
+    // The names the list gives the emulator to show, as the window's edit of them.
+    for (const bool diskB : {false, true}) {
+      const std::optional<std::u16string>& shown = diskB ? slot.shownB : slot.shownA;
+      const int cell = DisplayNameCell(mode, table.format, diskB);
+      if (!shown || cell < 0) continue;
+      const std::u16string name = ToSlotText(*shown).substr(0, DisplayNameBytes(mode, table.format));
+      if (!name.empty()) out.SetItemText(row, cell, name);
+    }
     origins.push_back(match);
   }
   if (!built.errors.empty()) return built;
@@ -698,7 +753,13 @@ std::vector<std::string> DescribeChanges(const LoadedTable& before, const CListC
     const std::string was = inOld ? SlotLineText(mode, old, r, stick, before.format) : "(none)";
     const std::string now = inNew ? SlotLineText(mode, after, r, stick, before.format) : "(none)";
     std::string line = "slot " + std::to_string(r + 1) + ": ";
-    if (was == now) {
+    const int shownCell = DisplayNameCell(mode, before.format, false);
+    const std::u16string shownWas = inOld && shownCell >= 0 ? old.GetItemText(r, shownCell) : std::u16string();
+    const std::u16string shownNow = inNew && shownCell >= 0 ? after.GetItemText(r, shownCell) : std::u16string();
+    if (was == now && inOld && inNew && shownWas != shownNow) {
+      line += now + " (shown as \"" + TerminalSafeUtf8(WideToUtf8(shownWas)) + "\" -> \"" +
+              TerminalSafeUtf8(WideToUtf8(shownNow)) + "\")";
+    } else if (was == now) {
       line += now + " (its stored name, size or cluster is brought up to date)";
     } else {
       line += was + " -> " + now;

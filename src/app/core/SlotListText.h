@@ -10,6 +10,12 @@
 // them carry the header values:
 //   # last-used: N     the last-used entry (0 = entry 0)
 //   # usage: N         the usage count; shown only, never written
+// Two more say what the emulator shows for the slot of the line above them,
+// when it is not the name a new slot of the file would get:
+//   # shown: NAME      the name shown for Disk A
+//   # shown-b: NAME    the name shown for Disk B
+// (lists without them build the slots as before; readers that know nothing
+// of them take them for comments).
 // Blank lines are skipped; a carriage return before the line feed is dropped.
 // In a path or name, '\' starts an escape: \\ \/ \# \? \t \xHH \uHHHH, for
 // characters a path cannot show otherwise (a '/' inside a name, a leading '#'
@@ -29,6 +35,7 @@
 #include <vector>
 
 #include "app/core/SlotRows.h"
+#include "app/core/SlotTableModel.h"
 #include "ui/ListCtrl.h"
 
 namespace flopdex {
@@ -105,6 +112,8 @@ struct ListSlot {
   int line = 0;
   ListDisk a;
   std::optional<ListDisk> b;
+  // The names shown ("# shown:" / "# shown-b:"), unescaped; none: the default.
+  std::optional<std::u16string> shownA, shownB;
 };
 
 // A problem of a list, with the line it lies on (0: the list as a whole).
@@ -132,11 +141,18 @@ struct LoadedTable {
   unsigned slotCount = 0;  // as stored, entry 0 included
   HxcFormat format{};      // HXCSDFE.CFG: the file's format
   std::vector<std::u16string> notices;  // why the drive will not use the table (HxcStickNotices)
+  // The stored bytes of the slots of `rows`, and which rows of a table built
+  // from this one are those slots (written back byte for byte).
+  StoredSlotBytes stored{};
 };
 
 // The text of one slot row: the disks' paths (or "?CLUSTER:NAME").
 std::string SlotLineText(int mode, const CListCtrl& rows, int row, const StickIndex& stick,
                          const HxcFormat& format = {});
+
+// The "# shown:" / "# shown-b:" lines of a slot row: the names the emulator
+// shows that are not those a new slot of the disk's file gets (empty: none).
+std::string ShownLines(int mode, const CListCtrl& rows, int row, const StickIndex& stick, const HxcFormat& format = {});
 
 // The first words of an export's first line, and of its closing line
 // ("# end: N slots", N the slot lines above it).

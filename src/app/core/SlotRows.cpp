@@ -28,7 +28,7 @@ constexpr ColumnDef kHxcColumns[] = {{FLOPDEX_TR("Flopdex", "Idx"), kAuto},
 }  // namespace
 
 void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs) {
-  int column = 0;
+  int column = list.GetColumnCount();
   for (const ColumnDef& def : defs) {
     list.InsertColumn(column, Tr(def.heading), def.width);
     if (def.names) list.SetNameColumn(column);
@@ -52,6 +52,20 @@ const char16_t* SlotFileName(int mode) {
 }
 
 int LastSlotColumn(int mode) { return mode == kModeHxc ? 7 : 2; }
+
+int LinkColumn(int mode) { return LastSlotColumn(mode) + 1; }
+
+void InsertSlotViewColumns(CListCtrl& list, int mode) {
+  InsertSlotColumns(list, mode);
+  constexpr ColumnDef kSelectorLink[] = {{FLOPDEX_TR("Flopdex", "Image on the stick"), 250, true}};
+  constexpr ColumnDef kHxcLinks[] = {{FLOPDEX_TR("Flopdex", "Image A on the stick"), 150, true},
+                                     {FLOPDEX_TR("Flopdex", "Image B on the stick"), 150, true}};
+  if (mode == kModeHxc) {
+    InsertColumns(list, kHxcLinks);
+  } else {
+    InsertColumns(list, kSelectorLink);
+  }
+}
 
 void InsertSlotColumns(CListCtrl& list, int mode) {
   if (mode == kModeHxc) {
@@ -102,6 +116,18 @@ void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk, const HxcFormat& 
   SetDiskCells(slots, row, 3, 7, disk, format);
   slots.SetItemText(row, 4, FormatInt32(disk.size));
   slots.SetItemText(row, 5, FormatAsInt32(disk.firstCluster));
+}
+
+int DisplayNameCell(int mode, const HxcFormat& format, bool diskB) {
+  if (mode == kModeSelector) return diskB ? -1 : 1;
+  if (mode != kModeHxc || (diskB && !HasDiskB(mode, format))) return -1;
+  if (format.IsV2()) return diskB ? 3 : 1;
+  return diskB ? 7 : 6;
+}
+
+std::size_t DisplayNameBytes(int mode, const HxcFormat& format) {
+  if (mode != kModeHxc) return kSelectorNameBytes;
+  return format.IsV2() ? kHxcV2NameBytes : kHxcV1DescriptionBytes;
 }
 
 std::u16string DiskType(const CListCtrl& slots, int row, bool diskB, const HxcFormat& format) {
@@ -160,9 +186,10 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 }
 
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten) {
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten,
+                   std::span<const std::span<const std::uint8_t>> stored) {
   auto save = [&](auto& file) {
-    file.BuildFromList(slots);
+    file.BuildFromList(slots, stored);
     file.SetUsageCount(usageCount);
     file.SetLastUsed(lastUsed);
     const bool written = file.WriteToDrive();

@@ -41,9 +41,15 @@ struct ColumnDef {
   int width;
   bool names = false;
 };
+// Appends the columns after those the list has.
 void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs);
 // Gives a list the column set of the mode (headings and widths of the window).
 void InsertSlotColumns(CListCtrl& list, int mode);
+// The window's slot list: the mode's columns, then the image each disk
+// points at on the stick ("Image on the stick"; HXCSDFE.CFG: one for Disk A
+// and one for Disk B), from column LinkColumn(mode) on.
+void InsertSlotViewColumns(CListCtrl& list, int mode);
+int LinkColumn(int mode);
 
 // Most rows a loaded table holds besides entry 0: the mode's, or what the
 // HXCSDFE.CFG's format allows (version 2: its slot count - 1, 999 at most).
@@ -71,6 +77,12 @@ int InsertNewSlot(CListCtrl& slots, int at, int mode, const SlotDisk& disk, cons
 // format; Disk A and the item data stay.
 void SetDiskB(CListCtrl& slots, int row, const SlotDisk& disk, const HxcFormat& format = {});
 
+// The cell of the name the emulator shows for a disk (SELECTOR.ADF: the name;
+// HXCSDFE.CFG version 1: the description, version 2: the name), -1 for a
+// Disk B the table cannot hold; and the bytes of its field (40, 17, 52).
+int DisplayNameCell(int mode, const HxcFormat& format, bool diskB);
+std::size_t DisplayNameBytes(int mode, const HxcFormat& format);
+
 // The type the firmware takes from a disk's name cell (version 1: bytes 8-10
 // of the name field) or type cell (version 2), lower-cased; and whether it
 // names an image type the firmware knows. A slot whose type is none of them is
@@ -96,7 +108,9 @@ int LastUsedAfterEdit(int lastUsed, int rowsBefore, std::span<const int> origins
 // table was written and flushed; on false the writer has shown its message.
 // `format` is the HXCSDFE.CFG's format as loaded: the file must still have it.
 // `partlyWritten`: whether a failed write changed bytes of the file.
+// `stored`: per row, the stored bytes of the slot it is (SlotTable::BuildFromList).
 bool WriteSlotList(int mode, const std::u16string& driveLetter, const SlotFileEnv& env, const CListCtrl& slots,
-                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten = nullptr);
+                   std::uint16_t usageCount, int lastUsed, const HxcFormat& format, bool* partlyWritten = nullptr,
+                   std::span<const std::span<const std::uint8_t>> stored = {});
 
 }  // namespace flopdex

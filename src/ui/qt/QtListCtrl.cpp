@@ -7,12 +7,14 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "common/Text.h"
+#include "ui/RowSource.h"
 
 namespace flopdex {
 namespace {
@@ -24,7 +26,7 @@ constexpr int kNameColumnMinimumCharacters = 8;
 
 // A copy of the units as they are (fromStdU16String runs a UTF-16 decoder
 // over them, which a scan of 15,000 rows pays for three times a row).
-QString ToQt(const std::u16string& text) {
+QString ToQt(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
@@ -72,31 +74,68 @@ class ListModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == Qt::ToolTipRole && row.mark != CListCtrl::RowMark::None) return row.markTip;
+    const CListCtrl::RowMark mark = Mark(index.row());
+    if (role == Qt::ToolTipRole && source != nullptr) {
+      const std::u16string tip = source->CellTip(index.row(), index.column());
+      if (!tip.empty()) return ToQt(tip);
+    }
+    if (role == Qt::ToolTipRole && mark != CListCtrl::RowMark::None) return MarkTip(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
+      if (source != nullptr) return ToQt(source->CellText(index.row(), index.column()));
       const auto c = static_cast<std::size_t>(index.column());
       return c < row.cells.size() ? row.cells[c] : QString();
     }
-    if (row.mark == CListCtrl::RowMark::Stale || row.mark == CListCtrl::RowMark::Warning) {
+    if (mark == CListCtrl::RowMark::Stale || mark == CListCtrl::RowMark::Warning) {
       // On the name: the number column is only as wide as its heading.
       if (role == Qt::DecorationRole && index.column() == 1) {
-        return QApplication::style()->standardIcon(row.mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical
-                                                                                          : QStyle::SP_MessageBoxWarning);
+        return QApplication::style()->standardIcon(mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical
+                                                                                      : QStyle::SP_MessageBoxWarning);
       }
       return {};
     }
-    if (row.mark != CListCtrl::RowMark::None) {
+    if (mark != CListCtrl::RowMark::None) {
       if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
-      if (role == Qt::FontRole && row.mark == CListCtrl::RowMark::NotAnImage) {
+      if (role == Qt::FontRole && mark == CListCtrl::RowMark::NotAnImage) {
         QFont font;
         font.setItalic(true);
         return font;
       }
-      if (role == Qt::DecorationRole && index.column() == 0 && row.mark == CListCtrl::RowMark::InUse) {
+      if (role == Qt::DecorationRole && index.column() == 0 && mark == CListCtrl::RowMark::InUse) {
         return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
       }
     }
     return {};
+  }
+  CListCtrl::RowMark Mark(int item) const { return source != nullptr ? source->Mark(item) : At(item).mark; }
+  QString MarkTip(int item) const { return source != nullptr ? ToQt(source->MarkTip(item)) : At(item).markTip; }
+
+  // The rows of a source: the model holds a row of its own per source row
+  // (what the view keeps: hidden by a filter) and reads the rest through it.
+  const IRowSource* source = nullptr;
+  void SourceReset() {
+    beginResetModel();
+    m_rows.assign(source != nullptr ? static_cast<std::size_t>(std::max(source->RowCount(), 0)) : 0, Row{});
+    m_shown = Size();
+    m_holding = false;
+    endResetModel();
+  }
+  void SourceInserted(int first, int count) {
+    if (count <= 0 || first < 0 || first > Size()) return SourceReset();
+    beginInsertRows({}, first, first + count - 1);
+    m_rows.insert(m_rows.begin() + first, static_cast<std::size_t>(count), Row{});
+    m_shown += count;
+    endInsertRows();
+  }
+  void SourceRemoved(int first, int count) {
+    if (count <= 0 || first < 0 || first + count > Size()) return SourceReset();
+    beginRemoveRows({}, first, first + count - 1);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + count);
+    m_shown -= count;
+    endRemoveRows();
+  }
+  void SourceChanged(int first, int last) {
+    if (first < 0 || last >= Size() || first > last) return SourceReset();
+    if (columnCount() > 0) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
@@ -306,6 +345,11 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   SetFullRowSelect(false);
   connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
     if (!m_filter.isEmpty()) ApplyFilter(first, last);
+    // A source's rows inserted inside a selected block would join it, as
+    // InsertItem's would.
+    if (m_model->source != nullptr && last + 1 < GetItemCount() && selectionModel()->hasSelection()) {
+      for (int r = first; r <= last; ++r) SelectRow(r, false);
+    }
   });
   connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
     for (int r = first; r <= last; ++r) m_filteredOut -= m_model->At(r).hidden ? 1 : 0;
@@ -491,8 +535,48 @@ std::u16string QtListCtrl::GetColumnHeading(int column) const {
 
 int QtListCtrl::GetItemCount() const { return m_model->Size(); }
 
+namespace {
+
+// A source's changes, told to the model that reads through it.
+class SourceListener final : public IRowListener {
+ public:
+  SourceListener(QtListCtrl& list, ListModel& model) : m_list(&list), m_model(&model) {}
+  ~SourceListener() override {
+    // The list no longer shows the source (which may go next).
+    if (m_list.isNull()) return;
+    m_model->source = nullptr;
+    m_model->SourceReset();
+  }
+  SourceListener(const SourceListener&) = delete;
+  SourceListener& operator=(const SourceListener&) = delete;
+  void RowsReset() override {
+    if (!m_list.isNull()) m_model->SourceReset();
+  }
+  void RowsInserted(int first, int count) override {
+    if (!m_list.isNull()) m_model->SourceInserted(first, count);
+  }
+  void RowsRemoved(int first, int count) override {
+    if (!m_list.isNull()) m_model->SourceRemoved(first, count);
+  }
+  void RowsChanged(int first, int last) override {
+    if (!m_list.isNull()) m_model->SourceChanged(first, last);
+  }
+
+ private:
+  QPointer<QtListCtrl> m_list;  // the model lives as long as its list
+  ListModel* m_model;
+};
+
+}  // namespace
+
+std::unique_ptr<IRowListener> QtListCtrl::ShowRows(const IRowSource& source) {
+  m_model->source = &source;
+  m_model->SourceReset();
+  return std::make_unique<SourceListener>(*this, *m_model);
+}
+
 int QtListCtrl::InsertItem(int item, const std::u16string& text) {
-  if (item < 0) return -1;
+  if (item < 0 || m_model->source != nullptr) return -1;
   item = std::min(item, GetItemCount());
   const bool inside = item < GetItemCount();
   m_model->InsertRow(item, ToQt(text));
@@ -503,19 +587,33 @@ int QtListCtrl::InsertItem(int item, const std::u16string& text) {
 }
 
 void QtListCtrl::AppendRows(std::vector<ListRow> rows) {
+  AppendConverted(rows.size(), [&](std::size_t r) { return rows[r].cells.size(); },
+                  [&](std::size_t r, std::size_t c) { return std::u16string_view(rows[r].cells[c]); },
+                  [&](std::size_t r) { return rows[r].data; });
+}
+
+void QtListCtrl::AppendRowBlock(const RowBlock& rows) {
+  AppendConverted(rows.Rows(), [&](std::size_t r) { return rows.Cells(r); },
+                  [&](std::size_t r, std::size_t c) { return rows.Cell(r, c); },
+                  [&](std::size_t r) { return rows.Data(r); });
+}
+
+template <typename CellCount, typename Cell, typename Data>
+void QtListCtrl::AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data) {
+  if (m_model->source != nullptr) return;
   const std::size_t columns = static_cast<std::size_t>(GetColumnCount());
-  std::vector<ListModel::Row> converted(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<std::u16string>& cells = rows[r].cells;
+  std::vector<ListModel::Row> converted(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::size_t cells = cellCount(r);
     ListModel::Row& row = converted[r];
-    row.cells.reserve(std::max(cells.size(), columns));
-    for (std::size_t c = 0; c < cells.size(); ++c) {
+    row.cells.reserve(std::max(cells, columns));
+    for (std::size_t c = 0; c < cells; ++c) {
       // A text equal to the one above it (the folder path) shares its string.
-      const bool same = r > 0 && c < rows[r - 1].cells.size() && cells[c].size() == rows[r - 1].cells[c].size() &&
-                        cells[c] == rows[r - 1].cells[c];
-      row.cells.push_back(same ? converted[r - 1].cells[c] : ToQt(cells[c]));
+      const std::u16string_view text = cell(r, c);
+      const bool same = r > 0 && c < converted[r - 1].cells.size() && cell(r - 1, c) == text;
+      row.cells.push_back(same ? converted[r - 1].cells[c] : ToQt(text));
     }
-    row.data = rows[r].data;
+    row.data = data(r);
   }
   m_model->AppendRows(std::move(converted));
   // Rows that come while the user has sorted the list by a column take their places.
@@ -526,7 +624,7 @@ void QtListCtrl::AppendRows(std::vector<ListRow> rows) {
 }
 
 bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
-  if (!Valid(item) || column < 0) return false;
+  if (!Valid(item) || column < 0 || m_model->source != nullptr) return false;
   if (static_cast<std::size_t>(column) >= m_lastTexts.size()) m_lastTexts.resize(static_cast<std::size_t>(column) + 1);
   auto& [last, converted] = m_lastTexts[static_cast<std::size_t>(column)];
   if (text != last || converted.isNull()) {
@@ -539,26 +637,31 @@ bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
 
 std::u16string QtListCtrl::GetItemText(int item, int column) const {
   if (!Valid(item) || column < 0) return {};
+  if (m_model->source != nullptr) return m_model->source->CellText(item, column);
   const auto& cells = m_model->At(item).cells;
   return column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)].toStdU16String()
                                                  : std::u16string();
 }
 
 bool QtListCtrl::SetItemData(int item, std::uint32_t data) {
-  if (!Valid(item)) return false;
+  if (!Valid(item) || m_model->source != nullptr) return false;
   m_model->At(item).data = data;
   return true;
 }
 
-std::uint32_t QtListCtrl::GetItemData(int item) const { return Valid(item) ? m_model->At(item).data : 0; }
+std::uint32_t QtListCtrl::GetItemData(int item) const {
+  if (!Valid(item)) return 0;
+  return m_model->source != nullptr ? m_model->source->RowData(item) : m_model->At(item).data;
+}
 
 bool QtListCtrl::DeleteItem(int item) {
-  if (!Valid(item)) return false;
+  if (!Valid(item) || m_model->source != nullptr) return false;
   m_model->RemoveRow(item);
   return true;
 }
 
 bool QtListCtrl::DeleteAllItems() {
+  if (m_model->source != nullptr) return false;
   m_model->Clear();
   if (isSortingEnabled()) header()->setSortIndicator(0, Qt::AscendingOrder);
   return true;
@@ -767,13 +870,13 @@ int QtListCtrl::HitTest(ListPoint point) const {
 void QtListCtrl::RedrawItems(int, int) { viewport()->update(); }
 
 void QtListCtrl::SetRowMark(int item, RowMark mark, const std::u16string& tip) {
-  if (Valid(item)) m_model->SetMark(item, mark, mark == RowMark::None ? QString() : ToQt(tip));
+  if (Valid(item) && m_model->source == nullptr) m_model->SetMark(item, mark, mark == RowMark::None ? QString() : ToQt(tip));
 }
 
-CListCtrl::RowMark QtListCtrl::GetRowMark(int item) const { return Valid(item) ? m_model->At(item).mark : RowMark::None; }
+CListCtrl::RowMark QtListCtrl::GetRowMark(int item) const { return Valid(item) ? m_model->Mark(item) : RowMark::None; }
 
 std::u16string QtListCtrl::GetRowMarkTip(int item) const {
-  return Valid(item) ? m_model->At(item).markTip.toStdU16String() : std::u16string();
+  return Valid(item) ? m_model->MarkTip(item).toStdU16String() : std::u16string();
 }
 
 void QtListCtrl::SetInsertMark(int item) {

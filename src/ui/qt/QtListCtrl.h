@@ -51,12 +51,15 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool DeleteItem(int item) override;
   bool DeleteAllItems() override;
   void AppendRows(std::vector<ListRow> rows) override;
+  void AppendRowBlock(const RowBlock& rows) override;
 
   bool SetItemState(int item, unsigned state, unsigned mask) override;
   unsigned GetItemState(int item, unsigned mask) const override;
   int GetSelectedCount() const override;
   int GetNextItem(int start, unsigned flags) const override;
   void SelectOnly(const std::vector<int>& rows) override;
+  // Reads the source's rows as it draws them (its model asks the source).
+  std::unique_ptr<IRowListener> ShowRows(const IRowSource& source) override;
 
   void SetRowMark(int item, RowMark mark, const std::u16string& tip) override;
   RowMark GetRowMark(int item) const override;
@@ -122,6 +125,10 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // dragging the header) or their cells' width, and share the room by it.
   void FitNameColumns();
 
+  // Appends `count` rows, their cells converted as they are (cell(r, c) a
+  // u16string_view), in one insertion.
+  template <typename CellCount, typename Cell, typename Data>
+  void AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data);
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
   // Hides or shows the rows first..last as the filter says.
   void ApplyFilter(int first, int last);
