@@ -68,10 +68,8 @@ int main(int argc, char** argv) {
   services.journal = &flopdex::SaveJournal::User();
   flopdex::MainWindow main(::GetModuleHandleW(nullptr), services, flopdex::MakeAdfListFiller(drives));
   window = &main;
-  // The ADF list is read on the window's thread, under the wait cursor: a
-  // load's own thread ends with its thread_local device, whose destructor
-  // mingw-w64's run time calls on storage it has already freed
-  // (docs/windows.md).
+  // The ADF list is read on a thread of its own, beside the window.
+  main.UseThreadedLoads(drives);
   // The window itself hears of volumes that come and go (WM_DEVICECHANGE).
   platform->Attach([&main](bool waiting) { main.SetDeviceWait(waiting); }, [&main] { main.OnDrivesChanged(); });
   const int result = main.Run();
