@@ -1138,7 +1138,23 @@ struct FirmwareCase {
 
 void PrintTo(const FirmwareCase& c, std::ostream* out) { *out << c.name; }
 
-class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<FirmwareCase> {};
+class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<FirmwareCase> {
+ protected:
+  // The table as an HXCSDFE.CFG of the case's version, loaded in the window.
+  void OpenHxc(const std::vector<test::Slot>& table) {
+    const FirmwareCase& c = GetParam();
+    if (c.version == 2) {
+      test::HxcV2Layout layout;
+      layout.maxSlots = 100;
+      layout.drives = c.drives;
+      WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+    } else {
+      WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
+    }
+    Open();
+    ChooseHxcEntry();
+  }
+};
 
 TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   const FirmwareCase& c = GetParam();
@@ -1148,16 +1164,7 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   table[0].a = {"A1.adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
   if (c.drives == 2) table[0].b = Disk{"B1.adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
   table[1].a = {"A2.adf", image.FirstCluster("Quiet Harbour.adf"), kHarbourSize};
-  if (c.version == 2) {
-    test::HxcV2Layout layout;
-    layout.maxSlots = 100;
-    layout.drives = c.drives;
-    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
-  } else {
-    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
-  }
-  Open();
-  ChooseHxcEntry();
+  OpenHxc(table);
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
   QLabel* notice = TableNotice();
@@ -1260,20 +1267,13 @@ TEST_P(WindowFirmwareTest, ShownNamesAreEditedByKeysAndSavedPerDisk) {
   if (c.drives == 2) {
     table[0].b = Disk{"KEEP(D~2ADF", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size, "Keep (Disk 2).adf"};
   }
-  if (c.version == 2) {
-    test::HxcV2Layout layout;
-    layout.maxSlots = 100;
-    layout.drives = c.drives;
+  if (c.version == 2) {  // version 2 stores the long name in the name field
     for (test::Slot& slot : table) {
       slot.a.name = slot.a.text;
       if (slot.b) slot.b->name = slot.b->text;
     }
-    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
-  } else {
-    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
   }
-  Open();
-  ChooseHxcEntry();
+  OpenHxc(table);
   QtListCtrl& slotList = dialog->SlotList();
   const QModelIndex shownA = slotList.model()->index(0, ShownNameColumn(kModeHxc, false));
   const QModelIndex shownB = slotList.model()->index(0, ShownNameColumn(kModeHxc, true));
