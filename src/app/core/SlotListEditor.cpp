@@ -608,13 +608,9 @@ void SlotListEditor::UpdateLinks() {
 
 void SlotListEditor::UpdateShownNames() {
   if (m_tableState != TableState::Loaded) {
-    m_table.SetShownNotes({});
-    m_table.SetShownNames(-1, {-1, -1});
+    m_table.SetShownNames(-1, {-1, -1}, {});
     return;
   }
-  m_table.SetShownNames(ShownNameColumn(m_nMode, false),
-                        {DisplayNameCell(m_nMode, m_format, false),
-                         m_nMode == kModeHxc ? DisplayNameCell(m_nMode, m_format, true) : -1});
   std::vector<std::array<SlotTableModel::CellNote, 2>> notes;
   const std::size_t bytes = DisplayNameBytes(m_nMode, m_format);
   for (const SlotFinding& f : m_findings) {
@@ -626,7 +622,10 @@ void SlotListEditor::UpdateShownNames() {
         CListCtrl::RowMark::Warning,
         ours ? FindingText(f) : FormatText(Tr(kEditedNameTip), {f.disk.shown, f.fileName})};
   }
-  m_table.SetShownNotes(std::move(notes));
+  m_table.SetShownNames(ShownNameColumn(m_nMode, false),
+                        {DisplayNameCell(m_nMode, m_format, false),
+                         m_nMode == kModeHxc ? DisplayNameCell(m_nMode, m_format, true) : -1},
+                        std::move(notes));
 }
 
 bool SlotListEditor::CanFixSlotNames() const {

@@ -97,15 +97,11 @@ void SlotTableModel::SetLinks(int firstColumn, std::vector<std::array<Link, 2>> 
   AllChanged();
 }
 
-void SlotTableModel::SetShownNames(int firstColumn, std::array<int, 2> storedCells) {
-  if (firstColumn == m_shownColumn && storedCells == m_shownCells) return;
+void SlotTableModel::SetShownNames(int firstColumn, std::array<int, 2> storedCells,
+                                   std::vector<std::array<CellNote, 2>> notes) {
+  if (firstColumn == m_shownColumn && storedCells == m_shownCells && notes == m_shownNotes) return;
   m_shownColumn = firstColumn;
   m_shownCells = storedCells;
-  AllChanged();
-}
-
-void SlotTableModel::SetShownNotes(std::vector<std::array<CellNote, 2>> notes) {
-  if (notes == m_shownNotes) return;
   m_shownNotes = std::move(notes);
   AllChanged();
 }

@@ -58,16 +58,15 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
   void SetLinks(int firstColumn, std::vector<std::array<Link, 2>> links);
 
   // The name the emulator shows, in cells of its own: cell `firstColumn` + d
-  // shows the stored cell storedCells[d] (Disk A, Disk B; -1: none); no such
-  // cells: firstColumn -1. The view's alone, as the links are.
-  void SetShownNames(int firstColumn, std::array<int, 2> storedCells);
-  // The mark and tooltip of those cells, per row (Disk A, Disk B).
+  // shows the stored cell storedCells[d] (Disk A, Disk B; -1: none), with the
+  // mark and tooltip notes[row][d] (no notes: none marked); no such cells:
+  // firstColumn -1. The view's alone, as the links are.
   struct CellNote {
     RowMark mark = RowMark::None;
     std::u16string tip;
     bool operator==(const CellNote&) const = default;
   };
-  void SetShownNotes(std::vector<std::array<CellNote, 2>> notes);
+  void SetShownNames(int firstColumn, std::array<int, 2> storedCells, std::vector<std::array<CellNote, 2>> notes);
 
   // The list showing the table (none: nobody is told).
   void SetListener(IRowListener* listener) { m_listener = listener; }
