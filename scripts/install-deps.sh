@@ -11,7 +11,9 @@
 #                                  (scripts/test): GoogleTest, clang and libFuzzer,
 #                                  the D-Bus mock, Xvfb, the desktop-data validators
 #                                  the Debian packaging tools, and mingw-w64,
-#                                  wine and GoogleTest's sources for the Windows build
+#                                  wine, wine's fonts, xdotool, ImageMagick (the
+#                                  window's pictures) and GoogleTest's sources
+#                                  for the Windows build and its window tests
 #
 # Only missing packages are installed; with everything present this does nothing.
 set -euo pipefail
@@ -33,6 +35,7 @@ TEST_PACKAGES=(
   appstream desktop-file-utils man-db
   dpkg-dev file lintian
   g++-mingw-w64-x86-64-posix wine64 googletest
+  fonts-wine xdotool imagemagick
 )
 
 case "$purpose" in

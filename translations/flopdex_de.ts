@@ -569,6 +569,17 @@ Datei wird übersprungen!</translation>
     </message>
 </context>
 <context>
+    <name>Win32Window</name>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>flopdex::CAboutDlg</name>
     <message>
         <source>Keys:

@@ -2,13 +2,18 @@
 // The program's resources that are data: the dialog templates of the main
 // window (102) and the about box (100), and the string table.
 
-#include "ui/qt/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 namespace flopdex {
 
 // Control ids of the main window.
-inline constexpr int IDOK = 1;      // "Save", the default button
-inline constexpr int IDCANCEL = 2;  // "Close"
+// "Save", the default button, and "Close": windows.h has them as macros.
+#ifdef IDOK
+static_assert(IDOK == 1 && IDCANCEL == 2);
+#else
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+#endif
 inline constexpr int IDC_LIST_SLOTS = 1000;
 inline constexpr int IDC_LIST_ADFS = 1001;
 inline constexpr int IDC_EDIT_ADF_COUNT = 1002;

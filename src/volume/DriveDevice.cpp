@@ -25,12 +25,19 @@ struct DeviceState {
   VolumeRefusal lastRefusal;
 };
 
-// One device per thread: a load off the window's thread opens and reads its
-// own, and the window's thread never sees it.
-DeviceState& State() {
-  thread_local DeviceState state;
+// The device of the threads that have no scope of their own (the window's
+// thread, the command line), and the one of the current thread's
+// CDriveDevice::ThreadScope. The thread's pointer is all that is
+// thread_local: a thread_local with a destructor is run at a thread's end by
+// mingw-w64's run time on storage it may have freed already, so the state of
+// a load's thread lives in its scope and goes with it.
+DeviceState& ProcessState() {
+  static DeviceState state;
   return state;
 }
+thread_local DeviceState* t_state = nullptr;
+
+DeviceState& State() { return t_state != nullptr ? *t_state : ProcessState(); }
 
 unsigned Hex(int error) { return static_cast<unsigned>(error); }
 
@@ -46,6 +53,21 @@ VolumeSource VolumeSourceForPath(const std::string& path, std::filesystem::path 
 }
 
 // --- the thread's device ---------------------------------------------------
+
+struct CDriveDevice::ThreadScope::Owned {
+  DeviceState state;
+  DeviceState* outer = nullptr;
+};
+
+CDriveDevice::ThreadScope::ThreadScope() : m_owned(std::make_unique<Owned>()) {
+  m_owned->outer = t_state;
+  t_state = &m_owned->state;
+}
+
+CDriveDevice::ThreadScope::~ThreadScope() {
+  ReleaseInstance();
+  t_state = m_owned->outer;
+}
 
 void CDriveDevice::SetDriveLetter(std::u16string letter, VolumeSource source) {
   DeviceState& state = State();

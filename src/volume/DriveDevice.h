@@ -1,8 +1,9 @@
 #pragma once
 // Raw, read-only access to the FAT12, FAT16 or FAT32 volume of a drive letter.
 //
-// There is one device per thread (a load may run on a thread of its own; each
-// device, and the tree read through it, is used by that thread alone).
+// There is one device per thread that reads (a load may run on a thread of
+// its own, inside a ThreadScope; each device, and the tree read through it, is
+// used by that thread alone). Threads without a scope share one device.
 // SetDriveLetter names the drive; the first GetInstance of the thread opens
 // its volume (flush, boot sector, first FAT) and later calls return the same
 // device until ReleaseInstance closes it. Everything above the
@@ -95,6 +96,21 @@ class CDriveDevice {
   static constexpr std::size_t kBootSectorSize = 90;
   static constexpr std::uint32_t kEndOfChain = 0x0FFFFFFF;
   static constexpr std::uint32_t kClusterMask = 0x0FFFFFFF;
+
+  // A device of the thread's own while the scope lives: a load's thread opens
+  // and reads its own, and the window's thread never sees it. The scope's
+  // end releases the device on this thread. Scopes nest.
+  class ThreadScope {
+   public:
+    ThreadScope();
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+   private:
+    struct Owned;
+    std::unique_ptr<Owned> m_owned;
+  };
 
   // Names the drive that the next opening reads. An open device is not touched:
   // it keeps serving its drive until ReleaseInstance.

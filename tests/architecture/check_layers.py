@@ -14,7 +14,8 @@ src/app/). Fails when
   - a file of a "no" folder includes a Qt header outside the subfolders its
     cell names,
   - a file of a "no" folder includes, outside its system folders (posix/,
-    linux/, windows/), a header that is not part of the C++ standard library,
+    linux/, windows/, win32/; a row's folder may be one itself), a header
+    that is not part of the C++ standard library,
   - a source file lies in no folder of the table.
 """
 
@@ -24,7 +25,7 @@ import sys
 import tempfile
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp")
-SYSTEM_FOLDERS = ("posix", "linux", "windows")
+SYSTEM_FOLDERS = ("posix", "linux", "windows", "win32")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^Q|^qt[a-z]*/|^Qt[A-Za-z]*/|^Qt[A-Za-z]*$")
 
@@ -106,7 +107,10 @@ def problems(root, rows):
                 continue
             own_folder, qt_anywhere, qt_subfolders = rows[own]
             inner = relative[len(own_folder) + 1:].split("/")[:-1]
-            in_system_folder = bool(inner) and inner[0] in SYSTEM_FOLDERS
+            # A system folder inside the row's folder, or a row that is one
+            # itself (src/ui/win32/).
+            in_system_folder = (bool(inner) and inner[0] in SYSTEM_FOLDERS) or \
+                own_folder.rsplit("/", 1)[-1] in SYSTEM_FOLDERS
             in_qt_folder = bool(inner) and inner[0] in qt_subfolders
             with open(path, encoding="utf-8") as text:
                 for number, line in enumerate(text, 1):

@@ -222,6 +222,30 @@ TEST(WindowsDrives, LettersAreTheSystemsWithTheirRawVolumes) {
   EXPECT_FALSE(IsFatImageFile(PathToUtf8(kFixtures / "\xc3\x9c" "ber Spiel.adf")));
 }
 
+TEST(WindowsDrives, ASlotFileInADrivesRootLiesOnItsRawVolume) {
+  // The identity a load takes and a save checks: \\.\X: is the volume the
+  // file in X:\ lies on, and not the volume of another letter.
+  const std::filesystem::path file = PathFromWide(u"X:\\HXCSDFE.CFG");
+  { std::ofstream(file, std::ios::binary) << "table"; }
+  DriveTable drives;
+  DiscoverSystemDrives(drives);
+  int error = 0;
+  const auto volume = QueryFileStatus(PathFromUtf8("\\\\.\\X:"), error);
+  ASSERT_TRUE(volume) << "error " << error;
+  EXPECT_TRUE(volume->blockDevice);
+  EXPECT_FALSE(volume->regular);
+  const auto status = QueryFileStatus(file, error);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(volume->deviceNumber, status->device);
+  std::string why;
+  EXPECT_TRUE(drives.Identify(u'X', u"HXCSDFE.CFG", why)) << why;
+  const auto other = QueryFileStatus(PathFromUtf8("\\\\.\\Y:"), error);
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->deviceNumber, status->device);
+  EXPECT_FALSE(QueryFileStatus(PathFromUtf8("\\\\.\\Q:"), error)) << "a letter without a drive";
+  std::filesystem::remove(file);
+}
+
 TEST(WindowsRemoval, TheDeviceManagerFindsNoDiskBehindAnImageDrive) {
   // Wine has no storage stack behind its drives: the volume's disk number is
   // not answered, and no removal is requested.

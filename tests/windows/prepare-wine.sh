@@ -14,6 +14,18 @@ if [ ! -f "$PREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
   /usr/lib/wine/wineserver -w
 fi
+# The window tests' sticks (below) are removable drives; a crash ends the
+# program without the crash dialog.
+if ! grep -q '"v:"="floppy"' "$PREFIX/system.reg"; then
+  /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v u: /d floppy /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v v: /d floppy /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+fi
+# Debian's wine does not find its own fonts: without them captions lose
+# letters and the dialog units change.
+if [ -d /usr/share/wine/fonts ]; then
+  cp -n /usr/share/wine/fonts/* "$PREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
 
 rm -rf "$FIXTURES"
 mkdir -p "$FIXTURES"
@@ -42,3 +54,15 @@ mkdir -p "$FIXTURES/root-x" "$FIXTURES/root-w"
 ln -s "$FIXTURES/root-x" "$devices/x:"
 ln -s "$FIXTURES/root-w" "$devices/w:"
 ln -s "$FIXTURES" "$devices/y:"
+# The window tests' sticks: V: (the edits) and U: (a stick that arrives), each
+# a root folder and the image read raw. Wine takes a drive's type when it
+# starts, so the letters are mapped here and the tests fill them.
+for letter in u v; do
+  mkdir -p "$FIXTURES/window-$letter/root"
+  : >"$FIXTURES/window-$letter/stick.img"
+  rm -f "$devices/$letter:" "$devices/$letter::"
+  ln -s "$FIXTURES/window-$letter/root" "$devices/$letter:"
+  ln -s "$FIXTURES/window-$letter/stick.img" "$devices/$letter::"
+done
+# Drive types are read when wine starts: the next program starts it anew.
+/usr/lib/wine/wineserver -k 2>/dev/null || true

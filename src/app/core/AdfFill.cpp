@@ -7,6 +7,7 @@
 
 #include "common/Diagnostics.h"
 #include "tree/FilesTable.h"
+#include "volume/DriveDevice.h"
 
 namespace flopdex {
 
@@ -66,6 +67,7 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
   VolumeRefusal refusal;
   {
     ScopedThreadDiagnosticSink own(diagnostics);
+    const CDriveDevice::ThreadScope device;
     CFilesTable table(std::move(letter), std::move(volume));
     // The window reads how far the load has come when it shows it.
     const LoadObserver observe = [&](const LoadProgress& progress) {

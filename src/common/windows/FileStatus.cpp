@@ -23,13 +23,11 @@ void UnixTime(const FILETIME& time, std::int64_t& seconds, std::int64_t& nanosec
   nanoseconds = (since1970 % 10000000) * 100;
 }
 
-}  // namespace
-
-std::optional<FileStatus> QueryFileStatus(const std::filesystem::path& path, int& error) {
-  // Opened without access rights: enough for the file's information, and
-  // allowed while others have the file open.
-  const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// The file's or folder's information. Opened without access rights: enough
+// for it, and allowed while others have the file open.
+std::optional<BY_HANDLE_FILE_INFORMATION> HandleInformation(const std::wstring& path, int& error) {
+  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(::GetLastError());
     return std::nullopt;
@@ -40,6 +38,33 @@ std::optional<FileStatus> QueryFileStatus(const std::filesystem::path& path, int
   ::CloseHandle(file);
   if (!ok) return std::nullopt;
   error = 0;
+  return info;
+}
+
+// "\\.\E:", the raw volume of a drive letter: a block device whose number is
+// the serial number of the volume mounted at E:\ (its root folder's), which
+// every file on that volume reports as its volume.
+std::optional<FileStatus> VolumeStatus(const std::wstring& path, int& error) {
+  const auto info = HandleInformation(path.substr(4, 2) + L"\\", error);
+  if (!info) return std::nullopt;
+  FileStatus status;
+  status.blockDevice = true;
+  status.deviceNumber = info->dwVolumeSerialNumber;
+  return status;
+}
+
+bool IsVolumePath(const std::wstring& path) {
+  return path.size() == 6 && path.compare(0, 4, L"\\\\.\\") == 0 && path[5] == L':' &&
+         ((path[4] >= L'A' && path[4] <= L'Z') || (path[4] >= L'a' && path[4] <= L'z'));
+}
+
+}  // namespace
+
+std::optional<FileStatus> QueryFileStatus(const std::filesystem::path& path, int& error) {
+  if (IsVolumePath(Wide(path))) return VolumeStatus(Wide(path), error);
+  const auto found = HandleInformation(Wide(path), error);
+  if (!found) return std::nullopt;
+  const BY_HANDLE_FILE_INFORMATION& info = *found;
   FileStatus status;
   status.regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
