@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "FatImage.h"
 #include "FaultyByteSource.h"
@@ -558,6 +559,31 @@ TEST_F(OpeningTest, OneDeviceUntilReleased) {
   m_diag.Clear();
   EXPECT_EQ(CDriveDevice::GetInstance(), nullptr);
   EXPECT_EQ(m_diag.Text(), "Error opening connection to drive [:]\n");
+}
+
+TEST_F(OpeningTest, AThreadScopeHasADeviceOfItsOwnAndClosesItAtItsEnd) {
+  auto outer = std::make_shared<ByteSourcePlan>();
+  CDriveDevice* first = Open(Faulty(outer));
+  ASSERT_NE(first, nullptr);
+  auto inner = std::make_shared<ByteSourcePlan>();
+  // A load's thread: its scope opens a device of its own and closes it at
+  // the scope's end, on that thread; the other thread's device is untouched.
+  std::thread([&] {
+    const CDriveDevice::ThreadScope scope;
+    CDriveDevice* own = Open(Faulty(inner));
+    EXPECT_NE(own, nullptr);
+    EXPECT_NE(own, first);
+    EXPECT_EQ(inner->liveSources, 1);
+    {
+      const CDriveDevice::ThreadScope nested;
+      EXPECT_EQ(CDriveDevice::GetInstance(), nullptr);  // no drive named in the nested scope
+    }
+    EXPECT_EQ(CDriveDevice::GetInstance(), own);
+  }).join();
+  EXPECT_EQ(inner->opens, 1);
+  EXPECT_EQ(inner->liveSources, 0);
+  EXPECT_EQ(CDriveDevice::GetInstance(), first);
+  EXPECT_EQ(outer->liveSources, 1);
 }
 
 TEST_F(OpeningTest, FailedOpeningIsTriedAgain) {
