@@ -453,6 +453,18 @@ Das System hat das Entfernen nicht erlaubt, daher wurde es nicht erneut versucht
         <translation>Abbild B auf dem Stick</translation>
     </message>
     <message>
+        <source>Shown name</source>
+        <translation>Angezeigter Name</translation>
+    </message>
+    <message>
+        <source>Shown name A</source>
+        <translation>Angezeigter Name A</translation>
+    </message>
+    <message>
+        <source>Shown name B</source>
+        <translation>Angezeigter Name B</translation>
+    </message>
+    <message>
         <source>%1
 8.3 name: %2, first cluster %3, %4 bytes</source>
         <translation>%1
@@ -535,6 +547,10 @@ Datei wird übersprungen!</translation>
     <message>
         <source>The drive shows this disk as &quot;%1&quot;: its file name %2 does not fit</source>
         <translation>Das Laufwerk zeigt dieses Image als &quot;%1&quot;: Sein Dateiname %2 passt nicht</translation>
+    </message>
+    <message>
+        <source>The drive shows this disk as &quot;%1&quot;, not by its file name %2</source>
+        <translation>Das Laufwerk zeigt dieses Image als &quot;%1&quot;, nicht unter seinem Dateinamen %2</translation>
     </message>
     <message>
         <source>Display Name</source>

@@ -69,7 +69,9 @@ void CFlopdexDlg::CreateActions() {
   connect(m_actions.fixNames, &QAction::triggered, this, [this] { m_editor->FixSlotNames(); });
   connect(m_actions.relink, &QAction::triggered, this, [this] { m_editor->Relink(); });
   connect(m_listSlots, &QtListCtrl::cellEdited, this, [this](int row, int column, const QString& text) {
-    if (column == m_editor->DisplayNameColumn()) m_editor->SetDisplayName(row, text.toStdU16String());
+    for (const bool diskB : {false, true}) {
+      if (column == m_editor->DisplayNameColumn(diskB)) m_editor->SetDisplayName(row, text.toStdU16String(), diskB);
+    }
   });
   connect(m_actions.restore, &QAction::triggered, this, [this] { OnRestoreBackup(); });
   connect(m_actions.undo, &QAction::triggered, this, [this] { m_editor->Undo(); });
@@ -140,7 +142,7 @@ void CFlopdexDlg::UpdateActions() {
   m_actions.moveDown->setEnabled(slotRows);
   m_actions.fixNames->setEnabled(m_editor->CanFixSlotNames());
   m_actions.relink->setEnabled(m_editor->CanRelink());
-  m_listSlots->SetEditableColumn(m_editor->DisplayNameColumn());
+  m_listSlots->SetEditableColumns({m_editor->DisplayNameColumn(false), m_editor->DisplayNameColumn(true)});
   m_actions.restore->setEnabled(m_editor->State() == TableState::Loaded);
   const EditHistory& history = m_editor->History();
   // Save (the button and Ctrl+S) only while there is something to save; Close is the way out.

@@ -30,6 +30,11 @@ class IRowSource {
     (void)row, (void)column;
     return {};
   }
+  // A mark of one cell, drawn on it (Warning or Stale; None: the row's mark alone).
+  virtual CListCtrl::RowMark CellMark(int row, int column) const {
+    (void)row, (void)column;
+    return CListCtrl::RowMark::None;
+  }
 };
 
 // What a list showing a source is told, right after the rows changed.

@@ -86,14 +86,15 @@ TEST_F(GermanWindowTest, ControlsAboutBoxHeadingsCommandsAndFilterAreGerman) {
 
   // Column headings in both modes, the ADF list's, and the empty-list hint.
   EXPECT_EQ(Headings(dialog->SlotList()),
-            (std::vector<std::string>{"Idx", "ADF-Datei", "Dateigröße", "Abbild auf dem Stick"}));
+            (std::vector<std::string>{"Idx", "ADF-Datei", "Dateigröße", "Abbild auf dem Stick", "Angezeigter Name"}));
   EXPECT_EQ(Headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Dateiname", "Dateipfad"}));
   dialog->DriveCombo().setFocus();
   QTest::keyClick(&dialog->DriveCombo(), Qt::Key_Down);  // HXCSDFE.CFG
   ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
   EXPECT_EQ(Headings(dialog->SlotList()),
             (std::vector<std::string>{"Idx", "ADF-Datei Disk A", "Größe A", "ADF-Datei Disk B", "Größe B", "ClusterB",
-                                      "BeschrA", "BeschrB", "Abbild A auf dem Stick", "Abbild B auf dem Stick"}));
+                                      "BeschrA", "BeschrB", "Abbild A auf dem Stick", "Abbild B auf dem Stick",
+                                      "Angezeigter Name A", "Angezeigter Name B"}));
 
   // The commands, and undo and redo naming the step.
   const CFlopdexDlg::Actions& commands = dialog->Commands();
@@ -172,6 +173,12 @@ TEST_F(GermanWindowTest, TheMarksTooltipsAreGerman) {
   EXPECT_EQ(tips()["SKY.ADF"], "In der Slot-Liste: Slot 4");
   AddByEnter("SKY.ADF");
   EXPECT_EQ(tips()["SKY.ADF"], "In der Slot-Liste: Slots 4, 5");
+  // A shown name that is not the file's: the tooltip of its cell.
+  QtListCtrl& slotList = dialog->SlotList();
+  const int row = slotList.GetItemCount() - 1;
+  dialog->Editor().SetDisplayName(row, u"Himmel");
+  EXPECT_EQ(slotList.model()->index(row, ShownNameColumn(kModeSelector, false)).data(Qt::ToolTipRole).toString().toStdString(),
+            "Das Laufwerk zeigt dieses Image als \"Himmel\", nicht unter seinem Dateinamen SKY.ADF");
 }
 
 // The line above the slot list when folders of the stick could not be read,

@@ -11,6 +11,7 @@
 #include "ListRows.h"
 #include "SlotFileBytes.h"
 #include "TempDir.h"
+#include "app/core/DisplayNames.h"
 #include "app/core/SlotChecks.h"
 #include "app/core/SlotListText.h"
 #include "common/Numbers.h"
@@ -348,37 +349,93 @@ TEST_F(SlotChecksEditorTest, AddsAreCheckedAsTheyHappen) {
   EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 
+// The name the emulator shows has a column of its own per disk; an edit there
+// writes the stored field (mapped, cut), is one step of the history, and the
+// cell is marked with both names; undo takes the name and the mark back.
 TEST_F(SlotChecksEditorTest, DisplayNameEditsAreMappedCutAndUndone) {
   struct Case {
     const char* what;
     int mode;
-    int column;
+    int version;  // HXCSDFE.CFG
+    bool diskB;
+    int storedCell;
     const char16_t* typed;
     const char16_t* stored;
   };
   const Case cases[] = {
-      {"SELECTOR.ADF: 40 bytes", kModeSelector, 1, u"Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11)",
+      {"SELECTOR.ADF: 40 bytes", kModeSelector, 0, false, 1, u"Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11)",
        u"Monkey Island 2 - LeChuck's Revenge (Dis"},
-      {"version 1: the description, 17 bytes", kModeHxc, 6, u"\u0141\u00f3d\u017a Racing Champions", u"L\u00f3dz Racing Champ"},
-      {"characters without a plain letter", kModeSelector, 1, u"\u30b2\u30fc\u30e0", u"___"},
+      {"version 1: the description, 17 bytes", kModeHxc, 1, false, 6, u"\u0141\u00f3d\u017a Racing Champions",
+       u"L\u00f3dz Racing Champ"},
+      {"version 1: Disk B's description", kModeHxc, 1, true, 7, u"Second disk of the game", u"Second disk of th"},
+      {"version 2: the name, 52 bytes", kModeHxc, 2, false, 1,
+       u"A name of more than fifty-two bytes, so that it is cut at the end", u"A name of more than fifty-two bytes, so that it is c"},
+      {"version 2: Disk B's name", kModeHxc, 2, true, 3, u"Game B", u"Game B"},
+      {"characters without a plain letter", kModeSelector, 0, false, 1, u"\u30b2\u30fc\u30e0", u"___"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<test::Slot> table(1);
     table[0].a = {"GAME    ADF", 100, kDd, "Game.adf"};
-    Load(c.mode, c.mode == kModeHxc ? test::HxcFile(table, 1, 3) : test::SelectorImage({{"Game.adf", 100, kDd}}, 1, 3),
-         {{"Game.adf", "ROOT\\", 100, kDd}});
-    ASSERT_EQ(editor.DisplayNameColumn(), c.column);
-    editor.SetDisplayName(0, c.typed);
-    EXPECT_EQ(WideToUtf8(slots.GetItemText(0, c.column)), WideToUtf8(c.stored));
+    table[0].b = test::Disk{"GAMEB   ADF", 200, kDd, "Game B.adf"};
+    const std::vector<AdfRow> adf = {{"Game.adf", "ROOT\\", 100, kDd}, {"Game B.adf", "ROOT\\", 200, kDd}};
+    if (c.mode == kModeSelector) {
+      Load(c.mode, test::SelectorImage({{"Game.adf", 100, kDd}}, 1, 3), adf);
+    } else {
+      if (c.version == 2) {
+        table[0].a.name = table[0].a.text;
+        table[0].b->name = table[0].b->text;
+      }
+      Load(c.mode, c.version == 2 ? test::HxcV2File(table, 1, 3) : test::HxcFile(table, 1, 3), adf);
+    }
+    const int column = ShownNameColumn(c.mode, c.diskB);
+    ASSERT_EQ(editor.DisplayNameColumn(c.diskB), column);
+    const std::u16string file = c.diskB ? u"Game B.adf" : u"Game.adf";
+    ASSERT_EQ(slots.GetItemText(0, column), file);
+    EXPECT_EQ(editor.Table().CellMark(0, column), CListCtrl::RowMark::None);
+    editor.SetDisplayName(0, c.typed, c.diskB);
+    EXPECT_EQ(WideToUtf8(slots.GetItemText(0, c.storedCell)), WideToUtf8(c.stored));
+    EXPECT_EQ(WideToUtf8(slots.GetItemText(0, column)), WideToUtf8(c.stored));
     EXPECT_TRUE(editor.IsModified());
-    EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::Warning);
-    editor.SetDisplayName(0, c.stored);  // the same again: no step
+    // The mark sits on the shown name's cell, not on the row.
+    EXPECT_EQ(editor.Table().CellMark(0, column), CListCtrl::RowMark::Warning);
+    EXPECT_EQ(editor.Table().CellMark(0, ShownNameColumn(c.mode, !c.diskB)), CListCtrl::RowMark::None);
+    EXPECT_EQ(WideToUtf8(editor.Table().CellTip(0, column)),
+              WideToUtf8(u"The drive shows this disk as \"" + std::u16string(c.stored) + u"\", not by its file name " +
+                         file));
+    EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::None);
+    editor.SetDisplayName(0, c.stored, c.diskB);  // the same again: no step
     EXPECT_EQ(editor.History().Size(), 1u);
     editor.Undo();
-    EXPECT_EQ(slots.GetItemText(0, c.column), u"Game.adf");
+    EXPECT_EQ(slots.GetItemText(0, c.storedCell), file);
+    EXPECT_EQ(slots.GetItemText(0, column), file);
+    EXPECT_EQ(editor.Table().CellMark(0, column), CListCtrl::RowMark::None);
     EXPECT_FALSE(editor.IsModified());
   }
+}
+
+// A name the program shortened is marked on its cell with the shortening's
+// tooltip; a slot without Disk B has no Disk B name to edit.
+TEST_F(SlotChecksEditorTest, ShortenedNamesAreMarkedOnTheirCell) {
+  const char* name = "Monkey Island 2 - LeChuck's Revenge (Disk 1 of 11).adf";
+  const std::u16string shown = DefaultDisplayName(U16(name), kSelectorNameBytes).text;
+  Load(kModeSelector, test::SelectorImage({{"MONKEY~1.ADF", 100, kDd, WideToUtf8(shown)}}, 1, 3),
+       {{name, "ROOT\\", 100, kDd}});
+  const int column = ShownNameColumn(kModeSelector, false);
+  ASSERT_EQ(slots.GetItemText(0, 1), shown);
+  EXPECT_EQ(editor.Table().CellMark(0, column), CListCtrl::RowMark::Warning);
+  EXPECT_EQ(WideToUtf8(editor.Table().CellTip(0, column)),
+            WideToUtf8(u"The drive shows this disk as \"" + shown + u"\": its file name " + U16(name) +
+                       u" does not fit"));
+  EXPECT_EQ(slots.GetRowMark(0), CListCtrl::RowMark::None);
+  EXPECT_EQ(editor.DisplayNameColumn(true), -1);
+
+  std::vector<test::Slot> table(1);
+  table[0].a = {"GAME    ADF", 100, kDd, "Game.adf"};
+  Load(kModeHxc, test::HxcFile(table, 1, 3), {{"Game.adf", "ROOT\\", 100, kDd}});
+  editor.SetDisplayName(0, u"No disk", true);
+  EXPECT_FALSE(editor.History().CanUndo());
+  EXPECT_EQ(slots.GetItemText(0, 7), u"");
 }
 
 TEST_F(SlotChecksEditorTest, DiskBImagesAreMarkedInTheAdfList) {

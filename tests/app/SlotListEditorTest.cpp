@@ -1089,7 +1089,7 @@ TEST_F(EditorTest, ScanOffersSlotFilesOfRemovableDrivesInLetterOrder) {
   // Entry 0 is loaded in its mode.
   EXPECT_EQ(drive.GetCurSel(), 0);
   EXPECT_EQ(editor.m_nMode, kModeHxc);
-  EXPECT_EQ(slots.GetColumnCount(), 10);
+  EXPECT_EQ(slots.GetColumnCount(), 12);
   EXPECT_EQ(fills, (std::vector<std::u16string>{u"E"}));
 }
 
@@ -1115,15 +1115,15 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
   EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File Disk A", "FSize A", "ADF File Disk B", "FSize B",
                                                 "ClustB", "DescA", "DescB", "Image A on the stick",
-                                                "Image B on the stick"}));
+                                                "Image B on the stick", "Shown name A", "Shown name B"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 150);
   EXPECT_EQ(slots.GetColumnWidth(2), CListCtrl::kAutosizeUseHeader);
-  // The file-name columns (the stored names, the images on the stick) share the list's spare room.
+  // The file-name columns (the stored names, the images on the stick, the shown names) share the list's spare room.
   std::vector<int> nameColumns;
   for (int c = 0; c < slots.GetColumnCount(); ++c) {
     if (slots.IsNameColumn(c)) nameColumns.push_back(c);
   }
-  EXPECT_EQ(nameColumns, (std::vector<int>{1, 3, 8, 9}));
+  EXPECT_EQ(nameColumns, (std::vector<int>{1, 3, 8, 9, 10, 11}));
   EXPECT_TRUE(adfs.IsNameColumn(1));
   EXPECT_TRUE(adfs.IsNameColumn(2));
   EXPECT_FALSE(adfs.IsNameColumn(0));
@@ -1144,7 +1144,7 @@ TEST_F(EditorTest, LoadFillsListsColumnsAndBottomControls) {
   editor.LoadSelectedDrive();
   headings.clear();
   for (int c = 0; c < slots.GetColumnCount(); ++c) headings.push_back(U8(slots.GetColumnHeading(c)));
-  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick"}));
+  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick", "Shown name"}));
   EXPECT_EQ(slots.GetColumnWidth(1), 250);
   EXPECT_TRUE(slots.IsNameColumn(1));
   EXPECT_FALSE(slots.IsNameColumn(2));

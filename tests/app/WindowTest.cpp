@@ -28,7 +28,7 @@ TEST_F(WindowTest, StartsEmptyWithSaveDisabledWhenNoDriveIsFound) {
     for (int c = 0; c < list.GetColumnCount(); ++c) h.push_back(WideToUtf8(list.GetColumnHeading(c)));
     return h;
   };
-  EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick"}));
+  EXPECT_EQ(headings(dialog->SlotList()), (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick", "Shown name"}));
   EXPECT_EQ(headings(dialog->AdfList()), (std::vector<std::string>{"Index", "Filename", "Filepath"}));
   // The name columns fill each list (their own widths are 250 and 150, more
   // when there is room, less on a small screen).
@@ -203,7 +203,7 @@ TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
   combo.setFocus();
   QTest::keyClick(&combo, Qt::Key_Down);
   EXPECT_EQ(dialog->Editor().m_nMode, kModeHxc);
-  EXPECT_EQ(dialog->SlotList().GetColumnCount(), 10);
+  EXPECT_EQ(dialog->SlotList().GetColumnCount(), 12);
   EXPECT_EQ(Column(dialog->SlotList(), 1), (std::vector<std::string>{"A1.ADF", "A2.ADF"}));
   EXPECT_EQ(Column(dialog->SlotList(), 3), (std::vector<std::string>{"B1.ADF", ""}));
   EXPECT_EQ(dialog->LastUsedCombo().currentText(), QStringLiteral("001 A: A1.ADF  B: B1.ADF"));
@@ -1056,15 +1056,19 @@ TEST_F(WindowTest, AStaleSlotIsMarkedAndReLinked) {
   EXPECT_EQ(test::SelectorEntry(after, 1).name, "Quiet Harbour.adf");
 }
 
-// The name the emulator shows is edited in its cell: F2 (or a double-click on
-// it) opens the editor, Enter ends it; the text is mapped to the 8-bit text
-// and cut to the field, the edit is one step of the history, Save writes it.
+// The name the emulator shows has a column of its own, "Shown name": F2 on
+// the row (or a double-click on that cell) opens its editor, Enter ends it;
+// the text is mapped to the 8-bit text and cut to the field, the edit is one
+// step of the history, the cell is marked with both names, Save writes it.
 TEST_F(WindowTest, TheDisplayNameIsEditedByKeysAndSaved) {
   MakeDrive();
   WriteFileBytes(root / "SELECTOR.ADF",
                  test::SelectorImage({{"SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize}}, 1, 5));
   Open();
   QtListCtrl& slotList = dialog->SlotList();
+  const int shownColumn = ShownNameColumn(kModeSelector, false);
+  ASSERT_EQ(slotList.model()->headerData(shownColumn, Qt::Horizontal).toString().toStdString(), "Shown name");
+  const QModelIndex shown = slotList.model()->index(0, shownColumn);
   auto editWith = [&](const QString& text) {
     QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
@@ -1072,22 +1076,29 @@ TEST_F(WindowTest, TheDisplayNameIsEditedByKeysAndSaved) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
   };
+  EXPECT_EQ(shown.data().toString().toStdString(), "SKY.ADF");
+  EXPECT_TRUE(shown.data(Qt::DecorationRole).isNull());
   Click(RowPoint(slotList, 0));
-  slotList.setCurrentIndex(slotList.model()->index(0, 1));
+  slotList.setCurrentIndex(slotList.model()->index(0, 0));
   QTest::keyClick(&slotList, Qt::Key_F2);
   editWith(QString::fromUtf16(u"Sky \u0141\u00f3d\u017a \u03b1 with a name longer than the forty bytes of the field"));
-  EXPECT_EQ(WideToUtf8(slotList.GetItemText(0, 1)), WideToUtf8(u"Sky L\u00f3dz _ with a name longer than the f"));
+  const std::string mapped = WideToUtf8(u"Sky L\u00f3dz _ with a name longer than the f");
+  EXPECT_EQ(shown.data().toString().toStdString(), mapped);
+  EXPECT_EQ(WideToUtf8(slotList.GetItemText(0, 1)), mapped);  // the stored name
   EXPECT_EQ(dialog->Commands().undo->text().toStdString(), "&Undo Display Name");
   EXPECT_TRUE(boxes.seen.empty());
-  // The shown name is no longer the file's: marked, with both in the tooltip.
-  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::Warning);
+  // The shown name is no longer the file's: its cell is marked, with both in the tooltip.
+  EXPECT_FALSE(shown.data(Qt::DecorationRole).isNull());
+  EXPECT_EQ(shown.data(Qt::ToolTipRole).toString().toStdString(),
+            "The drive shows this disk as \"" + mapped + "\", not by its file name SKY.ADF");
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
   QTest::keyClick(&slotList, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(slotList.GetItemText(0, 1), u"SKY.ADF");
-  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+  EXPECT_EQ(shown.data().toString().toStdString(), "SKY.ADF");
+  EXPECT_TRUE(shown.data(Qt::DecorationRole).isNull());
 
-  // A double-click on the name edits it; on another cell it shows the row's information.
-  const QPoint nameCell = slotList.visualRect(slotList.model()->index(0, 1)).center();
-  QTest::mouseDClick(slotList.viewport(), Qt::LeftButton, {}, nameCell);
+  // A double-click on the shown name edits it.
+  QTest::mouseDClick(slotList.viewport(), Qt::LeftButton, {}, slotList.visualRect(shown).center());
   editWith(QStringLiteral("Sky Courier"));
   EXPECT_EQ(slotList.GetItemText(0, 1), u"Sky Courier");
   EXPECT_TRUE(boxes.seen.empty());
@@ -1127,7 +1138,23 @@ struct FirmwareCase {
 
 void PrintTo(const FirmwareCase& c, std::ostream* out) { *out << c.name; }
 
-class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<FirmwareCase> {};
+class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterface<FirmwareCase> {
+ protected:
+  // The table as an HXCSDFE.CFG of the case's version, loaded in the window.
+  void OpenHxc(const std::vector<test::Slot>& table) {
+    const FirmwareCase& c = GetParam();
+    if (c.version == 2) {
+      test::HxcV2Layout layout;
+      layout.maxSlots = 100;
+      layout.drives = c.drives;
+      WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
+    } else {
+      WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
+    }
+    Open();
+    ChooseHxcEntry();
+  }
+};
 
 TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   const FirmwareCase& c = GetParam();
@@ -1137,16 +1164,7 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   table[0].a = {"A1.adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
   if (c.drives == 2) table[0].b = Disk{"B1.adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
   table[1].a = {"A2.adf", image.FirstCluster("Quiet Harbour.adf"), kHarbourSize};
-  if (c.version == 2) {
-    test::HxcV2Layout layout;
-    layout.maxSlots = 100;
-    layout.drives = c.drives;
-    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcV2File(table, 1, 9, layout));
-  } else {
-    WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
-  }
-  Open();
-  ChooseHxcEntry();
+  OpenHxc(table);
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
   QLabel* notice = TableNotice();
@@ -1208,9 +1226,12 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
             "refuses slot 1 (its name gives no image type).");
   EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::NotAnImage);
   // Slot 2's description is its 8.3 name: the drive shows that, not the file name.
-  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Warning);
-  EXPECT_EQ(WideToUtf8(slotList.GetRowMarkTip(1)),
-            "The drive shows this disk as \"SKY     ADF\": its file name SKY.ADF does not fit");
+  const QModelIndex skyShown = slotList.model()->index(1, ShownNameColumn(kModeHxc, false));
+  EXPECT_EQ(skyShown.data().toString().toStdString(), "SKY     ADF");
+  EXPECT_FALSE(skyShown.data(Qt::DecorationRole).isNull());
+  EXPECT_EQ(skyShown.data(Qt::ToolTipRole).toString().toStdString(),
+            "The drive shows this disk as \"SKY     ADF\", not by its file name SKY.ADF");
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
   ASSERT_TRUE(dialog->Commands().fixNames->isEnabled());
 
   dialog->Commands().fixNames->trigger();
@@ -1233,6 +1254,88 @@ TEST_F(WindowTest, FixSlotNamesRewritesOnlyTheRefusedNames) {
   }
   EXPECT_EQ(test::HxcDisk(after, 0, 0).name, "KEEP(D~1ADF");
   EXPECT_EQ(test::HxcDisk(after, 0, 1).name, "KEEP(D~2ADF");
+}
+
+// HXCSDFE.CFG: each disk's shown name in its own column ("Shown name A",
+// "Shown name B"), edited by keys, saved where the firmware reads it
+// (version 1: the description, version 2: the name); undo takes it back.
+TEST_P(WindowFirmwareTest, ShownNamesAreEditedByKeysAndSavedPerDisk) {
+  const FirmwareCase& c = GetParam();
+  MakeDrive();
+  std::vector<test::Slot> table(1);
+  table[0].a = {"KEEP(D~1ADF", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size, "Keep (Disk 1).adf"};
+  if (c.drives == 2) {
+    table[0].b = Disk{"KEEP(D~2ADF", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size, "Keep (Disk 2).adf"};
+  }
+  if (c.version == 2) {  // version 2 stores the long name in the name field
+    for (test::Slot& slot : table) {
+      slot.a.name = slot.a.text;
+      if (slot.b) slot.b->name = slot.b->text;
+    }
+  }
+  OpenHxc(table);
+  QtListCtrl& slotList = dialog->SlotList();
+  const QModelIndex shownA = slotList.model()->index(0, ShownNameColumn(kModeHxc, false));
+  const QModelIndex shownB = slotList.model()->index(0, ShownNameColumn(kModeHxc, true));
+  EXPECT_EQ(slotList.model()->headerData(shownA.column(), Qt::Horizontal).toString().toStdString(), "Shown name A");
+  EXPECT_EQ(slotList.model()->headerData(shownB.column(), Qt::Horizontal).toString().toStdString(), "Shown name B");
+  EXPECT_EQ(shownA.data().toString().toStdString(), "Keep (Disk 1).adf");
+  EXPECT_EQ(shownB.data().toString().toStdString(), c.drives == 2 ? "Keep (Disk 2).adf" : "");
+  auto editByKeys = [&](const QModelIndex& at, const QString& text) {
+    Click(RowPoint(slotList, 0));
+    slotList.setCurrentIndex(at);
+    QTest::keyClick(&slotList, Qt::Key_F2);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  editByKeys(shownA, QStringLiteral("Keep the first"));
+  EXPECT_EQ(shownA.data().toString().toStdString(), "Keep the first");
+  EXPECT_FALSE(shownA.data(Qt::DecorationRole).isNull());
+  EXPECT_TRUE(shownB.data(Qt::DecorationRole).isNull());
+  // Cut to the field: 52 bytes (version 2), 17 (version 1).
+  const std::string typedB = "Keep the second one, a name of more than fifty-two bytes";
+  const std::string shownBSaved = typedB.substr(0, c.version == 2 ? 52 : 17);
+  if (c.drives == 2) {
+    editByKeys(shownB, QString::fromStdString(typedB));
+    EXPECT_EQ(shownB.data().toString().toStdString(), shownBSaved);
+  }
+  boxes.Queue(QMessageBox::Yes);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+  test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
+  ASSERT_EQ(fw.offered.size(), 1u);
+  EXPECT_EQ(fw.offered[0].a.shown, "Keep the first");
+  EXPECT_EQ(fw.offered[0].a.cluster, image.FirstCluster("GAMES/Keep (Disk 1).adf"));
+  EXPECT_TRUE(fw.offered[0].a.accepted);
+  EXPECT_EQ(fw.offered[0].b.has_value(), c.drives == 2);
+  if (c.drives == 2) {
+    EXPECT_EQ(fw.offered[0].b->shown, shownBSaved);
+    EXPECT_TRUE(fw.offered[0].b->accepted);
+  }
+
+  // Undo takes the names back, one step each; saved again, the drive shows the file names.
+  Click(RowPoint(slotList, 0));
+  ASSERT_TRUE(dialog->Commands().undo->isEnabled());
+  QTest::keyClick(&slotList, Qt::Key_Z, Qt::ControlModifier);
+  if (c.drives == 2) {
+    EXPECT_EQ(shownB.data().toString().toStdString(), "Keep (Disk 2).adf");
+    EXPECT_EQ(shownA.data().toString().toStdString(), "Keep the first");
+    QTest::keyClick(&slotList, Qt::Key_Z, Qt::ControlModifier);
+  }
+  EXPECT_EQ(shownA.data().toString().toStdString(), "Keep (Disk 1).adf");
+  EXPECT_TRUE(shownA.data(Qt::DecorationRole).isNull());
+  boxes.Queue(QMessageBox::Yes);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
+  ASSERT_EQ(fw.offered.size(), 1u);
+  EXPECT_EQ(fw.offered[0].a.shown, "Keep (Disk 1).adf");
+  if (c.drives == 2) {
+    EXPECT_EQ(fw.offered[0].b->shown, "Keep (Disk 2).adf");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest,

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -601,6 +602,53 @@ TEST_F(QtListTest, DoubleClickIsReported) {
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, p);
   EXPECT_EQ(clicks.count(), 1);
   EXPECT_EQ(Selected(list), (std::vector<int>{1}));
+}
+
+// F2 edits the current cell of an editable column, else the row's first
+// editable cell that holds a value; an empty cell is never edited. The edit
+// is reported, not written.
+TEST_F(QtListTest, F2EditsTheRowsEditableCellAndReportsTheText) {
+  list.SetItemText(2, 2, u"second name");
+  list.InsertItem(4, u"005");  // no value in either editable column
+  list.SetEditableColumns({1, 2});
+  QSignalSpy edits(&list, &QtListCtrl::cellEdited);
+  struct Case {
+    const char* what;
+    int row;
+    int current;  // the current cell's column
+    int edited;   // -1: no editor opens
+  };
+  const Case cases[] = {
+      {"on a cell of no editable column: the first editable one", 0, 0, 1},
+      {"on an editable cell", 2, 2, 2},
+      {"on an empty editable cell: the one with a value", 1, 2, 1},
+      {"a row without values: nothing", 4, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edits.clear();
+    list.setCurrentIndex(list.model()->index(c.row, c.current));
+    QTest::keyClick(&list, Qt::Key_F2);
+    QLineEdit* editor = list.viewport()->findChild<QLineEdit*>();
+    if (c.edited < 0) {
+      EXPECT_EQ(editor, nullptr);
+      continue;
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(list.currentIndex().column(), c.edited);
+    editor->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits on a queued call
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits[0][0].toInt(), c.row);
+    EXPECT_EQ(edits[0][1].toInt(), c.edited);
+    EXPECT_EQ(edits[0][2].toString(), QStringLiteral("typed"));
+    EXPECT_EQ(list.GetItemText(c.row, c.edited), c.edited == 2 ? u"second name" : u"file" + Widen(std::to_string(c.row)) + u".adf");
+  }
+  // A double-click on an empty editable cell edits nothing.
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 2)).center());
+  EXPECT_EQ(list.viewport()->findChild<QLineEdit*>(), nullptr);
 }
 
 }  // namespace

@@ -228,11 +228,13 @@ def case_edits(exe, arrival, fixtures, cli, scripts):
         # Both lists as the Linux build reads the same stick and table.
         scan = [line.split("\t")[:3] for line in linux_lines(cli, "scan", image)]
         check([r.split("|") for r in rows(s, "adf")] == scan, f"ADF rows {rows(s, 'adf')} against the scan {scan}")
-        columns = len(s["slot-columns"].split("|"))
+        # The stored cells; the view's own columns (the images on the stick, the shown names) follow them.
+        headings = s["slot-columns"].split("|")
+        columns = next((i for i, h in enumerate(headings) if h.startswith("Image")), len(headings))
         table = [line.split("\t")[:columns] for line in linux_lines(cli, "slots", os.path.join(stick, "root",
                                                                                             "HXCSDFE.CFG"))[0:]]
         table = [t for t in table if t[0].isdigit()]
-        check([r.split("|") for r in rows(s, "slot")] == table, f"slot rows {rows(s, 'slot')} against {table}")
+        check([r.split("|")[:columns] for r in rows(s, "slot")] == table, f"slot rows {rows(s, 'slot')} against {table}")
         check(s["save-enabled"] == "0", "Save is enabled before any edit")
 
         # A key: Beta Two selected in the ADF list, Enter adds it.

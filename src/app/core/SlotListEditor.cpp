@@ -529,6 +529,7 @@ void SlotListEditor::UpdateSlotMarks() {
     }
     for (; nextFinding < m_findings.size() && m_findings[nextFinding].row == r; ++nextFinding) {
       const SlotFinding& f = m_findings[nextFinding];
+      if (f.kind == SlotFinding::Kind::Shortened) continue;  // on the shown name's cell
       add(f.kind == SlotFinding::Kind::Stale     ? CListCtrl::RowMark::Stale
           : f.kind == SlotFinding::Kind::BadSize ? CListCtrl::RowMark::NotAnImage
                                                  : CListCtrl::RowMark::Warning,
@@ -546,6 +547,7 @@ void SlotListEditor::UpdateSlotMarks() {
   addLine(FindingsNotice(m_findings));
   addLine(UnreadFoldersNotice(m_unreadFolders));
   UpdateLinks();
+  UpdateShownNames();
   if (notice == m_notice) return;
   m_notice = std::move(notice);
   if (m_onNotice) m_onNotice();
@@ -604,6 +606,28 @@ void SlotListEditor::UpdateLinks() {
   m_table.SetLinks(LinkColumn(m_nMode), std::move(links));
 }
 
+void SlotListEditor::UpdateShownNames() {
+  if (m_tableState != TableState::Loaded) {
+    m_table.SetShownNames(-1, {-1, -1}, {});
+    return;
+  }
+  std::vector<std::array<SlotTableModel::CellNote, 2>> notes;
+  const std::size_t bytes = DisplayNameBytes(m_nMode, m_format);
+  for (const SlotFinding& f : m_findings) {
+    if (f.kind != SlotFinding::Kind::Shortened) continue;
+    if (notes.empty()) notes.resize(static_cast<std::size_t>(m_table.GetItemCount()));
+    // The program's own shortening, or a name the user gave.
+    const bool ours = DefaultDisplayName(f.fileName, bytes).text == f.disk.shown;
+    notes[static_cast<std::size_t>(f.row)][f.diskB ? 1 : 0] = {
+        CListCtrl::RowMark::Warning,
+        ours ? FindingText(f) : FormatText(Tr(kEditedNameTip), {f.disk.shown, f.fileName})};
+  }
+  m_table.SetShownNames(ShownNameColumn(m_nMode, false),
+                        {DisplayNameCell(m_nMode, m_format, false),
+                         m_nMode == kModeHxc ? DisplayNameCell(m_nMode, m_format, true) : -1},
+                        std::move(notes));
+}
+
 bool SlotListEditor::CanFixSlotNames() const {
   if (UnusableSlots().empty()) return false;
   return m_format.version != HxcVersion::Unknown;
@@ -648,15 +672,16 @@ std::vector<StickFile> SlotListEditor::AdfRowFiles() const {
   return files;
 }
 
-int SlotListEditor::DisplayNameColumn() const {
-  if (m_tableState != TableState::Loaded) return -1;
-  return DisplayNameCell(m_nMode, m_format, false);
+int SlotListEditor::DisplayNameColumn(bool diskB) const {
+  if (m_tableState != TableState::Loaded || DisplayNameCell(m_nMode, m_format, diskB) < 0) return -1;
+  return ShownNameColumn(m_nMode, diskB);
 }
 
-void SlotListEditor::SetDisplayName(int row, const std::u16string& text) {
-  const int column = DisplayNameColumn();
+void SlotListEditor::SetDisplayName(int row, const std::u16string& text, bool diskB) {
+  const int column = DisplayNameColumn(diskB) < 0 ? -1 : DisplayNameCell(m_nMode, m_format, diskB);
   CListCtrl& slots = m_table;
   if (column < 0 || row < 0 || row >= slots.GetItemCount()) return;
+  if (diskB && slots.GetItemText(row, 3).empty()) return;  // no Disk B in this slot
   const std::size_t bytes = DisplayNameBytes(m_nMode, m_format);
   // One byte per character once mapped.
   std::u16string name = ToSlotText(text).substr(0, bytes);

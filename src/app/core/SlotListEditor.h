@@ -117,6 +117,9 @@ inline constexpr char16_t kRemoveNotAuthorized[] =
 inline constexpr char16_t kInSlotTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slot %s");
 inline constexpr char16_t kInSlotsTip[] = FLOPDEX_TR("Flopdex", "In the slot list: slots %s");
 inline constexpr char16_t kLinkTip[] = FLOPDEX_TR("Flopdex", "%1\n8.3 name: %2, first cluster %3, %4 bytes");
+// The tooltip of a shown name that is neither the file name nor its shortening (kShortenedTip).
+inline constexpr char16_t kEditedNameTip[] =
+    FLOPDEX_TR("Flopdex", "The drive shows this disk as \"%1\", not by its file name %2");
 inline constexpr char16_t kSlotFileTip[] =
     FLOPDEX_TR("Flopdex", "The slot file itself (the selector disk), not an image to add");
 inline constexpr char16_t kUnusableSlotTip[] =
@@ -333,13 +336,15 @@ class SlotListEditor {
   // none: the user is told). One step of the history.
   bool CanRelink() const;
   void Relink();
-  // The column of the name the emulator shows for Disk A (SELECTOR.ADF: the
-  // name, HXCSDFE.CFG version 1: the description, version 2: the name); -1
-  // when no table is loaded.
-  int DisplayNameColumn() const;
-  // The user's display name for a slot: mapped to the 8-bit text, cut to the
-  // field; one step of the history (nothing when it is the same).
-  void SetDisplayName(int row, const std::u16string& text);
+  // The slot list's column of the name the emulator shows for Disk A or B
+  // ("Shown name"; it shows the stored cell of SELECTOR.ADF's name, version
+  // 1's description, version 2's name); -1 when no table is loaded or the
+  // table has no Disk B.
+  int DisplayNameColumn(bool diskB = false) const;
+  // The user's display name for a disk of a slot: mapped to the 8-bit text,
+  // cut to the field; one step of the history (nothing when it is the same,
+  // or the slot has no such disk).
+  void SetDisplayName(int row, const std::u16string& text, bool diskB = false);
   // The slot table the slot list shows (and the editor edits).
   const SlotTableModel& Table() const { return m_table; }
   // Rows written here directly are no edit of the history (as a load's).
@@ -422,6 +427,8 @@ class SlotListEditor {
   // What the view shows of the image each disk points at (its path on the
   // stick; tooltip: the drive's path, the 8.3 name, cluster and size).
   void UpdateLinks();
+  // The shown-name cells of the slot list and their marks, from m_findings.
+  void UpdateShownNames();
   void SwapRows(int a, int b);
   void MarkClean();
   void UpdateModified();

@@ -55,15 +55,25 @@ int LastSlotColumn(int mode) { return mode == kModeHxc ? 7 : 2; }
 
 int LinkColumn(int mode) { return LastSlotColumn(mode) + 1; }
 
+int ShownNameColumn(int mode, bool diskB) {
+  if (mode == kModeHxc) return LinkColumn(mode) + 2 + (diskB ? 1 : 0);
+  return diskB ? -1 : LinkColumn(mode) + 1;
+}
+
 void InsertSlotViewColumns(CListCtrl& list, int mode) {
   InsertSlotColumns(list, mode);
   constexpr ColumnDef kSelectorLink[] = {{FLOPDEX_TR("Flopdex", "Image on the stick"), 250, true}};
   constexpr ColumnDef kHxcLinks[] = {{FLOPDEX_TR("Flopdex", "Image A on the stick"), 150, true},
                                      {FLOPDEX_TR("Flopdex", "Image B on the stick"), 150, true}};
+  constexpr ColumnDef kSelectorShown[] = {{FLOPDEX_TR("Flopdex", "Shown name"), 250, true}};
+  constexpr ColumnDef kHxcShown[] = {{FLOPDEX_TR("Flopdex", "Shown name A"), 150, true},
+                                     {FLOPDEX_TR("Flopdex", "Shown name B"), 150, true}};
   if (mode == kModeHxc) {
     InsertColumns(list, kHxcLinks);
+    InsertColumns(list, kHxcShown);
   } else {
     InsertColumns(list, kSelectorLink);
+    InsertColumns(list, kSelectorShown);
   }
 }
 

@@ -47,9 +47,12 @@ void InsertColumns(CListCtrl& list, std::span<const ColumnDef> defs);
 void InsertSlotColumns(CListCtrl& list, int mode);
 // The window's slot list: the mode's columns, then the image each disk
 // points at on the stick ("Image on the stick"; HXCSDFE.CFG: one for Disk A
-// and one for Disk B), from column LinkColumn(mode) on.
+// and one for Disk B), from column LinkColumn(mode) on, and beside them the
+// name the emulator shows ("Shown name"; "Shown name A", "Shown name B"),
+// from column ShownNameColumn(mode, false) on (-1 for a Disk B of SELECTOR.ADF).
 void InsertSlotViewColumns(CListCtrl& list, int mode);
 int LinkColumn(int mode);
+int ShownNameColumn(int mode, bool diskB);
 
 // Most rows a loaded table holds besides entry 0: the mode's, or what the
 // HXCSDFE.CFG's format allows (version 2: its slot count - 1, 999 at most).

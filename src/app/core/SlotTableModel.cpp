@@ -94,7 +94,32 @@ void SlotTableModel::SetLinks(int firstColumn, std::vector<std::array<Link, 2>> 
   if (firstColumn == m_linkColumn && links == m_links) return;
   m_linkColumn = firstColumn;
   m_links = std::move(links);
+  AllChanged();
+}
+
+void SlotTableModel::SetShownNames(int firstColumn, std::array<int, 2> storedCells,
+                                   std::vector<std::array<CellNote, 2>> notes) {
+  if (firstColumn == m_shownColumn && storedCells == m_shownCells && notes == m_shownNotes) return;
+  m_shownColumn = firstColumn;
+  m_shownCells = storedCells;
+  m_shownNotes = std::move(notes);
+  AllChanged();
+}
+
+void SlotTableModel::AllChanged() {
   if (!m_rows.empty()) Changed(0, GetItemCount() - 1);
+}
+
+int SlotTableModel::ShownDisk(int column) const {
+  if (m_shownColumn < 0 || column < m_shownColumn || column > m_shownColumn + 1) return -1;
+  return column - m_shownColumn;
+}
+
+const SlotTableModel::CellNote* SlotTableModel::NoteAt(int row, int column) const {
+  const int disk = ShownDisk(column);
+  if (disk < 0 || row < 0 || static_cast<std::size_t>(row) >= m_shownNotes.size()) return nullptr;
+  const CellNote& note = m_shownNotes[static_cast<std::size_t>(row)][static_cast<std::size_t>(disk)];
+  return note.mark == RowMark::None ? nullptr : &note;
 }
 
 const SlotTableModel::Link* SlotTableModel::LinkAt(int row, int column) const {
@@ -105,18 +130,34 @@ const SlotTableModel::Link* SlotTableModel::LinkAt(int row, int column) const {
 
 int SlotTableModel::CellCount(int row) const {
   if (!Valid(row)) return 0;
-  const int cells = static_cast<int>(m_rows[static_cast<std::size_t>(row)].cells.size());
-  return m_linkColumn < 0 ? cells : std::max(cells, m_linkColumn + 2);
+  int cells = static_cast<int>(m_rows[static_cast<std::size_t>(row)].cells.size());
+  if (m_linkColumn >= 0) cells = std::max(cells, m_linkColumn + 2);
+  if (m_shownColumn >= 0) cells = std::max(cells, m_shownColumn + 2);
+  return cells;
 }
 
 std::u16string SlotTableModel::CellText(int row, int column) const {
+  // The shown names first: SELECTOR.ADF's come right after its one link.
+  if (const int disk = ShownDisk(column); disk >= 0) {
+    const int stored = m_shownCells[static_cast<std::size_t>(disk)];
+    return stored >= 0 ? GetItemText(row, stored) : std::u16string();
+  }
   if (const Link* link = LinkAt(row, column)) return link->text;
   return GetItemText(row, column);
 }
 
 std::u16string SlotTableModel::CellTip(int row, int column) const {
+  if (ShownDisk(column) >= 0) {
+    const CellNote* note = NoteAt(row, column);
+    return note != nullptr ? note->tip : std::u16string();
+  }
   const Link* link = LinkAt(row, column);
   return link != nullptr ? link->tip : std::u16string();
+}
+
+CListCtrl::RowMark SlotTableModel::CellMark(int row, int column) const {
+  const CellNote* note = NoteAt(row, column);
+  return note != nullptr ? note->mark : RowMark::None;
 }
 
 void SlotTableModel::SetRedraw(bool redraw) {

@@ -57,6 +57,17 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
   // (Disk A) and `firstColumn` + 1 (Disk B); no links: firstColumn -1.
   void SetLinks(int firstColumn, std::vector<std::array<Link, 2>> links);
 
+  // The name the emulator shows, in cells of its own: cell `firstColumn` + d
+  // shows the stored cell storedCells[d] (Disk A, Disk B; -1: none), with the
+  // mark and tooltip notes[row][d] (no notes: none marked); no such cells:
+  // firstColumn -1. The view's alone, as the links are.
+  struct CellNote {
+    RowMark mark = RowMark::None;
+    std::u16string tip;
+    bool operator==(const CellNote&) const = default;
+  };
+  void SetShownNames(int firstColumn, std::array<int, 2> storedCells, std::vector<std::array<CellNote, 2>> notes);
+
   // The list showing the table (none: nobody is told).
   void SetListener(IRowListener* listener) { m_listener = listener; }
 
@@ -101,9 +112,10 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
   // The rows, as a source.
   int RowCount() const override { return GetItemCount(); }
   int CellCount(int row) const override;
-  // The stored cells, and past them the links.
+  // The stored cells, and past them the links and the shown names.
   std::u16string CellText(int row, int column) const override;
   std::u16string CellTip(int row, int column) const override;
+  RowMark CellMark(int row, int column) const override;
   std::uint32_t RowData(int row) const override { return GetItemData(row); }
   RowMark Mark(int row) const override;
   std::u16string MarkTip(int row) const override;
@@ -128,6 +140,13 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
   int m_linkColumn = -1;
   std::vector<std::array<Link, 2>> m_links;
   const Link* LinkAt(int row, int column) const;
+  int m_shownColumn = -1;
+  std::array<int, 2> m_shownCells{-1, -1};
+  std::vector<std::array<CellNote, 2>> m_shownNotes;
+  // The disk (0, 1) whose shown name cell `column` is; -1 for any other.
+  int ShownDisk(int column) const;
+  const CellNote* NoteAt(int row, int column) const;
+  void AllChanged();
 };
 
 }  // namespace flopdex

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -85,6 +86,14 @@ class ListModel final : public QAbstractTableModel {
       const auto c = static_cast<std::size_t>(index.column());
       return c < row.cells.size() ? row.cells[c] : QString();
     }
+    if (role == Qt::DecorationRole && source != nullptr) {
+      const CListCtrl::RowMark cellMark = source->CellMark(index.row(), index.column());
+      if (cellMark == CListCtrl::RowMark::Stale || cellMark == CListCtrl::RowMark::Warning) {
+        return QApplication::style()->standardIcon(cellMark == CListCtrl::RowMark::Stale
+                                                       ? QStyle::SP_MessageBoxCritical
+                                                       : QStyle::SP_MessageBoxWarning);
+      }
+    }
     if (mark == CListCtrl::RowMark::Stale || mark == CListCtrl::RowMark::Warning) {
       // On the name: the number column is only as wide as its heading.
       if (role == Qt::DecorationRole && index.column() == 1) {
@@ -152,15 +161,23 @@ class ListModel final : public QAbstractTableModel {
     // Drag-enabled so that a press on a selected row keeps the selection until
     // the release: the drag carries every selected row.
     const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
-    return index.column() == editableColumn ? flags | Qt::ItemIsEditable : flags;
+    return Editable(index) ? flags | Qt::ItemIsEditable : flags;
   }
   // An edited cell is not written here: the owner is told and writes it.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role != Qt::EditRole || !index.isValid() || index.column() != editableColumn || !onEdit) return false;
+    if (role != Qt::EditRole || !Editable(index) || !onEdit) return false;
     onEdit(index.row(), index.column(), value.toString());
     return true;
   }
-  int editableColumn = -1;
+  // A cell of an editable column, unless empty (no value to edit: a slot without Disk B).
+  bool Editable(const QModelIndex& index) const {
+    if (!index.isValid() || std::find(editableColumns.begin(), editableColumns.end(), index.column()) ==
+                                editableColumns.end()) {
+      return false;
+    }
+    return !data(index, Qt::EditRole).toString().isEmpty();
+  }
+  std::vector<int> editableColumns;
   std::function<void(int, int, const QString&)> onEdit;
 
   void InsertColumn(int column, const QString& heading) {
@@ -734,9 +751,10 @@ void QtListCtrl::ApplyFilter(int first, int last) {
   }
 }
 
-void QtListCtrl::SetEditableColumn(int column) {
-  m_model->editableColumn = column;
-  setEditTriggers(column >= 0 ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
+void QtListCtrl::SetEditableColumns(std::vector<int> columns) {
+  std::erase_if(columns, [](int column) { return column < 0; });
+  setEditTriggers(!columns.empty() ? QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
+  m_model->editableColumns = std::move(columns);
   m_model->onEdit = [this](int row, int col, const QString& text) { emit cellEdited(row, col, text); };
 }
 
@@ -1010,13 +1028,29 @@ void QtListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 void QtListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   // A double-click on the editable column edits the cell instead.
   const QModelIndex at = indexAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && at.isValid() && at.column() == m_model->editableColumn) {
+  if (event->button() == Qt::LeftButton && m_model->Editable(at)) {
     setCurrentIndex(at);
     edit(at);
     return;
   }
   QTreeView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) emit rowDoubleClicked();
+}
+
+void QtListCtrl::keyPressEvent(QKeyEvent* event) {
+  // F2 on a cell that is not editable edits the row's first editable cell.
+  const QModelIndex current = currentIndex();
+  if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && current.isValid() &&
+      !m_model->Editable(current)) {
+    for (int column : m_model->editableColumns) {
+      const QModelIndex cell = m_model->index(current.row(), column);
+      if (!m_model->Editable(cell)) continue;
+      selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+      edit(cell);
+      return;
+    }
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void QtListCtrl::startDrag(Qt::DropActions) {

@@ -94,9 +94,10 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   QPixmap CreateDragImage(int item) const;
   // Centre of a row in this widget's coordinates (for tests and scripts).
   QPoint RowCenter(int item) const;
-  // The column whose cells F2 or a double-click edits (-1: none); an edit is
-  // reported by cellEdited, not written.
-  void SetEditableColumn(int column);
+  // The columns whose cells F2 or a double-click edits (negative ones are
+  // none; an empty cell is not edited); F2 on another cell edits the row's
+  // first editable cell. An edit is reported by cellEdited, not written.
+  void SetEditableColumns(std::vector<int> columns);
 
  signals:
   // A drag of rows: its start on `row`, each move, and the release of the
@@ -116,6 +117,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
