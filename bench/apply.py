@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Measures flopdex-cli export and apply on a copy of reference volume a
 (2 GiB, 20,000 files of which 15,000 are .adf, in 1,000 folders) with a
-SELECTOR.ADF added by mtools:
+SELECTOR.ADF and a folder of 999 images of 11,264 bytes added by mtools (the
+volume's own images are empty files, which no slot can name):
 
   scan     flopdex-cli scan IMAGE            (the raw read both others start with)
   export   flopdex-cli export IMAGE
   dry run  flopdex-cli apply --dry-run IMAGE LIST
   apply    flopdex-cli apply IMAGE LIST      (written in place and flushed)
 
-LIST holds 999 slots (the SELECTOR.ADF limit): the first 999 .adf files of
-the scan, in reverse order, so every run rewrites the whole table. Wall time:
+LIST holds 999 slots (the SELECTOR.ADF limit): the 999 .adf files of the scan
+that are not empty, in reverse order, so every run rewrites the whole table. Wall time:
 the median of --runs runs, page cache warm, output to /dev/null; CPU time:
 user + system of the same runs (median).
 
@@ -54,17 +55,30 @@ def main():
     source = os.path.join(args.volumes, "a.img")
 
     with tempfile.TemporaryDirectory(prefix="flopdex-apply-", dir=args.volumes) as work:
+        # The journal and backups of the applies go to a state folder of the run's own.
+        ENV["XDG_STATE_HOME"] = os.path.join(work, "state")
         image = os.path.join(work, "a-slots.img")
         subprocess.run(["cp", "--sparse=always", source, image], check=True)
         selector = os.path.join(work, "SELECTOR.ADF")
         with open(selector, "wb") as f:
             f.write(bytes(901120))
         subprocess.run(["mcopy", "-i", image, selector, "::SELECTOR.ADF"], env=ENV, check=True)
+        # The reference volume's images are empty files, which no slot can name
+        # (no first cluster): the list's images are copied in beside them.
+        images = os.path.join(work, "APPLY")
+        os.mkdir(images)
+        for i in range(SLOTS):
+            with open(os.path.join(images, f"Image {i + 1:03d}.adf"), "wb") as f:
+                f.write(bytes(11264))
+        subprocess.run(["mcopy", "-i", image, "-s", images, "::"], env=ENV, check=True)
+        shutil.rmtree(images)
 
         scan = subprocess.run([cli, "scan", image], env=ENV, capture_output=True, text=True, check=True)
         paths = []
         for line in scan.stdout.splitlines():
-            _, name, folder, _ = line.split("\t")
+            _, name, folder, cluster = line.split("\t")
+            if cluster == "0":
+                continue  # an empty file has no first cluster: apply refuses it as a slot
             paths.append(folder[len("ROOT\\"):].replace("\\", "/") + name)
         if len(paths) < SLOTS:
             sys.exit(f"the volume holds {len(paths)} .adf files, fewer than {SLOTS}")
@@ -85,7 +99,7 @@ def main():
             for p, argv in programs.items():
                 samples[p].append(run_once(argv))
 
-        print(f"flopdex-cli on a copy of a.img: {len(paths)} .adf files, a list of {SLOTS} slots")
+        print(f"flopdex-cli on a copy of a.img: {len(paths)} .adf files with data, a list of {SLOTS} slots")
         print()
         print("| command | wall ms (median) | CPU ms (median) |")
         print("|---|---:|---:|")
