@@ -193,6 +193,39 @@ TEST(FirmwareRead, Version2SlotsAndMapAreExact) {
   }
 }
 
+// Shown names a list sets ('# shown:' and '# shown-b:' below a slot line)
+// are what the firmware shows, cut to its field (version 1: 17 bytes,
+// version 2: 52), and the slots still open the files meant.
+TEST(FirmwareRead, ShownNamesOfAListAreWhatTheFirmwareShows) {
+  const std::string list = "GAMES/Turrican II (Disk 1 of 2).adf\tGAMES/Turrican II (Disk 2 of 2).adf\n"
+                           "# shown: Turrican II - the whole long title\n# shown-b: T2 B\n"
+                           "GAME.ADF\n# shown: My Game\nGame Two.adf\n\xC3\x9C" "ber Spiel.adf\n";
+  struct Case {
+    int version;
+    std::string firstA;  // the first slot's Disk A name as the firmware shows it
+  };
+  for (const Case& c : {Case{1, "Turrican II - the"}, Case{2, "Turrican II - the whole long title"}}) {
+    SCOPED_TRACE("version " + std::to_string(c.version));
+    TempDir dir;
+    FatImage image(dir / "stick.img", Small());
+    AddImages(image);
+    HxcV2Layout layout;
+    layout.maxSlots = 100;
+    const Bytes before = c.version == 1 ? HxcFile({}, 0, 9, 8) : HxcV2File({}, 0, 0, layout);
+    image.AddFile("HXCSDFE.CFG", std::string(before.begin(), before.end()));
+    const CliRun applied = RunInProcess({"apply", image.Path().string(), "-"}, list);
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    const FirmwareView view = ReadAsFirmware(SlotFileOf(image.Path()));
+    EXPECT_EQ(view.version, c.version);
+    ExpectSlotsOpenTheImages(view, image);
+    EXPECT_EQ(view.offered[0].a.shown, c.firstA);
+    ASSERT_TRUE(view.offered[0].b.has_value());
+    EXPECT_EQ(view.offered[0].b->shown, "T2 B");
+    EXPECT_EQ(view.offered[1].a.shown, "My Game");
+    EXPECT_EQ(view.offered[2].a.shown, "Game Two.adf");  // no line: the file's default
+  }
+}
+
 // Tables other programs wrote: 8.3 names (as the firmware wants them) and long
 // names cut to 12 bytes (which it refuses). Both export the real paths and
 // apply back byte for byte; --fix-names gives the cut ones their 8.3 names.
