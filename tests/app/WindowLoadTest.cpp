@@ -105,13 +105,7 @@ class WindowLoadTest : public WindowTest {
     const auto otherRoot = dir / "other";
     std::filesystem::create_directories(otherRoot);
     WriteFileBytes(otherRoot / "SELECTOR.ADF", test::SelectorImage({{"f1.adf", 61, 611}}, 0, 1));
-    DriveInfo info;
-    info.root = otherRoot;
-    info.source = other.Path().string();
-    info.kind = SourceKind::ImageFile;
-    info.type = DriveType::Removable;
-    info.description = "another stick";
-    drives.Add(u'F', info);
+    drives.Add(u'F', ImageStick(otherRoot, other.Path().string(), "another stick"));
     const std::string gated = image.Path().string();
     drives.SetRawOpener([this, gated](const std::string& source, int& error) -> std::unique_ptr<IByteSource> {
       std::unique_ptr<IByteSource> inner = OpenByteSource(source, error);

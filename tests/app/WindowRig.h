@@ -139,6 +139,17 @@ void WriteSized(const std::filesystem::path& path, std::size_t size) {
   std::filesystem::resize_file(path, size);
 }
 
+// A removable stick whose raw volume is an image file, mounted at `root`.
+DriveInfo ImageStick(const std::filesystem::path& root, const std::string& image, const std::string& description) {
+  DriveInfo info;
+  info.root = root;
+  info.source = image;
+  info.kind = SourceKind::ImageFile;
+  info.type = DriveType::Removable;
+  info.description = description;
+  return info;
+}
+
 // Public: the table-driven tests run cases on rigs of their own.
 class WindowTest : public ::testing::Test {
  public:
@@ -146,13 +157,7 @@ class WindowTest : public ::testing::Test {
     TranslationLoaded();
     root = dir / "stick";
     std::filesystem::create_directories(root);
-    DriveInfo info;
-    info.root = root;
-    info.source = image.Path().string();
-    info.kind = SourceKind::ImageFile;
-    info.type = DriveType::Removable;
-    info.description = "stick on /dev/test";
-    drives.Add(u'E', info);
+    drives.Add(u'E', ImageStick(root, image.Path().string(), "stick on /dev/test"));
   }
 
   // The drive: .adf files on the raw volume and in the mounted folder (except
