@@ -55,6 +55,17 @@ class RowBlock {
     return std::u16string_view(m_text).substr(begin, m_cellEnds[at] - begin);
   }
   std::uint32_t Data(std::size_t row) const { return m_data[row]; }
+  // Appends the rows of another block after the last one.
+  void Append(const RowBlock& other) {
+    const auto textBase = static_cast<std::uint32_t>(m_text.size());
+    const auto cellBase = static_cast<std::uint32_t>(m_cellEnds.size());
+    m_text.append(other.m_text);
+    m_cellEnds.reserve(m_cellEnds.size() + other.m_cellEnds.size());
+    for (std::uint32_t end : other.m_cellEnds) m_cellEnds.push_back(textBase + end);
+    m_rowEnds.reserve(m_rowEnds.size() + other.m_rowEnds.size());
+    for (std::uint32_t end : other.m_rowEnds) m_rowEnds.push_back(cellBase + end);
+    m_data.insert(m_data.end(), other.m_data.begin(), other.m_data.end());
+  }
   // Text units the block holds room for.
   std::size_t TextCapacity() const { return m_text.capacity(); }
   // Empties the block and keeps its memory.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QtTest/QTest>
 
 #include "QtTestApp.h"
@@ -189,6 +190,28 @@ TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
     for (int r = 0; r < list.GetItemCount(); ++r) {
       for (int c = 0; c < 6; ++c) EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;
       EXPECT_EQ(list.GetItemData(r), oneByOne.GetItemData(r)) << r;
+    }
+  }
+  // The appended rows take edits as any other row: a cell changed (of a row
+  // with fewer cells too), a row inserted among them and one deleted, a
+  // column inserted before them.
+  for (TypeParam* each : {&list, &oneByOne}) {
+    each->SetItemText(1, 2, u"ROOT\\MOVED\\");
+    each->SetItemText(3, 4, u"11264");
+    each->InsertItem(2, u"new");
+    each->DeleteItem(5);
+    each->SetItemData(0, 42);
+    each->InsertColumn(0, u"First", 30);
+  }
+  ASSERT_EQ(list.GetItemCount(), oneByOne.GetItemCount());
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;
+    EXPECT_EQ(list.GetItemData(r), oneByOne.GetItemData(r)) << r;
+    if constexpr (std::is_same_v<TypeParam, QtListCtrl>) {
+      // What the view draws is what the list answers.
+      for (int c = 0; c < list.GetColumnCount(); ++c) {
+        EXPECT_EQ(list.model()->index(r, c).data().toString().toStdU16String(), list.GetItemText(r, c)) << r << "," << c;
+      }
     }
   }
 }
@@ -536,6 +559,59 @@ TEST(QtListNameColumnsTest, ALoadsRowsAreShownAsTheyStayBeforeTheEventLoopIsBack
     EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), emptied);
+  }
+}
+
+TEST(QtListCellsTest, MeasureAndDrawAsTheStyleDoes) {
+  // The list lays each text out once and keeps it; what it measures and
+  // draws is what Qt's own delegate does for the same cells: short and long
+  // names (elided in the middle), other scripts, marked rows (grey, italics,
+  // an icon), a selected row, with the list in focus and without.
+  QtListCtrl list;
+  AddNameColumns(list);
+  list.SetFullRowSelect(true);
+  const std::vector<std::u16string> names = {
+      u"Short.adf", u"Monkey Island 2 - LeChuck's Revenge (Disk 11 of 11).adf", u"\u00c4rger \u2013 \u00dcber.adf",
+      u"\u65e5\u672c\u8a9e\u306e\u30b2\u30fc\u30e0.adf", u"", u"Stale.adf", u"In use.adf"};
+  for (std::size_t r = 0; r < names.size(); ++r) {
+    const int row = list.InsertItem(static_cast<int>(r), FormatIndex3(static_cast<int>(r) + 1));
+    list.SetItemText(row, 1, names[r]);
+    list.SetItemText(row, 2, u"ROOT\\GAMES\\ADVENTURE\\");
+  }
+  list.SetRowMark(4, CListCtrl::RowMark::NotAnImage, u"not an image");
+  list.SetRowMark(5, CListCtrl::RowMark::Stale, u"stale");
+  list.SetRowMark(6, CListCtrl::RowMark::InUse, u"in slot 1");
+  list.SetItemState(1, kSel, kSel);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QCoreApplication::processEvents();
+
+  ASSERT_LT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(QString::fromStdU16String(names[1])))
+      << "the long name is elided";
+  QAbstractItemDelegate* own = list.itemDelegate();
+  QStyledItemDelegate qts;
+  for (const bool focused : {true, false}) {
+    SCOPED_TRACE(focused);
+    if (focused) list.setFocus();
+    else list.clearFocus();
+    QCoreApplication::processEvents();
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.font = list.font();
+    for (int r = 0; r < list.model()->rowCount(); ++r) {
+      for (int c = 0; c < list.model()->columnCount(); ++c) {
+        const QModelIndex index = list.model()->index(r, c);
+        EXPECT_EQ(own->sizeHint(option, index), qts.sizeHint(option, index)) << r << "," << c;
+      }
+    }
+    list.setItemDelegate(own);
+    list.viewport()->repaint();
+    const QImage ours = list.viewport()->grab().toImage();
+    list.setItemDelegate(&qts);
+    list.viewport()->repaint();
+    const QImage theirs = list.viewport()->grab().toImage();
+    list.setItemDelegate(own);
+    EXPECT_EQ(ours, theirs);
   }
 }
 

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -35,6 +37,104 @@ bool IsAscii(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// Draws cells as the style does, with each text shaped once and kept: the
+// style lays a cell's text out three times as it draws it (to size it, to
+// elide it, to draw it), and text is nearly all that painting a list of
+// names costs. The texts drawn last are kept laid out, so a repaint of the
+// rows in view shapes nothing again.
+class CellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = std::exchange(opt.text, QString());
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // Background, selection, icon and focus frame as the style draws them.
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (text.isEmpty()) return;
+    // Where and in which colour the style puts the text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+    if (room.width() <= 0) return;
+    QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && (opt.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    const QStaticText& laidOut = LaidOut(text, opt.font, opt.textElideMode, room.width());
+    const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, laidOut.size().toSize(), room);
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(room, Qt::IntersectClip);
+    painter->drawStaticText(at.topLeft(), laidOut);
+    painter->restore();
+  }
+  // What the style measures, the text's width from the text laid out.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.isEmpty()) return QStyledItemDelegate::sizeHint(option, index);
+    const QString text = std::exchange(opt.text, QString());
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // The style measures an empty text as its margins alone.
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
+    const QSizeF textSize = Prepared(For(opt.font), text).size();
+    size.rwidth() += qCeil(textSize.width());
+    size.setHeight(std::max(size.height(), qCeil(textSize.height())));
+    return size;
+  }
+
+ private:
+  // Texts laid out in one font, and the elided forms of those too wide for
+  // the room they had.
+  struct Texts {
+    QFont font;
+    QHash<QString, QStaticText> laidOut;
+    QHash<QString, std::pair<int, QString>> elided;  // by text: the room, and what fits it
+  };
+  // Enough for several screens of both lists; the texts go all at once past it.
+  static constexpr qsizetype kKeptTexts = 4096;
+
+  const QStaticText& LaidOut(const QString& text, const QFont& font, Qt::TextElideMode mode, int room) const {
+    Texts& texts = For(font);
+    const QStaticText& whole = Prepared(texts, text);
+    if (whole.size().width() <= room || mode == Qt::ElideNone) return whole;
+    auto& [width, shortened] = texts.elided[text];
+    if (width != room || shortened.isNull()) {
+      width = room;
+      shortened = QFontMetrics(font).elidedText(text, mode, room);
+    }
+    return Prepared(texts, shortened);
+  }
+  const QStaticText& Prepared(Texts& texts, const QString& text) const {
+    auto found = texts.laidOut.find(text);
+    if (found != texts.laidOut.end()) return *found;
+    if (texts.laidOut.size() >= kKeptTexts) {
+      texts.laidOut.clear();
+      texts.elided.clear();
+    }
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), texts.font);
+    return *texts.laidOut.insert(text, laidOut);
+  }
+  // A list draws in its font and that font in italics: two sets, rarely more.
+  Texts& For(const QFont& font) const {
+    for (Texts& texts : m_texts) {
+      if (texts.font == font) return texts;
+    }
+    if (m_texts.size() >= 4) m_texts.erase(m_texts.begin());
+    m_texts.push_back(Texts{font, {}, {}});
+    return m_texts.back();
+  }
+
+  mutable std::vector<Texts> m_texts;
+};
+
 }  // namespace
 
 QString FoldForFilter(const QString& text) {
@@ -50,15 +150,20 @@ QString FoldForFilter(const QString& text) {
 }
 
 // Rows of wide-text cells; a row may hold cells past the last column (they are
-// kept, not shown), as the list-control contract allows. While the list's
+// kept, not shown), as the list-control contract allows. Rows appended in
+// blocks keep their cells in the model's block, as they came, and are turned
+// into strings only as they are read (a view reads the rows it draws): a stick
+// lists tens of thousands of rows, few of which are ever seen. While the list's
 // repainting is suspended, rows appended after the last one are held back from
 // the views and announced together when it resumes (or before any other change
 // of the rows): a scan appends thousands of rows, and views take each insertion
 // announced on its own at a cost.
 class ListModel final : public QAbstractTableModel {
  public:
+  static constexpr std::uint32_t kOwnCells = UINT32_MAX;
   struct Row {
-    std::vector<QString> cells;
+    std::vector<QString> cells;           // with kOwnCells
+    std::uint32_t blockRow = kOwnCells;   // else the row of the block that holds its cells
     std::uint32_t data = 0;
     bool hidden = false;       // by the filter
     CListCtrl::RowMark mark = CListCtrl::RowMark::None;
@@ -83,8 +188,7 @@ class ListModel final : public QAbstractTableModel {
     if (role == Qt::ToolTipRole && mark != CListCtrl::RowMark::None) return MarkTip(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
       if (source != nullptr) return ToQt(source->CellText(index.row(), index.column()));
-      const auto c = static_cast<std::size_t>(index.column());
-      return c < row.cells.size() ? row.cells[c] : QString();
+      return Cell(row, static_cast<std::size_t>(index.column()));
     }
     if (role == Qt::DecorationRole && source != nullptr) {
       const CListCtrl::RowMark cellMark = source->CellMark(index.row(), index.column());
@@ -180,11 +284,34 @@ class ListModel final : public QAbstractTableModel {
   std::vector<int> editableColumns;
   std::function<void(int, int, const QString&)> onEdit;
 
+  // The cells of a row: a copy of the block's text, or its own.
+  std::size_t CellCount(const Row& row) const {
+    return row.blockRow != kOwnCells ? m_block.Cells(row.blockRow) : row.cells.size();
+  }
+  QString Cell(const Row& row, std::size_t column) const {
+    if (column >= CellCount(row)) return {};
+    return row.blockRow != kOwnCells ? ToQt(m_block.Cell(row.blockRow, column)) : row.cells[column];
+  }
+  std::u16string CellU16(const Row& row, std::size_t column) const {
+    if (column >= CellCount(row)) return {};
+    return row.blockRow != kOwnCells ? std::u16string(m_block.Cell(row.blockRow, column))
+                                     : row.cells[column].toStdU16String();
+  }
+  // Gives a row of the block cells of its own (to edit them).
+  void OwnCells(Row& row) {
+    if (row.blockRow == kOwnCells) return;
+    const std::size_t count = CellCount(row);
+    row.cells.reserve(std::max(count, m_headings.size()));
+    for (std::size_t c = 0; c < count; ++c) row.cells.push_back(ToQt(m_block.Cell(row.blockRow, c)));
+    row.blockRow = kOwnCells;
+  }
+
   void InsertColumn(int column, const QString& heading) {
     ShowHeld();
     beginInsertColumns({}, column, column);
     m_headings.insert(m_headings.begin() + column, heading);
     for (Row& row : m_rows) {
+      OwnCells(row);
       if (column < static_cast<int>(row.cells.size())) row.cells.insert(row.cells.begin() + column, QString());
     }
     endInsertColumns();
@@ -194,6 +321,7 @@ class ListModel final : public QAbstractTableModel {
     beginRemoveColumns({}, column, column);
     m_headings.erase(m_headings.begin() + column);
     for (Row& row : m_rows) {
+      OwnCells(row);
       if (column < static_cast<int>(row.cells.size())) row.cells.erase(row.cells.begin() + column);
     }
     endRemoveColumns();
@@ -214,15 +342,18 @@ class ListModel final : public QAbstractTableModel {
     ++m_shown;
     endInsertRows();
   }
-  // Appends rows after the last one: held back while holding, else announced
-  // in one insertion.
-  void AppendRows(std::vector<Row> rows) {
-    if (rows.empty()) return;
+  // Appends rows after the last one, their cells kept in the block: held
+  // back while holding, else announced in one insertion.
+  void AppendBlock(const RowBlock& rows) {
+    if (rows.Empty()) return;
     if (!m_holding) ShowHeld();
-    if (m_rows.empty()) {
-      m_rows = std::move(rows);
-    } else {
-      m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    const std::size_t first = m_block.Rows();
+    m_block.Append(rows);
+    m_rows.resize(m_rows.size() + rows.Rows());
+    for (std::size_t r = 0; r < rows.Rows(); ++r) {
+      Row& row = m_rows[m_rows.size() - rows.Rows() + r];
+      row.blockRow = static_cast<std::uint32_t>(first + r);
+      row.data = rows.Data(r);
     }
     if (!m_holding) ShowHeld();
   }
@@ -236,6 +367,7 @@ class ListModel final : public QAbstractTableModel {
   void Clear() {
     beginResetModel();
     m_rows.clear();
+    m_block.Clear();  // its memory kept for the next rows
     m_shown = 0;
     endResetModel();
   }
@@ -253,6 +385,7 @@ class ListModel final : public QAbstractTableModel {
     endInsertRows();
   }
   void SetText(int item, int column, const QString& text) {
+    OwnCells(m_rows[static_cast<std::size_t>(item)]);
     auto& cells = m_rows[static_cast<std::size_t>(item)].cells;
     if (column >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(column) + 1);
     cells[static_cast<std::size_t>(column)] = text;
@@ -270,8 +403,9 @@ class ListModel final : public QAbstractTableModel {
     const std::size_t n = m_rows.size();
     std::vector<int> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
-    const QString empty;
-    auto cell = [&](std::size_t r) -> const QString& { return c < m_rows[r].cells.size() ? m_rows[r].cells[c] : empty; };
+    std::vector<QString> texts(n);
+    for (std::size_t r = 0; r < n; ++r) texts[r] = Cell(m_rows[r], c);
+    auto cell = [&](std::size_t r) -> const QString& { return texts[r]; };
     const bool down = direction == Qt::DescendingOrder;
     std::vector<qlonglong> numbers(n);
     bool numeric = true;
@@ -299,9 +433,9 @@ class ListModel final : public QAbstractTableModel {
       } else {
         // Without the locale's collation (the C locale, Qt without ICU) the
         // numeric mode is not honoured: names then sort in natural order.
-        std::vector<std::u16string> texts(n);
-        for (std::size_t r = 0; r < n; ++r) texts[r] = cell(r).toStdU16String();
-        sortBy([&](std::size_t a, std::size_t b) { return CompareNatural(texts[a], texts[b]); });
+        std::vector<std::u16string> wide(n);
+        for (std::size_t r = 0; r < n; ++r) wide[r] = cell(r).toStdU16String();
+        sortBy([&](std::size_t a, std::size_t b) { return CompareNatural(wide[a], wide[b]); });
       }
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -333,12 +467,14 @@ class ListModel final : public QAbstractTableModel {
  private:
   std::vector<QString> m_headings;
   std::vector<Row> m_rows;
+  RowBlock m_block;  // the cells of the rows appended in blocks
   int m_shown = 0;  // rows the views know: the first ones
   bool m_holding = false;
 };
 
 QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<ListModel>()) {
   setModel(m_model.get());
+  setItemDelegate(new CellDelegate(this));  // owned by the list, as Qt's own delegate is
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -604,36 +740,18 @@ int QtListCtrl::InsertItem(int item, const std::u16string& text) {
 }
 
 void QtListCtrl::AppendRows(std::vector<ListRow> rows) {
-  AppendConverted(rows.size(), [&](std::size_t r) { return rows[r].cells.size(); },
-                  [&](std::size_t r, std::size_t c) { return std::u16string_view(rows[r].cells[c]); },
-                  [&](std::size_t r) { return rows[r].data; });
+  RowBlock block;
+  for (const ListRow& row : rows) {
+    block.AddRow(row.data);
+    for (const std::u16string& cell : row.cells) block.AddCell(cell);
+  }
+  AppendRowBlock(block);
 }
 
 void QtListCtrl::AppendRowBlock(const RowBlock& rows) {
-  AppendConverted(rows.Rows(), [&](std::size_t r) { return rows.Cells(r); },
-                  [&](std::size_t r, std::size_t c) { return rows.Cell(r, c); },
-                  [&](std::size_t r) { return rows.Data(r); });
-}
-
-template <typename CellCount, typename Cell, typename Data>
-void QtListCtrl::AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data) {
   if (m_model->source != nullptr) return;
-  const std::size_t columns = static_cast<std::size_t>(GetColumnCount());
   const bool fresh = m_model->Size() == 0;
-  std::vector<ListModel::Row> converted(count);
-  for (std::size_t r = 0; r < count; ++r) {
-    const std::size_t cells = cellCount(r);
-    ListModel::Row& row = converted[r];
-    row.cells.reserve(std::max(cells, columns));
-    for (std::size_t c = 0; c < cells; ++c) {
-      // A text equal to the one above it (the folder path) shares its string.
-      const std::u16string_view text = cell(r, c);
-      const bool same = r > 0 && c < converted[r - 1].cells.size() && cell(r - 1, c) == text;
-      row.cells.push_back(same ? converted[r - 1].cells[c] : ToQt(text));
-    }
-    row.data = data(r);
-  }
-  m_model->AppendRows(std::move(converted));
+  m_model->AppendBlock(rows);
   if (m_model->Holding()) return;
   // Rows that come while the user has sorted the list by a column take their places.
   const bool scanOrder = header()->sortIndicatorSection() == 0 && header()->sortIndicatorOrder() == Qt::AscendingOrder;
@@ -671,9 +789,7 @@ bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
 std::u16string QtListCtrl::GetItemText(int item, int column) const {
   if (!Valid(item) || column < 0) return {};
   if (m_model->source != nullptr) return m_model->source->CellText(item, column);
-  const auto& cells = m_model->At(item).cells;
-  return column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)].toStdU16String()
-                                                 : std::u16string();
+  return m_model->CellU16(m_model->At(item), static_cast<std::size_t>(column));
 }
 
 bool QtListCtrl::SetItemData(int item, std::uint32_t data) {
@@ -724,8 +840,8 @@ void QtListCtrl::ApplyFilter(int first, int last) {
       if (row.folded.isNull()) {
         QString joined;
         for (int column : m_filterColumns) {
-          if (column >= 0 && column < static_cast<int>(row.cells.size())) {
-            joined += row.cells[static_cast<std::size_t>(column)];
+          if (column >= 0 && static_cast<std::size_t>(column) < m_model->CellCount(row)) {
+            joined += m_model->Cell(row, static_cast<std::size_t>(column));
             joined += u'\n';
           }
         }

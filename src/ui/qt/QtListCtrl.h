@@ -132,10 +132,6 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // fitted and painted again.
   void SettleRows();
 
-  // Appends `count` rows, their cells converted as they are (cell(r, c) a
-  // u16string_view), in one insertion.
-  template <typename CellCount, typename Cell, typename Data>
-  void AppendConverted(std::size_t count, CellCount&& cellCount, Cell&& cell, Data&& data);
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
   // Hides or shows the rows first..last as the filter says.
   void ApplyFilter(int first, int last);
