@@ -186,6 +186,7 @@ void CFlopdexDlg::UseThreadedLoads(const DriveTable& drives, std::size_t rowsPer
       m_loadProgress.start();
     } else {
       m_loadProgress.stop();
+      ShowTableNotice();  // the line held its place while the load ran
     }
   });
   // Queued to this window: an event posted after the window went is dropped

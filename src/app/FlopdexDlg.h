@@ -126,6 +126,8 @@ class CFlopdexDlg final : public QDialog {
   // the selections, the mode and the history.
   void CreateActions();
   void UpdateActions();
+  // The notice line above the slot list, as the table's findings say.
+  void ShowTableNotice();
   // "Restore an earlier table…": the backups of the loaded stick to pick from.
   void OnRestoreBackup();
   void OnSave();
@@ -159,6 +161,7 @@ class CFlopdexDlg final : public QDialog {
   std::unique_ptr<SlotListEditor> m_editor;
   QLabel* m_emptyHint = nullptr;  // child of the slot list's viewport
   QLabel* m_emptyAdfHint = nullptr;  // child of the ADF list's viewport
+  QLabel* m_tableNotice = nullptr;   // the line above the slot list, a child of the window
   int m_busyDepth = 0;
   int m_deviceWaits = 0;
   std::vector<std::pair<QPointer<QWidget>, bool>> m_waitDisabled;  // controls disabled by a device wait

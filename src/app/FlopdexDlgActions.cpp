@@ -103,14 +103,19 @@ void CFlopdexDlg::CreateActions() {
   }
   m_editor->SetHistoryHandler([this] { UpdateActions(); });
   // The notice line above the slot list follows the table.
-  if (auto* notice = findChild<QLabel*>(QStringLiteral("tableNotice"))) {
-    m_editor->SetNoticeHandler([this, notice] {
-      const QString text = QString::fromStdU16String(m_editor->TableNotice());
-      notice->setText(text);
-      notice->setVisible(!text.isEmpty());
-      UpdateActions();
-    });
-  }
+  m_tableNotice = findChild<QLabel*>(QStringLiteral("tableNotice"));
+  if (m_tableNotice != nullptr) m_editor->SetNoticeHandler([this] { ShowTableNotice(); });
+  UpdateActions();
+}
+
+void CFlopdexDlg::ShowTableNotice() {
+  if (m_tableNotice == nullptr) return;
+  const QString text = QString::fromStdU16String(m_editor->TableNotice());
+  m_tableNotice->setText(text);
+  // While the stick's images load, the line keeps its place, empty: a table
+  // loaded again mostly has its notice again when they are read, and the
+  // slot list below does not jump up and back.
+  m_tableNotice->setVisible(!text.isEmpty() || (m_editor->AdfLoadRunning() && !m_tableNotice->isHidden()));
   UpdateActions();
 }
 

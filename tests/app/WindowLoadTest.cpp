@@ -189,6 +189,57 @@ TEST_F(WindowLoadTest, TheImagesOfALoadBesideTheWindowAreTheSlotChecksImages) {
   EXPECT_TRUE(boxes.seen.empty());
 }
 
+// The line above the slot list keeps its place while the images load (a
+// table loaded again mostly has its notice again): the slot list does not
+// jump up and back; the line goes at the end if the table has nothing to tell.
+TEST_F(WindowLoadTest, TheLineAboveTheSlotListKeepsItsPlaceWhileALoadRuns) {
+  OpenWithGate();
+  gate->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  const std::uint32_t harbour = image.FirstCluster("Quiet Harbour.adf");
+  const std::vector<test::Disk> staleToo = {{"Quiet Harbour.adf", harbour, kHarbourSize},
+                                                     {"gone.adf", harbour, kHarbourSize + 11264}};
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage(staleToo, 1, 5));
+  dialog->Editor().LoadSelectedDrive();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  QLabel* notice = TableNotice();
+  ASSERT_NE(notice, nullptr);
+  const QString stale = notice->text();
+  ASSERT_FALSE(stale.isEmpty());
+  ASSERT_TRUE(notice->isVisibleTo(dialog.get()));
+  const int pass = ReadsUpToTheRootFolder(image.Path().string());
+  auto holdTheReads = [&] {
+    std::lock_guard lock(gate->mutex);
+    gate->open = false;
+    gate->pass = pass;
+  };
+  auto slotListTop = [&] { return dialog->SlotList().mapTo(dialog.get(), QPoint(0, 0)).y(); };
+  const int top = slotListTop();
+
+  holdTheReads();
+  dialog->Editor().LoadSelectedDrive();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(notice->isVisibleTo(dialog.get()));
+  EXPECT_TRUE(notice->text().isEmpty());
+  EXPECT_EQ(slotListTop(), top);
+  gate->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  EXPECT_EQ(notice->text(), stale);
+  EXPECT_TRUE(notice->isVisibleTo(dialog.get()));
+  EXPECT_EQ(slotListTop(), top);
+
+  WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage({staleToo[0]}, 1, 5));
+  holdTheReads();
+  dialog->Editor().LoadSelectedDrive();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }));
+  EXPECT_TRUE(notice->isVisibleTo(dialog.get()));
+  gate->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  EXPECT_FALSE(notice->isVisibleTo(dialog.get()));
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
 // A load stopped by Close or by another "Flash Drive:" entry: its rows never
 // come, nothing of it is shown or told, and the window is as the stop left it.
 void WindowLoadTest::StopARunningLoad(bool close) {
