@@ -200,13 +200,16 @@ TEST_F(WindowLoadTest, TheLineAboveTheSlotListKeepsItsPlaceWhileALoadRuns) {
   const std::vector<test::Disk> staleToo = {{"Quiet Harbour.adf", harbour, kHarbourSize},
                                                      {"gone.adf", harbour, kHarbourSize + 11264}};
   WriteFileBytes(root / "SELECTOR.ADF", test::SelectorImage(staleToo, 1, 5));
+  dialog->resize(dialog->minimumSizeHint());  // the notice wraps: two lines and more
   dialog->Editor().LoadSelectedDrive();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  QCoreApplication::processEvents();
   QLabel* notice = TableNotice();
   ASSERT_NE(notice, nullptr);
   const QString stale = notice->text();
   ASSERT_FALSE(stale.isEmpty());
   ASSERT_TRUE(notice->isVisibleTo(dialog.get()));
+  ASSERT_GT(notice->height(), 3 * notice->fontMetrics().height() / 2) << "the notice takes two lines";
   const int pass = ReadsUpToTheRootFolder(image.Path().string());
   auto holdTheReads = [&] {
     std::lock_guard lock(gate->mutex);
@@ -225,6 +228,7 @@ TEST_F(WindowLoadTest, TheLineAboveTheSlotListKeepsItsPlaceWhileALoadRuns) {
   EXPECT_EQ(slotListTop(), top);
   gate->Open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(notice->text(), stale);
   EXPECT_TRUE(notice->isVisibleTo(dialog.get()));
   EXPECT_EQ(slotListTop(), top);
