@@ -90,14 +90,18 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
     outcome.rawOpenError = table.RawOpenError();
     outcome.unreadFolders = table.UnreadFolders();  // reaches the window with the rows
     refusal = CDriveDevice::LastVolumeRefusal();
-  }  // the volume is released, then the tree dropped, on this thread
-  post([shared, outcome, refusal, rows = std::move(rows), text = diagnostics.Text()]() mutable {
-    if (shared->stopped) return;
-    if (!rows.Empty()) shared->events.rows(std::move(rows));
-    if (!text.empty()) Diagnostics().Write(text);
-    outcome.refusal = refusal.Text();  // in the user's language, on the window's thread
-    shared->events.done(std::move(outcome));
-  });
+    // The volume is released before the window hears of the end (it may
+    // eject the stick then); the tree is dropped on this thread while the
+    // window takes the rows.
+    CDriveDevice::ReleaseInstance();
+    post([shared, outcome, refusal, rows = std::move(rows), text = diagnostics.Text()]() mutable {
+      if (shared->stopped) return;
+      if (!rows.Empty()) shared->events.rows(std::move(rows));
+      if (!text.empty()) Diagnostics().Write(text);
+      outcome.refusal = refusal.Text();  // in the user's language, on the window's thread
+      shared->events.done(std::move(outcome));
+    });
+  }
   shared->ended = true;
 }
 
