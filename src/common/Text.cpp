@@ -61,12 +61,16 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 std::u16string AnsiToWide(std::string_view bytes) {
   std::u16string out;
-  out.reserve(bytes.size());
+  AppendAnsiAsWide(bytes, out);
+  return out;
+}
+
+void AppendAnsiAsWide(std::string_view bytes, std::u16string& out) {
+  out.reserve(out.size() + bytes.size());
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     out += (b >= 0x80 && b < 0xA0) ? kHighC1[b - 0x80] : static_cast<char16_t>(b);
   }
-  return out;
 }
 
 std::string WideToAnsi(std::u16string_view text) {

@@ -16,6 +16,8 @@ namespace flopdex {
 // Windows-1252 bytes to UTF-16. Every byte maps to one code unit; the five
 // bytes that Windows-1252 leaves undefined map to the C1 control of the same value.
 std::u16string AnsiToWide(std::string_view bytes);
+// The same, appended to `out`.
+void AppendAnsiAsWide(std::string_view bytes, std::u16string& out);
 
 // UTF-16 to Windows-1252. Each code unit becomes one byte; a unit without a
 // Windows-1252 byte (a surrogate, CJK, ...) becomes '?'.

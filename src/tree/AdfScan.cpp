@@ -53,11 +53,12 @@ void CFolderEntry::CollectAdfFiles(CListCtrl& list, std::u16string parentPath) c
 void CFolderEntry::CollectAdfRows(RowBlock& rows, const std::function<void()>& folderDone,
                                   std::u16string parentPath) const {
   auto row = [&rows](const CFileEntry& file, const std::u16string& path) {
+    // The names straight into the block's text: no string of their own.
     rows.AddRow(file.GetFirstCluster());
     rows.AddCell(FormatIndex3(g_adfCounter));
-    rows.AddCell(file.GetName());
+    rows.AddCellWith([&file](std::u16string& into) { file.AppendName(into); });
     rows.AddCell(path);
-    rows.AddCell(AnsiToWide(RecordNameBytes(file.Record())));
+    rows.AddCellWith([&file](std::u16string& into) { AppendAnsiAsWide(RecordNameBytes(file.Record()), into); });
     rows.AddCell(FormatAsInt32(RecordFileSize(file.Record())));
   };
   VisitAdfFiles(std::move(parentPath), row, folderDone);

@@ -42,7 +42,12 @@ class RowBlock {
   }
   // A cell of the last row.
   void AddCell(std::u16string_view text) {
-    m_text.append(text);
+    AddCellWith([text](std::u16string& into) { into.append(text); });
+  }
+  // A cell of the last row whose text write(into) appends to `into`.
+  template <typename Write>
+  void AddCellWith(Write&& write) {
+    write(m_text);
     m_cellEnds.push_back(static_cast<std::uint32_t>(m_text.size()));
     ++m_rowEnds.back();
   }

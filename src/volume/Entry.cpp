@@ -91,24 +91,33 @@ std::u16string CEntry::GetShortName() const {
 }
 
 std::optional<std::u16string> CEntry::GetLongName() const {
+  if (m_pieceCount == 0) return std::nullopt;
+  std::u16string units;
+  AppendName(units);
+  return units;
+}
+
+void CEntry::AppendName(std::u16string& out) const {
   const std::size_t n = m_pieceCount;
-  if (n == 0) return std::nullopt;
+  if (n == 0) {
+    out += GetShortName();
+    return;
+  }
   // The last piece on disk holds the start of the name; the name ends at its
   // first zero unit.
-  std::u16string units(n * kUnitsPerPiece, u'\0');
-  std::size_t length = 0;
+  std::size_t length = out.size();
+  out.resize(length + n * kUnitsPerPiece);
   for (std::size_t i = n; i-- > 0;) {
     const RecordView piece(m_pieces[i]);
     for (std::size_t k = 0; k < kUnitsPerPiece; ++k) {
       const auto unit = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
       if (unit == u'\0') {
-        units.resize(length);
-        return units;
+        out.resize(length);
+        return;
       }
-      units[length++] = unit;
+      out[length++] = unit;
     }
   }
-  return units;
 }
 
 std::size_t CEntry::NameTail(std::array<char16_t, 4>& tail) const {

@@ -77,6 +77,9 @@ class CEntry {
   virtual std::uint32_t GetRecordsSize() const;
   // The long name when there is one, else the short name.
   virtual std::u16string GetName() const;
+  // CEntry::GetName appended to `out` (what a file is named: the root
+  // folder's own name is not).
+  void AppendName(std::u16string& out) const;
   // The last units (up to four) of the name CEntry::GetName gives, into
   // `tail`, without building a long name; how many there are.
   std::size_t NameTail(std::array<char16_t, 4>& tail) const;
