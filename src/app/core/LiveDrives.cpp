@@ -106,7 +106,7 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
       for (std::size_t r = 0; r < rows.Rows(); ++r) {
         if (rows.Cells(r) <= kAdfSizeCell) continue;
         m_loadImages->Add(rows.Data(r), static_cast<std::uint32_t>(ParseLenientInt32(rows.Cell(r, kAdfSizeCell))),
-                          std::u16string(rows.Cell(r, kAdfNameColumn)));
+                          rows.Cell(r, kAdfNameColumn));
       }
       m_controls.adfList.AppendRowBlock(rows);
       // The largest block is kept (of a load in batches, the first).

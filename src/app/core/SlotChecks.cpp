@@ -45,21 +45,24 @@ bool DiskOfRow(const CListCtrl& slots, int row, bool diskB, int mode, const HxcF
 
 ImageSet::ImageSet(std::span<const StickFile> files) {
   m_keys.reserve(files.size());
-  m_names.reserve(files.size());
+  m_nameEnds.reserve(files.size());
   for (const StickFile& file : files) Add(file.firstCluster, file.size, file.name);
   Finish();
 }
 
-void ImageSet::Add(std::uint32_t cluster, std::uint32_t size, std::u16string name) {
-  m_keys.emplace_back(Key(cluster, size), static_cast<std::uint32_t>(m_names.size()));
-  m_names.push_back(std::move(name));
+void ImageSet::Add(std::uint32_t cluster, std::uint32_t size, std::u16string_view name) {
+  m_keys.emplace_back(Key(cluster, size), static_cast<std::uint32_t>(m_nameEnds.size()));
+  m_names.append(name);
+  m_nameEnds.push_back(static_cast<std::uint32_t>(m_names.size()));
 }
 
 void ImageSet::Finish() { std::sort(m_keys.begin(), m_keys.end()); }
 
-const std::u16string* ImageSet::NameOf(std::uint32_t cluster, std::uint32_t size) const {
+std::optional<std::u16string_view> ImageSet::NameOf(std::uint32_t cluster, std::uint32_t size) const {
   const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), std::make_pair(Key(cluster, size), std::uint32_t{0}));
-  return at != m_keys.end() && at->first == Key(cluster, size) ? &m_names[at->second] : nullptr;
+  if (at == m_keys.end() || at->first != Key(cluster, size)) return std::nullopt;
+  const std::uint32_t begin = at->second == 0 ? 0 : m_nameEnds[at->second - 1];
+  return std::u16string_view(m_names).substr(begin, m_nameEnds[at->second] - begin);
 }
 
 std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcFormat& format, const ImageSet* images) {
@@ -69,11 +72,12 @@ std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcF
     for (const bool diskB : {false, true}) {
       SlotDiskRef disk;
       if (!DiskOfRow(slots, r, diskB, mode, format, disk)) continue;
-      const std::u16string* file = images != nullptr ? images->NameOf(disk.cluster, disk.size) : nullptr;
-      const bool stale = images != nullptr && file == nullptr;
+      const std::optional<std::u16string_view> file =
+          images != nullptr ? images->NameOf(disk.cluster, disk.size) : std::nullopt;
+      const bool stale = images != nullptr && !file;
       if (stale) findings.push_back({SlotFinding::Kind::Stale, r, diskB, disk, -1, {}});
-      if (file != nullptr && !disk.shown.empty() && disk.shown != *file) {
-        findings.push_back({SlotFinding::Kind::Shortened, r, diskB, disk, -1, *file});
+      if (file && !disk.shown.empty() && disk.shown != *file) {
+        findings.push_back({SlotFinding::Kind::Shortened, r, diskB, disk, -1, std::u16string(*file)});
       }
       if (!IsAdfImageSize(disk.size)) findings.push_back({SlotFinding::Kind::BadSize, r, diskB, disk, -1, {}});
       if (stale || disk.cluster == 0) continue;

@@ -8,8 +8,10 @@
 // the same functions.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/SlotRows.h"
@@ -65,16 +67,17 @@ class ImageSet {
   ImageSet() = default;
   explicit ImageSet(std::span<const StickFile> files);
   // One image more; Finish() before the first look-up.
-  void Add(std::uint32_t cluster, std::uint32_t size, std::u16string name);
+  void Add(std::uint32_t cluster, std::uint32_t size, std::u16string_view name);
   void Finish();
-  bool Contains(std::uint32_t cluster, std::uint32_t size) const { return NameOf(cluster, size) != nullptr; }
-  // The file name of the (first) image of this cluster and size; null when none.
-  const std::u16string* NameOf(std::uint32_t cluster, std::uint32_t size) const;
+  bool Contains(std::uint32_t cluster, std::uint32_t size) const { return NameOf(cluster, size).has_value(); }
+  // The file name of the (first) image of this cluster and size; none when none.
+  std::optional<std::u16string_view> NameOf(std::uint32_t cluster, std::uint32_t size) const;
   bool Empty() const { return m_keys.empty(); }
 
  private:
   std::vector<std::pair<std::uint64_t, std::uint32_t>> m_keys;  // (cluster << 32 | size, file), sorted
-  std::vector<std::u16string> m_names;
+  std::u16string m_names;                // every file's name, one after the other
+  std::vector<std::uint32_t> m_nameEnds;  // per file: where its name ends in m_names
 };
 
 struct SlotFinding {

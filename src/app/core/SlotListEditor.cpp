@@ -511,6 +511,7 @@ void SlotListEditor::UpdateSlotMarks() {
                    : std::vector<SlotFinding>();
   const std::u16string tip = Tr(kUnusableSlotTip);
   std::size_t next = 0, nextFinding = 0;
+  std::vector<std::pair<CListCtrl::RowMark, std::u16string>> marks(static_cast<std::size_t>(slots.GetItemCount()));
   for (int r = 0; r < slots.GetItemCount(); ++r) {
     CListCtrl::RowMark mark = CListCtrl::RowMark::None;
     std::u16string text;
@@ -535,8 +536,9 @@ void SlotListEditor::UpdateSlotMarks() {
                                                  : CListCtrl::RowMark::Warning,
           FindingText(f));
     }
-    slots.SetRowMark(r, mark, text);
+    marks[static_cast<std::size_t>(r)] = {mark, std::move(text)};
   }
+  m_table.SetRowMarks(std::move(marks));
   std::u16string notice = m_stickNotice;
   auto addLine = [&](const std::u16string& line) {
     if (line.empty()) return;
@@ -574,33 +576,44 @@ void SlotListEditor::UpdateLinks() {
     return;
   }
   const CListCtrl& adfs = m_controls.adfList;
-  // The ADF row of each first cluster (the list may be sorted: by item data,
-  // read now); a cluster of several rows is told apart by the size.
+  // The ADF rows of each first cluster a slot names of an image on the stick
+  // (the list may be sorted: by item data, read now); a cluster of several
+  // rows is told apart by the size.
+  struct Linked {
+    int row;
+    bool diskB;
+    SlotDiskRef disk;
+  };
+  std::vector<Linked> linked;
   std::unordered_map<std::uint32_t, std::vector<int>> rowsOf;
-  rowsOf.reserve(static_cast<std::size_t>(adfs.GetItemCount()));
-  for (int a = 0; a < adfs.GetItemCount(); ++a) {
-    if (adfs.GetItemData(a) != 0) rowsOf[adfs.GetItemData(a)].push_back(a);
-  }
-  const std::u16string root = SelectedDriveText().substr(0, 3);
-  const std::u16string pattern = Tr(kLinkTip);
-  std::vector<std::array<SlotTableModel::Link, 2>> links(static_cast<std::size_t>(m_table.GetItemCount()));
   for (int r = 0; r < m_table.GetItemCount(); ++r) {
     for (const bool diskB : {false, true}) {
       SlotDiskRef disk;
       if (!DiskOfRow(m_table, r, diskB, m_nMode, m_format, disk) || !m_images.Contains(disk.cluster, disk.size)) continue;
-      const auto found = rowsOf.find(disk.cluster);
-      if (found == rowsOf.end()) continue;
-      for (int a : found->second) {
-        if (static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))) != disk.size) continue;
-        const std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
-        const std::u16string path = (folder.size() > 5 ? folder.substr(5) : std::u16string()) +
-                                    adfs.GetItemText(a, kAdfNameColumn);
-        SlotTableModel::Link& link = links[static_cast<std::size_t>(r)][diskB ? 1 : 0];
-        link.text = path;
-        link.tip = FormatText(pattern, {root + path, DottedShortName(adfs.GetItemText(a, kAdfShortNameCell)),
-                                        FormatAsInt32(disk.cluster), FormatAsInt32(disk.size)});
-        break;
-      }
+      rowsOf.try_emplace(disk.cluster);
+      linked.push_back({r, diskB, std::move(disk)});
+    }
+  }
+  if (!rowsOf.empty()) {
+    for (int a = 0; a < adfs.GetItemCount(); ++a) {
+      const auto of = rowsOf.find(adfs.GetItemData(a));
+      if (of != rowsOf.end()) of->second.push_back(a);
+    }
+  }
+  const std::u16string root = SelectedDriveText().substr(0, 3);
+  const std::u16string pattern = Tr(kLinkTip);
+  std::vector<std::array<SlotTableModel::Link, 2>> links(static_cast<std::size_t>(m_table.GetItemCount()));
+  for (const auto& [r, diskB, disk] : linked) {
+    for (int a : rowsOf[disk.cluster]) {
+      if (static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))) != disk.size) continue;
+      const std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
+      const std::u16string path =
+          (folder.size() > 5 ? folder.substr(5) : std::u16string()) + adfs.GetItemText(a, kAdfNameColumn);
+      SlotTableModel::Link& link = links[static_cast<std::size_t>(r)][diskB ? 1 : 0];
+      link.text = path;
+      link.tip = FormatText(pattern, {root + path, DottedShortName(adfs.GetItemText(a, kAdfShortNameCell)),
+                                      FormatAsInt32(disk.cluster), FormatAsInt32(disk.size)});
+      break;
     }
   }
   m_table.SetLinks(LinkColumn(m_nMode), std::move(links));

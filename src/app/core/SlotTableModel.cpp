@@ -82,6 +82,22 @@ void SlotTableModel::SetRowMark(int item, RowMark mark, const std::u16string& ti
   Changed(item, item);
 }
 
+void SlotTableModel::SetRowMarks(std::vector<std::pair<RowMark, std::u16string>> marks) {
+  int first = -1;
+  int last = -1;
+  for (std::size_t r = 0; r < std::min(marks.size(), m_rows.size()); ++r) {
+    auto& [mark, tip] = marks[r];
+    if (mark == RowMark::None) tip.clear();
+    Row& row = m_rows[r];
+    if (row.mark == mark && row.markTip == tip) continue;
+    row.mark = mark;
+    row.markTip = std::move(tip);
+    if (first < 0) first = static_cast<int>(r);
+    last = static_cast<int>(r);
+  }
+  if (first >= 0) Changed(first, last);
+}
+
 CListCtrl::RowMark SlotTableModel::Mark(int row) const {
   return Valid(row) ? m_rows[static_cast<std::size_t>(row)].mark : RowMark::None;
 }

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/ListCtrl.h"
@@ -92,6 +93,9 @@ class SlotTableModel final : public CListCtrl, public IRowSource {
   bool DeleteAllItems() override;
   void AppendRows(std::vector<ListRow> rows) override;
   void SetRowMark(int item, RowMark mark, const std::u16string& tip) override;
+  // The marks of rows 0, 1, ... and their tooltips at once: the list is told
+  // of the rows they changed in one piece.
+  void SetRowMarks(std::vector<std::pair<RowMark, std::u16string>> marks);
   RowMark GetRowMark(int item) const override { return Mark(item); }
   std::u16string GetRowMarkTip(int item) const override { return MarkTip(item); }
   // While the redraw is off, the listener is told nothing; when it is on
