@@ -615,6 +615,35 @@ TEST(QtListCellsTest, MeasureAndDrawAsTheStyleDoes) {
   }
 }
 
+TEST(QtListNameColumnsTest, ASourcesNewRowsAreShownAsTheyStayBeforeTheEventLoopIsBack) {
+  // The rows of a source told anew (a table loaded): scroll bars and name
+  // columns are settled at once, as for a block of rows.
+  QtListCtrl list;
+  AddNameColumns(list);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  VectorRows rows;
+  const std::unique_ptr<IRowListener> listener = list.ShowRows(rows);
+  rows.listener = listener.get();
+  QCoreApplication::processEvents();
+  for (int r = 0; r < 200; ++r) {
+    VectorRows::Row row;
+    row.idx = FormatIndex3(r + 1);
+    row.name = u"A game with a long name, disk " + Widen(std::to_string(r + 1)) + u".adf";
+    rows.rows.push_back(std::move(row));
+  }
+  listener->RowsReset();
+  auto shown = [&] {
+    return std::vector<int>{list.verticalScrollBar()->isVisible(), list.viewport()->width(), list.columnWidth(1),
+                            list.columnWidth(2)};
+  };
+  const std::vector<int> atOnce = shown();
+  EXPECT_TRUE(list.verticalScrollBar()->isVisible());
+  EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown(), atOnce);
+}
+
 TEST_F(QtListTest, DragImageIsOneRow) {
   const QPixmap image = list.CreateDragImage(1);
   ASSERT_FALSE(image.isNull());

@@ -40,8 +40,9 @@ bool IsAscii(const QString& text) {
 // Draws cells as the style does, with each text shaped once and kept: the
 // style lays a cell's text out three times as it draws it (to size it, to
 // elide it, to draw it), and text is nearly all that painting a list of
-// names costs. The texts drawn last are kept laid out, so a repaint of the
-// rows in view shapes nothing again.
+// names costs. The texts drawn since the list was last emptied are kept laid
+// out (some thousands at most), so a repaint of rows seen before lays out
+// nothing again.
 class CellDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -87,6 +88,9 @@ class CellDelegate final : public QStyledItemDelegate {
     return size;
   }
 
+  // The list was emptied: what it shows next is new.
+  void Drop() { m_texts.clear(); }
+
  private:
   // Texts laid out in one font, and the elided forms of those too wide for
   // the room they had.
@@ -107,7 +111,8 @@ class CellDelegate final : public QStyledItemDelegate {
       width = room;
       shortened = QFontMetrics(font).elidedText(text, mode, room);
     }
-    return Prepared(texts, shortened);
+    const QString fits = shortened;  // a copy: laying it out may drop the texts kept
+    return Prepared(texts, fits);
   }
   const QStaticText& Prepared(Texts& texts, const QString& text) const {
     auto found = texts.laidOut.find(text);
@@ -193,16 +198,13 @@ class ListModel final : public QAbstractTableModel {
     if (role == Qt::DecorationRole && source != nullptr) {
       const CListCtrl::RowMark cellMark = source->CellMark(index.row(), index.column());
       if (cellMark == CListCtrl::RowMark::Stale || cellMark == CListCtrl::RowMark::Warning) {
-        return QApplication::style()->standardIcon(cellMark == CListCtrl::RowMark::Stale
-                                                       ? QStyle::SP_MessageBoxCritical
-                                                       : QStyle::SP_MessageBoxWarning);
+        return Icon(cellMark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning);
       }
     }
     if (mark == CListCtrl::RowMark::Stale || mark == CListCtrl::RowMark::Warning) {
       // On the name: the number column is only as wide as its heading.
       if (role == Qt::DecorationRole && index.column() == 1) {
-        return QApplication::style()->standardIcon(mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical
-                                                                                      : QStyle::SP_MessageBoxWarning);
+        return Icon(mark == CListCtrl::RowMark::Stale ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning);
       }
       return {};
     }
@@ -214,11 +216,19 @@ class ListModel final : public QAbstractTableModel {
         return font;
       }
       if (role == Qt::DecorationRole && index.column() == 0 && mark == CListCtrl::RowMark::InUse) {
-        return QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+        return Icon(QStyle::SP_DialogApplyButton);
       }
     }
     return {};
   }
+  // The marks' icons, made once (the style makes each anew from its pictures).
+  const QIcon& Icon(QStyle::StandardPixmap which) const {
+    QIcon& icon = m_icons[which];
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(which);
+    return icon;
+  }
+  // The style changed: its icons are made again.
+  void DropIcons() { m_icons.clear(); }
   CListCtrl::RowMark Mark(int item) const { return source != nullptr ? source->Mark(item) : At(item).mark; }
   QString MarkTip(int item) const { return source != nullptr ? ToQt(source->MarkTip(item)) : At(item).markTip; }
 
@@ -468,13 +478,16 @@ class ListModel final : public QAbstractTableModel {
   std::vector<QString> m_headings;
   std::vector<Row> m_rows;
   RowBlock m_block;  // the cells of the rows appended in blocks
+  mutable QHash<int, QIcon> m_icons;
   int m_shown = 0;  // rows the views know: the first ones
   bool m_holding = false;
 };
 
 QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<ListModel>()) {
   setModel(m_model.get());
-  setItemDelegate(new CellDelegate(this));  // owned by the list, as Qt's own delegate is
+  auto* cells = new CellDelegate(this);  // owned by the list, as Qt's own delegate is
+  setItemDelegate(cells);
+  connect(m_model.get(), &QAbstractItemModel::modelReset, cells, [cells] { cells->Drop(); });
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -518,6 +531,10 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   }
   connect(m_model.get(), &QAbstractItemModel::dataChanged, &m_refit, qOverload<>(&QTimer::start));
   connect(m_model.get(), &QAbstractItemModel::modelReset, &m_refit, qOverload<>(&QTimer::start));
+  // A source's new rows are shown as they will stay, as a first block is.
+  connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+    if (m_model->source != nullptr) SettleRows();
+  });
 }
 
 QtListCtrl::~QtListCtrl() {
@@ -1051,6 +1068,11 @@ QRect QtListCtrl::InsertMarkRect() const {
   // A line of two pixels centred on the gap between the rows, kept in view.
   y = std::clamp(y - 1, 0, std::max(area.height() - 2, 0));
   return QRect(0, y, area.width(), 2);
+}
+
+void QtListCtrl::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::StyleChange) m_model->DropIcons();
+  QTreeView::changeEvent(event);
 }
 
 void QtListCtrl::paintEvent(QPaintEvent* event) {

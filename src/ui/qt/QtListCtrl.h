@@ -121,6 +121,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   void startDrag(Qt::DropActions supportedActions) override;
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // Name columns get their own width (set by the program, or by the user
