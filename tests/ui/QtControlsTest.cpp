@@ -523,6 +523,19 @@ TEST(QtListNameColumnsTest, ShareTheRoomByContentKeepAFewCharactersAndAWidthTheU
             QStringLiteral("Lantern Keep of the Long Names (Disk 3).adf"));
 }
 
+// Paints of a widget.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 TEST(QtListNameColumnsTest, ALoadsRowsAreShownAsTheyStayBeforeTheEventLoopIsBack) {
   // A block of rows into the empty list (a load's rows) and the list emptied
   // (the next load): the scroll bars and the name columns are what the
@@ -550,8 +563,11 @@ TEST(QtListNameColumnsTest, ALoadsRowsAreShownAsTheyStayBeforeTheEventLoopIsBack
     EXPECT_TRUE(list.verticalScrollBar()->isVisible());
     EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
     EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+    PaintCounter painted(*list.viewport());
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), atOnce);
+    EXPECT_EQ(painted.paints, 1) << "the rows are painted once, as they stay";
 
     list.DeleteAllItems();
     const std::vector<int> emptied = shown();
@@ -640,8 +656,15 @@ TEST(QtListNameColumnsTest, ASourcesNewRowsAreShownAsTheyStayBeforeTheEventLoopI
   const std::vector<int> atOnce = shown();
   EXPECT_TRUE(list.verticalScrollBar()->isVisible());
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+  // Every row's name changed at once (wider ones): fitted before the next paint, painted once.
+  for (VectorRows::Row& row : rows.rows) row.name += u" with more words to it";
+  listener->RowsChanged(0, static_cast<int>(rows.rows.size()) - 1);
+  PaintCounter painted(*list.viewport());
   QCoreApplication::processEvents();
-  EXPECT_EQ(shown(), atOnce);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.paints, 1);
+  EXPECT_GT(list.columnWidth(1), atOnce[2]) << "the names are fitted anew";
+  EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
 }
 
 TEST_F(QtListTest, DragImageIsOneRow) {

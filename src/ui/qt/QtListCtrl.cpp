@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "common/Text.h"
@@ -258,8 +259,18 @@ class ListModel final : public QAbstractTableModel {
   }
   void SourceChanged(int first, int last) {
     if (first < 0 || last >= Size() || first > last) return SourceReset();
+    // Only rows in view are told: a view measures every cell of a change to
+    // find what to repaint, and the rows out of view are read as they come in.
+    if (rowsInView) {
+      const auto [top, bottom] = rowsInView();
+      first = std::max(first, top);
+      last = std::min(last, bottom);
+      if (first > last) return;
+    }
     if (columnCount() > 0) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
   }
+  // The first and last rows the view shows now.
+  std::function<std::pair<int, int>()> rowsInView;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < static_cast<int>(m_headings.size())) {
@@ -485,6 +496,13 @@ class ListModel final : public QAbstractTableModel {
 
 QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<ListModel>()) {
   setModel(m_model.get());
+  m_model->rowsInView = [this]() -> std::pair<int, int> {
+    // Hidden, or with a cell open for editing, the view hears of every row.
+    if (!isVisible() || state() == QAbstractItemView::EditingState) return {0, std::numeric_limits<int>::max()};
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    return {top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : std::numeric_limits<int>::max()};
+  };
   auto* cells = new CellDelegate(this);  // owned by the list, as Qt's own delegate is
   setItemDelegate(cells);
   connect(m_model.get(), &QAbstractItemModel::modelReset, cells, [cells] { cells->Drop(); });
@@ -558,9 +576,7 @@ int QtListCtrl::InsertColumn(int column, const std::u16string& heading, int widt
     width = std::max({header()->sectionSizeHint(column), headerWidth, sizeHintForColumn(column)});
   }
   m_setWidths[static_cast<std::size_t>(column)] = std::max(width, 0);
-  m_fitting = true;
-  setColumnWidth(column, std::max(width, 0));
-  m_fitting = false;
+  if (FitSection(column, std::max(width, 0))) ShowFittedSections();
   FitNameColumns();
   return column;
 }
@@ -607,9 +623,7 @@ void QtListCtrl::FitNameColumns() {
   const int last = GetColumnCount() - 1;
   if (stretchedLast && m_nameWidths[static_cast<std::size_t>(last)] == 0) {
     fixed += m_setWidths[static_cast<std::size_t>(last)] - header()->sectionSize(last);
-    m_fitting = true;
-    header()->resizeSection(last, m_setWidths[static_cast<std::size_t>(last)]);
-    m_fitting = false;
+    if (FitSection(last, m_setWidths[static_cast<std::size_t>(last)])) ShowFittedSections();
   }
   // What a name column needs to show its cells whole (those in view and
   // around, as Qt measures a column) and its heading, and what it wants: that
@@ -685,11 +699,48 @@ void QtListCtrl::FitNameColumns() {
       --open;
     }
   }
-  m_fitting = true;
+  bool fitted = false;
   for (int c = 0; c < count; ++c) {
-    if (m_nameWidths[static_cast<std::size_t>(c)] > 0) header()->resizeSection(c, widths[static_cast<std::size_t>(c)]);
+    if (m_nameWidths[static_cast<std::size_t>(c)] > 0) fitted |= FitSection(c, widths[static_cast<std::size_t>(c)]);
+  }
+  if (fitted) ShowFittedSections();
+}
+
+bool QtListCtrl::FitSection(int column, int width) {
+  if (header()->sectionSize(column) == width) return false;
+  m_fitting = true;
+  {
+    const QSignalBlocker quiet(header());
+    header()->resizeSection(column, width);
   }
   m_fitting = false;
+  return true;
+}
+
+void QtListCtrl::ShowFittedSections() {
+  updateGeometries();
+  viewport()->update();
+}
+
+void QtListCtrl::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  // The window's next paint is where a refit waiting for its timer is done
+  // (see eventFilter). Installing again only moves the filter to the front.
+  window()->installEventFilter(this);
+}
+
+bool QtListCtrl::eventFilter(QObject* watched, QEvent* event) {
+  // The window is about to paint what changed: a pending layout of the rows
+  // and a refit of the name columns are done first, so that they are in this
+  // paint rather than in another one when their timers come after it.
+  if (event->type() == QEvent::UpdateRequest && watched == window()) {
+    executeDelayedItemsLayout();
+    if (m_refit.isActive()) {
+      m_refit.stop();
+      FitNameColumns();
+    }
+  }
+  return QTreeView::eventFilter(watched, event);
 }
 
 bool QtListCtrl::viewportEvent(QEvent* event) {

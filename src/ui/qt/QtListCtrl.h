@@ -122,11 +122,18 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Name columns get their own width (set by the program, or by the user
   // dragging the header) or their cells' width, and share the room by it.
   void FitNameColumns();
+  // Sets a column's width for the fit; whether it changed. The view is not
+  // told (it would repaint the list at its next timer, after the paint that
+  // shows the new widths): ShowFittedSections, after the last, does that.
+  bool FitSection(int column, int width);
+  void ShowFittedSections();
   // A whole new set of rows (the list emptied, a first block appended) laid out, its scroll
   // bars shown or hidden and the name columns fitted at once, not at the next
   // turn of events: else the list is painted, resized for its scroll bars,
