@@ -165,11 +165,15 @@ std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
 void SlotListEditor::LoadSelectedDrive() {
   ScopedWaitCursor wait(m_waitCursor);
   StopAdfLoad();
+  m_controls.adfList.DeleteAllItems();
+  // A load beside the window starts first: it reads the volume while the
+  // table is read here (a table whose file is not on that volume stops it).
+  const bool adfBeside = static_cast<bool>(m_loadAdfList);
+  if (adfBeside) FillAdfList(SelectedDriveText().substr(0, 1));
   CListCtrl& slots = m_table;
   CListCtrl& view = m_controls.slotList;
   slots.DeleteAllItems();
   m_table.KeepStoredSlots({}, 0);
-  m_controls.adfList.DeleteAllItems();
   m_controls.lastUsed.ResetContent();
   while (view.GetColumnCount() > 0) view.DeleteColumn(0);
 
@@ -190,24 +194,20 @@ void SlotListEditor::LoadSelectedDrive() {
 
   const SlotFileEnv env{m_services.drives, m_messages, Files(), m_services.journal};
   bool fillAdfs = true;
-  bool adfStarted = false;
+  bool adfStarted = adfBeside;
   auto load = [&](auto& file, const char16_t* fileName, const char16_t* listError, const char16_t* entry0) {
     // The slot file and the raw volume whose clusters its slots name must be
     // one volume. A missing file is left to the read, which reports it.
     std::string why;
     m_loadedVolume = m_services.drives.Identify(driveLetter, fileName, why);
     if (!m_loadedVolume && m_services.drives.RootFileExists(driveLetter, fileName)) {
+      StopAdfLoad();
       m_messages.ShowOk(Tr(kNotOneVolume) + u"\n\n" + Utf8ToWide(why));
       slots.InsertItem(0, u"0");
       slots.SetItemText(0, 1, Tr(listError));
       m_tableState = TableState::Failed;
       fillAdfs = false;
       return;
-    }
-    // A load beside the window reads the volume while the table is read here.
-    if (m_loadAdfList) {
-      FillAdfList(letter);
-      adfStarted = true;
     }
     // The rows are shown in one insertion when the table is read.
     slots.SetRedraw(false);
