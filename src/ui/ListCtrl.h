@@ -132,6 +132,10 @@ class CListCtrl {
   virtual void AppendRows(std::vector<ListRow> rows);
   // The same for a block of rows (by default through AppendRows).
   virtual void AppendRowBlock(const RowBlock& rows);
+  // The same, and the list may keep the block's memory for the rows rather
+  // than copy them: `rows` is then a block that is empty (with memory of the
+  // list's own to fill again). By default the rows are copied, `rows` kept.
+  virtual void TakeRowBlock(RowBlock& rows) { AppendRowBlock(rows); }
 
   // States. item -1 means every row.
   virtual bool SetItemState(int item, unsigned state, unsigned mask) = 0;

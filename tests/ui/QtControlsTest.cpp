@@ -157,7 +157,8 @@ TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
   // Rows of a block as a scan fills it: the same folder path in rows one after
   // the other, cells past the last column, an empty cell, rows of different
   // lengths, text beyond ASCII; then the block emptied and filled again, its
-  // rows appended after the first ones.
+  // rows appended after the first ones. The first and the last block are
+  // handed over (the list may keep them), the one between copied.
   struct Row {
     std::vector<std::u16string> cells;
     std::uint32_t data;
@@ -169,14 +170,16 @@ TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
        {{u"004"}, 9},
        {{u"005", u"x.adf", u"ROOT\\OTHER\\", u"X       ADF", u"11264"}, 12}},
       {{{u"1", u"short"}, 1}, {{u"2", u"a name longer than any cell of the fill before it"}, 2}},
+      {{{u"3", u"Last.adf", u"ROOT\\"}, 3}},
   };
   auto& list = this->list;
   list.DeleteAllItems();
   TypeParam oneByOne;
   for (int c = 0; c < list.GetColumnCount(); ++c) oneByOne.InsertColumn(c, list.GetColumnHeading(c), 50);
   RowBlock block;
-  for (const std::vector<Row>& fill : fills) {
-    SCOPED_TRACE(fill.size());
+  for (std::size_t f = 0; f < fills.size(); ++f) {
+    const std::vector<Row>& fill = fills[f];
+    SCOPED_TRACE(f);
     block.Clear();
     for (const Row& row : fill) {
       block.AddRow(row.data);
@@ -185,7 +188,13 @@ TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
       for (std::size_t c = 1; c < row.cells.size(); ++c) oneByOne.SetItemText(item, static_cast<int>(c), row.cells[c]);
       oneByOne.SetItemData(item, row.data);
     }
-    list.AppendRowBlock(block);
+    if (f == 1) {
+      list.AppendRowBlock(block);
+    } else {
+      const std::size_t rows = block.Rows();
+      list.TakeRowBlock(block);
+      EXPECT_TRUE(block.Empty() || block.Rows() == rows) << "emptied, or left as it was";
+    }
     ASSERT_EQ(list.GetItemCount(), oneByOne.GetItemCount());
     for (int r = 0; r < list.GetItemCount(); ++r) {
       for (int c = 0; c < 6; ++c) EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;

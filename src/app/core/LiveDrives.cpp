@@ -108,8 +108,9 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
         m_loadImages->Add(rows.Data(r), static_cast<std::uint32_t>(ParseLenientInt32(rows.Cell(r, kAdfSizeCell))),
                           rows.Cell(r, kAdfNameColumn));
       }
-      m_controls.adfList.AppendRowBlock(rows);
-      // The largest block is kept (of a load in batches, the first).
+      m_controls.adfList.TakeRowBlock(rows);
+      // What is left of the block (the list's own, emptied, where the list
+      // kept the rows' block) is memory for the next load: the largest is kept.
       if (rows.TextCapacity() >= m_adfRowMemory.TextCapacity()) m_adfRowMemory = std::move(rows);
     };
     events.memory = std::move(m_adfRowMemory);

@@ -305,6 +305,22 @@ class ListModel final : public QAbstractTableModel {
   std::vector<int> editableColumns;
   std::function<void(int, int, const QString&)> onEdit;
 
+  template <typename Keep>
+  void AddBlockRows(const RowBlock& rows, Keep&& keep) {
+    const std::size_t count = rows.Rows();
+    if (count == 0) return;
+    if (!m_holding) ShowHeld();
+    const std::size_t first = m_block.Rows();
+    m_rows.resize(m_rows.size() + count);
+    for (std::size_t r = 0; r < count; ++r) {
+      Row& row = m_rows[m_rows.size() - count + r];
+      row.blockRow = static_cast<std::uint32_t>(first + r);
+      row.data = rows.Data(r);
+    }
+    keep(first);  // `rows` may be emptied now
+    if (!m_holding) ShowHeld();
+  }
+
   // The cells of a row: a copy of the block's text, or its own.
   std::size_t CellCount(const Row& row) const {
     return row.blockRow != kOwnCells ? m_block.Cells(row.blockRow) : row.cells.size();
@@ -364,19 +380,16 @@ class ListModel final : public QAbstractTableModel {
     endInsertRows();
   }
   // Appends rows after the last one, their cells kept in the block: held
-  // back while holding, else announced in one insertion.
-  void AppendBlock(const RowBlock& rows) {
-    if (rows.Empty()) return;
-    if (!m_holding) ShowHeld();
-    const std::size_t first = m_block.Rows();
-    m_block.Append(rows);
-    m_rows.resize(m_rows.size() + rows.Rows());
-    for (std::size_t r = 0; r < rows.Rows(); ++r) {
-      Row& row = m_rows[m_rows.size() - rows.Rows() + r];
-      row.blockRow = static_cast<std::uint32_t>(first + r);
-      row.data = rows.Data(r);
-    }
-    if (!m_holding) ShowHeld();
+  // back while holding, else announced in one insertion. Taken, a block is
+  // kept as it is while the model has none of its own, and `rows` gets the
+  // model's emptied one.
+  void AppendBlock(const RowBlock& rows) { AddBlockRows(rows, [&](std::size_t) { m_block.Append(rows); }); }
+  void TakeBlock(RowBlock& rows) {
+    AddBlockRows(rows, [&](std::size_t first) {
+      if (first > 0) return m_block.Append(rows);
+      std::swap(m_block, rows);
+      rows.Clear();
+    });
   }
   void RemoveRow(int at) {
     ShowHeld();
@@ -820,6 +833,17 @@ void QtListCtrl::AppendRowBlock(const RowBlock& rows) {
   if (m_model->source != nullptr) return;
   const bool fresh = m_model->Size() == 0;
   m_model->AppendBlock(rows);
+  RowsAppended(fresh);
+}
+
+void QtListCtrl::TakeRowBlock(RowBlock& rows) {
+  if (m_model->source != nullptr) return;
+  const bool fresh = m_model->Size() == 0;
+  m_model->TakeBlock(rows);
+  RowsAppended(fresh);
+}
+
+void QtListCtrl::RowsAppended(bool fresh) {
   if (m_model->Holding()) return;
   // Rows that come while the user has sorted the list by a column take their places.
   const bool scanOrder = header()->sortIndicatorSection() == 0 && header()->sortIndicatorOrder() == Qt::AscendingOrder;

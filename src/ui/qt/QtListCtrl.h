@@ -52,6 +52,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool DeleteAllItems() override;
   void AppendRows(std::vector<ListRow> rows) override;
   void AppendRowBlock(const RowBlock& rows) override;
+  // An empty list keeps the block; its own (emptied) goes back in `rows`.
+  void TakeRowBlock(RowBlock& rows) override;
 
   bool SetItemState(int item, unsigned state, unsigned mask) override;
   unsigned GetItemState(int item, unsigned mask) const override;
@@ -139,6 +141,8 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   // turn of events: else the list is painted, resized for its scroll bars,
   // fitted and painted again.
   void SettleRows();
+  // After rows came in a block (into an empty list: `fresh`).
+  void RowsAppended(bool fresh);
 
   bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
   // Hides or shows the rows first..last as the filter says.
