@@ -88,17 +88,23 @@ std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcF
   return findings;
 }
 
-std::u16string FindingText(const SlotFinding& finding) {
+std::u16string FindingText(const SlotFinding& finding) { return FindingTexts()(finding); }
+
+FindingTexts::FindingTexts()
+    : m_stale(Tr(kStaleSlotTip)), m_badSize(Tr(kBadSizeTip)), m_duplicate(Tr(kDuplicateTip)),
+      m_shortened(Tr(kShortenedTip)) {}
+
+std::u16string FindingTexts::operator()(const SlotFinding& finding) const {
   switch (finding.kind) {
     case SlotFinding::Kind::Stale:
-      return FormatText(Tr(kStaleSlotTip), {FormatAsInt32(finding.disk.cluster), FormatAsInt32(finding.disk.size),
-                                            finding.disk.stored});
+      return FormatText(m_stale, {FormatAsInt32(finding.disk.cluster), FormatAsInt32(finding.disk.size),
+                                  finding.disk.stored});
     case SlotFinding::Kind::BadSize:
-      return FormatText(Tr(kBadSizeTip), {FormatAsInt32(finding.disk.size)});
+      return FormatText(m_badSize, {FormatAsInt32(finding.disk.size)});
     case SlotFinding::Kind::Duplicate:
-      return FormatText(Tr(kDuplicateTip), {Widen(std::to_string(finding.otherRow + 1))});
+      return FormatText(m_duplicate, {Widen(std::to_string(finding.otherRow + 1))});
     case SlotFinding::Kind::Shortened:
-      return FormatText(Tr(kShortenedTip), {finding.disk.shown, finding.fileName});
+      return FormatText(m_shortened, {finding.disk.shown, finding.fileName});
   }
   return {};
 }

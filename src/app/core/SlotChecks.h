@@ -97,6 +97,16 @@ std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcF
 
 // The tooltip line of a finding, in the user's language.
 std::u16string FindingText(const SlotFinding& finding);
+// The same, with the lines' patterns looked up in the user's language once
+// for all the findings of a table (999 stale slots make 999 lines).
+class FindingTexts {
+ public:
+  FindingTexts();
+  std::u16string operator()(const SlotFinding& finding) const;
+
+ private:
+  std::u16string m_stale, m_badSize, m_duplicate, m_shortened;
+};
 // The lines of the notice above the list: the stale slots (with their count)
 // and the slots the firmware refuses by size. Empty when there are none.
 std::u16string FindingsNotice(std::span<const SlotFinding> findings);

@@ -510,6 +510,7 @@ void SlotListEditor::UpdateSlotMarks() {
                    ? CheckSlots(slots, m_nMode, m_format, m_imagesKnown ? &m_images : nullptr)
                    : std::vector<SlotFinding>();
   const std::u16string tip = Tr(kUnusableSlotTip);
+  const FindingTexts findingText;
   std::size_t next = 0, nextFinding = 0;
   std::vector<std::pair<CListCtrl::RowMark, std::u16string>> marks(static_cast<std::size_t>(slots.GetItemCount()));
   for (int r = 0; r < slots.GetItemCount(); ++r) {
@@ -534,7 +535,7 @@ void SlotListEditor::UpdateSlotMarks() {
       add(f.kind == SlotFinding::Kind::Stale     ? CListCtrl::RowMark::Stale
           : f.kind == SlotFinding::Kind::BadSize ? CListCtrl::RowMark::NotAnImage
                                                  : CListCtrl::RowMark::Warning,
-          FindingText(f));
+          findingText(f));
     }
     marks[static_cast<std::size_t>(r)] = {mark, std::move(text)};
   }
