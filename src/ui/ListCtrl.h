@@ -122,6 +122,9 @@ class CListCtrl {
   virtual int InsertItem(int item, const std::u16string& text) = 0;
   virtual bool SetItemText(int item, int column, const std::u16string& text) = 0;
   virtual std::u16string GetItemText(int item, int column) const = 0;
+  // The same into `into`, whose memory a list may reuse (a pass over
+  // thousands of rows then makes no string of its own per row).
+  virtual void ReadItemText(int item, int column, std::u16string& into) const { into = GetItemText(item, column); }
   virtual bool SetItemData(int item, std::uint32_t data) = 0;
   virtual std::uint32_t GetItemData(int item) const = 0;
   virtual bool DeleteItem(int item) = 0;

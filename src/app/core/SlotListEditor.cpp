@@ -473,10 +473,12 @@ void SlotListEditor::UpdateAdfMarks() {
   // The slot file itself: SELECTOR.ADF (any case) in the root folder. The
   // name is checked first: it rules out nearly every row without its path.
   constexpr std::u16string_view kSlotFile = u"SELECTOR.ADF";
+  std::u16string cell;  // one string for every row's cells
   auto isSlotFile = [&](int row) {
-    if (!EqualsIgnoringAsciiCase(adfs.GetItemText(row, kAdfNameColumn), kSlotFile)) return false;
-    const std::u16string folder = adfs.GetItemText(row, kAdfPathColumn);
-    return folder.empty() || folder == u"ROOT\\";
+    adfs.ReadItemText(row, kAdfNameColumn, cell);
+    if (!EqualsIgnoringAsciiCase(cell, kSlotFile)) return false;
+    adfs.ReadItemText(row, kAdfPathColumn, cell);
+    return cell.empty() || cell == u"ROOT\\";
   };
   for (int a = 0; a < adfs.GetItemCount(); ++a) {
     if (isSlotFile(a)) {

@@ -329,10 +329,15 @@ class ListModel final : public QAbstractTableModel {
     if (column >= CellCount(row)) return {};
     return row.blockRow != kOwnCells ? ToQt(m_block.Cell(row.blockRow, column)) : row.cells[column];
   }
-  std::u16string CellU16(const Row& row, std::size_t column) const {
-    if (column >= CellCount(row)) return {};
-    return row.blockRow != kOwnCells ? std::u16string(m_block.Cell(row.blockRow, column))
-                                     : row.cells[column].toStdU16String();
+  void ReadCell(const Row& row, std::size_t column, std::u16string& into) const {
+    if (column >= CellCount(row)) {
+      into.clear();
+    } else if (row.blockRow != kOwnCells) {
+      into.assign(m_block.Cell(row.blockRow, column));
+    } else {
+      const QString& cell = row.cells[column];
+      into.assign(reinterpret_cast<const char16_t*>(cell.utf16()), static_cast<std::size_t>(cell.size()));
+    }
   }
   // Gives a row of the block cells of its own (to edit them).
   void OwnCells(Row& row) {
@@ -881,7 +886,18 @@ bool QtListCtrl::SetItemText(int item, int column, const std::u16string& text) {
 std::u16string QtListCtrl::GetItemText(int item, int column) const {
   if (!Valid(item) || column < 0) return {};
   if (m_model->source != nullptr) return m_model->source->CellText(item, column);
-  return m_model->CellU16(m_model->At(item), static_cast<std::size_t>(column));
+  std::u16string text;
+  ReadItemText(item, column, text);
+  return text;
+}
+
+void QtListCtrl::ReadItemText(int item, int column, std::u16string& into) const {
+  if (!Valid(item) || column < 0) return into.clear();
+  if (m_model->source != nullptr) {
+    into = m_model->source->CellText(item, column);
+    return;
+  }
+  m_model->ReadCell(m_model->At(item), static_cast<std::size_t>(column), into);
 }
 
 bool QtListCtrl::SetItemData(int item, std::uint32_t data) {

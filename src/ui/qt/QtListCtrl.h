@@ -46,6 +46,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   int InsertItem(int item, const std::u16string& text) override;
   bool SetItemText(int item, int column, const std::u16string& text) override;
   std::u16string GetItemText(int item, int column) const override;
+  void ReadItemText(int item, int column, std::u16string& into) const override;
   bool SetItemData(int item, std::uint32_t data) override;
   std::uint32_t GetItemData(int item) const override;
   bool DeleteItem(int item) override;
