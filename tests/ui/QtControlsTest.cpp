@@ -73,6 +73,12 @@ TYPED_TEST(ListContractTest, RowsCellsAndData) {
   EXPECT_TRUE(list.SetItemText(1, 7, u"seven"));
   EXPECT_EQ(list.GetItemText(1, 7), u"seven");
   EXPECT_EQ(list.GetItemText(1, 5), u"");
+  // Read into a string that held something: what GetItemText gives, past the last cell and row too.
+  std::u16string into = u"left over from before";
+  for (const auto& [row, column] : std::vector<std::pair<int, int>>{{1, 7}, {1, 1}, {1, 5}, {3, 0}, {42, 0}, {1, -1}}) {
+    list.ReadItemText(row, column, into);
+    EXPECT_EQ(into, list.GetItemText(row, column)) << row << "," << column;
+  }
   EXPECT_FALSE(list.SetItemText(42, 0, u"x"));
   EXPECT_FALSE(list.SetItemData(-1, 1));
   EXPECT_TRUE(list.DeleteItem(0));
