@@ -165,11 +165,12 @@ std::u16string SlotListEditor::LastUsedEntry(int slot, int row) const {
 void SlotListEditor::LoadSelectedDrive() {
   ScopedWaitCursor wait(m_waitCursor);
   StopAdfLoad();
-  m_controls.adfList.DeleteAllItems();
   // A load beside the window starts first: it reads the volume while the
-  // table is read here (a table whose file is not on that volume stops it).
+  // lists are emptied and the table is read here (its rows come after this
+  // call; a table whose file is not on that volume stops it).
   const bool adfBeside = static_cast<bool>(m_loadAdfList);
   if (adfBeside) FillAdfList(SelectedDriveText().substr(0, 1));
+  m_controls.adfList.DeleteAllItems();
   CListCtrl& slots = m_table;
   CListCtrl& view = m_controls.slotList;
   slots.DeleteAllItems();
