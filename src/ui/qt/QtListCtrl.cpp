@@ -259,9 +259,11 @@ class ListModel final : public QAbstractTableModel {
   }
   void SourceChanged(int first, int last) {
     if (first < 0 || last >= Size() || first > last) return SourceReset();
-    // Only rows in view are told: a view measures every cell of a change to
-    // find what to repaint, and the rows out of view are read as they come in.
-    if (rowsInView) {
+    // Of a change of many rows only those in view are told: a view measures
+    // every cell of a change to find what to repaint, and the rows out of
+    // view are read as they come in. (Finding the rows in view lays out the
+    // rows the view has not laid out yet: not for every row of an edit.)
+    if (rowsInView && last - first >= kManyRows) {
       const auto [top, bottom] = rowsInView();
       first = std::max(first, top);
       last = std::min(last, bottom);
@@ -271,6 +273,7 @@ class ListModel final : public QAbstractTableModel {
   }
   // The first and last rows the view shows now.
   std::function<std::pair<int, int>()> rowsInView;
+  static constexpr int kManyRows = 64;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < static_cast<int>(m_headings.size())) {
