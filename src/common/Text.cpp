@@ -66,10 +66,11 @@ std::u16string AnsiToWide(std::string_view bytes) {
 }
 
 void AppendAnsiAsWide(std::string_view bytes, std::u16string& out) {
-  out.reserve(out.size() + bytes.size());
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += (b >= 0x80 && b < 0xA0) ? kHighC1[b - 0x80] : static_cast<char16_t>(b);
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    out[at + i] = (b >= 0x80 && b < 0xA0) ? kHighC1[b - 0x80] : static_cast<char16_t>(b);
   }
 }
 

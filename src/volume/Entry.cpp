@@ -90,10 +90,31 @@ std::u16string CEntry::GetShortName() const {
   return AnsiToWide(name);
 }
 
+namespace {
+
+// The units of a long name into `out` (room for 13 a piece); how many. The
+// last piece on disk holds the start of the name; the name ends at its first
+// zero unit.
+std::size_t DecodeLongName(const DirRecord* pieces, std::size_t n, char16_t* out) {
+  std::size_t length = 0;
+  for (std::size_t i = n; i-- > 0;) {
+    const RecordView piece(pieces[i]);
+    for (std::size_t k = 0; k < kUnitsPerPiece; ++k) {
+      const auto unit = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
+      if (unit == u'\0') return length;
+      out[length++] = unit;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
 std::optional<std::u16string> CEntry::GetLongName() const {
-  if (m_pieceCount == 0) return std::nullopt;
-  std::u16string units;
-  AppendName(units);
+  const std::size_t n = m_pieceCount;
+  if (n == 0) return std::nullopt;
+  std::u16string units(n * kUnitsPerPiece, u'\0');
+  units.resize(DecodeLongName(m_pieces, n, units.data()));
   return units;
 }
 
@@ -103,21 +124,9 @@ void CEntry::AppendName(std::u16string& out) const {
     out += GetShortName();
     return;
   }
-  // The last piece on disk holds the start of the name; the name ends at its
-  // first zero unit.
-  std::size_t length = out.size();
-  out.resize(length + n * kUnitsPerPiece);
-  for (std::size_t i = n; i-- > 0;) {
-    const RecordView piece(m_pieces[i]);
-    for (std::size_t k = 0; k < kUnitsPerPiece; ++k) {
-      const auto unit = static_cast<char16_t>(Le16(piece, kUnitOffsets[k]));
-      if (unit == u'\0') {
-        out.resize(length);
-        return;
-      }
-      out[length++] = unit;
-    }
-  }
+  const std::size_t at = out.size();
+  out.resize(at + n * kUnitsPerPiece);
+  out.resize(at + DecodeLongName(m_pieces, n, out.data() + at));
 }
 
 std::size_t CEntry::NameTail(std::array<char16_t, 4>& tail) const {
