@@ -332,6 +332,12 @@ class ListModel final : public QAbstractTableModel {
     if (column >= CellCount(row)) return {};
     return row.blockRow != kOwnCells ? ToQt(m_block.Cell(row.blockRow, column)) : row.cells[column];
   }
+  QStringView CellView(const Row& row, std::size_t column) const {
+    if (column >= CellCount(row)) return {};
+    if (row.blockRow == kOwnCells) return row.cells[column];
+    const std::u16string_view text = m_block.Cell(row.blockRow, column);
+    return {reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())};
+  }
   void ReadCell(const Row& row, std::size_t column, std::u16string& into) const {
     if (column >= CellCount(row)) {
       into.clear();
@@ -445,19 +451,20 @@ class ListModel final : public QAbstractTableModel {
     const std::size_t n = m_rows.size();
     std::vector<int> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
-    std::vector<QString> texts(n);
-    for (std::size_t r = 0; r < n; ++r) texts[r] = Cell(m_rows[r], c);
-    auto cell = [&](std::size_t r) -> const QString& { return texts[r]; };
     const bool down = direction == Qt::DescendingOrder;
+    // Numbers read from the cells as they are; texts made only to be compared.
     std::vector<qlonglong> numbers(n);
     bool numeric = true;
-    for (std::size_t r = 0; r < n && numeric; ++r) numbers[r] = cell(r).toLongLong(&numeric);
+    for (std::size_t r = 0; r < n && numeric; ++r) numbers[r] = CellView(m_rows[r], c).toLongLong(&numeric);
     if (numeric) {
       std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return down ? numbers[static_cast<std::size_t>(b)] < numbers[static_cast<std::size_t>(a)]
                     : numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
       });
     } else {
+      std::vector<QString> texts(n);
+      for (std::size_t r = 0; r < n; ++r) texts[r] = Cell(m_rows[r], c);
+      auto cell = [&](std::size_t r) -> const QString& { return texts[r]; };
       QCollator collator;
       collator.setNumericMode(true);
       collator.setCaseSensitivity(Qt::CaseInsensitive);
