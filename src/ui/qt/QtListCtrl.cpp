@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCollator>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "common/Text.h"
@@ -64,7 +66,8 @@ class CellDelegate final : public QStyledItemDelegate {
     QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && (opt.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
     const bool selected = (opt.state & QStyle::State_Selected) != 0;
-    const QStaticText& laidOut = LaidOut(text, opt.font, opt.textElideMode, room.width());
+    const QStaticText& laidOut =
+        LaidOut(text, For(opt.font, painter->device()->devicePixelRatioF()), opt.textElideMode, room.width());
     const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, laidOut.size().toSize(), room);
     painter->save();
     painter->setFont(opt.font);
@@ -83,7 +86,8 @@ class CellDelegate final : public QStyledItemDelegate {
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     // The style measures an empty text as its margins alone.
     QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
-    const QSizeF textSize = Prepared(For(opt.font), text).size();
+    const qreal ratio = widget != nullptr ? widget->devicePixelRatioF() : qApp->devicePixelRatio();
+    const QSizeF textSize = Prepared(For(opt.font, ratio), text).size();
     size.rwidth() += qCeil(textSize.width());
     size.setHeight(std::max(size.height(), qCeil(textSize.height())));
     return size;
@@ -93,24 +97,25 @@ class CellDelegate final : public QStyledItemDelegate {
   void Drop() { m_texts.clear(); }
 
  private:
-  // Texts laid out in one font, and the elided forms of those too wide for
-  // the room they had.
+  // Texts laid out in one font for one pixel ratio (a screen of its own
+  // hints them anew), and the elided forms of those too wide for the room
+  // they had.
   struct Texts {
     QFont font;
+    qreal ratio = 1;
     QHash<QString, QStaticText> laidOut;
     QHash<QString, std::pair<int, QString>> elided;  // by text: the room, and what fits it
   };
   // Enough for several screens of both lists; the texts go all at once past it.
   static constexpr qsizetype kKeptTexts = 4096;
 
-  const QStaticText& LaidOut(const QString& text, const QFont& font, Qt::TextElideMode mode, int room) const {
-    Texts& texts = For(font);
+  const QStaticText& LaidOut(const QString& text, Texts& texts, Qt::TextElideMode mode, int room) const {
     const QStaticText& whole = Prepared(texts, text);
     if (whole.size().width() <= room || mode == Qt::ElideNone) return whole;
     auto& [width, shortened] = texts.elided[text];
     if (width != room || shortened.isNull()) {
       width = room;
-      shortened = QFontMetrics(font).elidedText(text, mode, room);
+      shortened = QFontMetrics(texts.font).elidedText(text, mode, room);
     }
     const QString fits = shortened;  // a copy: laying it out may drop the texts kept
     return Prepared(texts, fits);
@@ -129,12 +134,12 @@ class CellDelegate final : public QStyledItemDelegate {
     return *texts.laidOut.insert(text, laidOut);
   }
   // A list draws in its font and that font in italics: two sets, rarely more.
-  Texts& For(const QFont& font) const {
+  Texts& For(const QFont& font, qreal ratio) const {
     for (Texts& texts : m_texts) {
-      if (texts.font == font) return texts;
+      if (texts.ratio == ratio && texts.font == font) return texts;
     }
     if (m_texts.size() >= 4) m_texts.erase(m_texts.begin());
-    m_texts.push_back(Texts{font, {}, {}});
+    m_texts.push_back(Texts{font, ratio, {}, {}});
     return m_texts.back();
   }
 
@@ -168,8 +173,8 @@ class ListModel final : public QAbstractTableModel {
  public:
   static constexpr std::uint32_t kOwnCells = UINT32_MAX;
   struct Row {
-    std::vector<QString> cells;           // with kOwnCells
-    std::uint32_t blockRow = kOwnCells;   // else the row of the block that holds its cells
+    std::vector<QString> cells;           // the row's own cells (blockRow kOwnCells)
+    std::uint32_t blockRow = kOwnCells;   // or the row of the block that holds them
     std::uint32_t data = 0;
     bool hidden = false;       // by the filter
     CListCtrl::RowMark mark = CListCtrl::RowMark::None;
@@ -761,14 +766,15 @@ bool QtListCtrl::eventFilter(QObject* watched, QEvent* event) {
   // The window is about to paint what changed: a pending layout of the rows
   // and a refit of the name columns are done first, so that they are in this
   // paint rather than in another one when their timers come after it.
-  if (event->type() == QEvent::UpdateRequest && watched == window()) {
+  if (watched != window()) return QTreeView::eventFilter(watched, event);
+  if (event->type() == QEvent::UpdateRequest) {
     executeDelayedItemsLayout();
     if (m_refit.isActive()) {
       m_refit.stop();
       FitNameColumns();
     }
   }
-  return QTreeView::eventFilter(watched, event);
+  return false;
 }
 
 bool QtListCtrl::viewportEvent(QEvent* event) {
