@@ -593,7 +593,11 @@ void SlotListEditor::UpdateLinks() {
   for (int r = 0; r < m_table.GetItemCount(); ++r) {
     for (const bool diskB : {false, true}) {
       SlotDiskRef disk;
-      if (!DiskOfRow(m_table, r, diskB, m_nMode, m_format, disk) || !m_images.Contains(disk.cluster, disk.size)) continue;
+      // Cluster 0 is no file's (an empty file has none).
+      if (!DiskOfRow(m_table, r, diskB, m_nMode, m_format, disk) || disk.cluster == 0 ||
+          !m_images.Contains(disk.cluster, disk.size)) {
+        continue;
+      }
       rowsOf.try_emplace(disk.cluster);
       linked.push_back({r, diskB, std::move(disk)});
     }
