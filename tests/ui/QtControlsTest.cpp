@@ -597,7 +597,8 @@ TEST(QtListCellsTest, MeasureAndDrawAsTheStyleDoes) {
   // The list lays each text out once and keeps it; what it measures and
   // draws is what Qt's own delegate does for the same cells: short and long
   // names (elided in the middle), other scripts, marked rows (grey, italics,
-  // an icon), a selected row, with the list in focus and without.
+  // an icon), a selected row, with the list in focus and without, and with a
+  // cell open for editing.
   QtListCtrl list;
   AddNameColumns(list);
   list.SetFullRowSelect(true);
@@ -621,10 +622,16 @@ TEST(QtListCellsTest, MeasureAndDrawAsTheStyleDoes) {
       << "the long name is elided";
   QAbstractItemDelegate* own = list.itemDelegate();
   QStyledItemDelegate qts;
-  for (const bool focused : {true, false}) {
-    SCOPED_TRACE(focused);
-    if (focused) list.setFocus();
-    else list.clearFocus();
+  list.SetEditableColumns({1});
+  for (const int pass : {0, 1, 2}) {
+    SCOPED_TRACE(pass);
+    if (pass == 0) list.setFocus();
+    if (pass == 1) list.clearFocus();
+    if (pass == 2) {
+      list.setFocus();
+      list.edit(list.model()->index(3, 1));
+      ASSERT_NE(list.indexWidget(list.model()->index(3, 1)), nullptr) << "the cell is open for editing";
+    }
     QCoreApplication::processEvents();
     QStyleOptionViewItem option;
     option.initFrom(list.viewport());
