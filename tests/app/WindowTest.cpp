@@ -1130,10 +1130,14 @@ TEST_F(WindowTest, DiskBImagesAreMarkedInTheAdfList) {
 
 // A file dragged into an HXCSDFE.CFG of either version is saved as the drive's
 // firmware reads it: its type, first cluster and size, the map of version 2.
+// The ADF list is read inside the call (the filler) or beside the window, as
+// the program reads it: its rows then come as a block whose cells the list
+// keeps as they came (the names the save writes among them).
 struct FirmwareCase {
   const char* name;
   int version;
   std::uint32_t drives;  // version 2: disks per slot
+  bool beside = false;   // the ADF list read on a thread of its own
 };
 
 void PrintTo(const FirmwareCase& c, std::ostream* out) { *out << c.name; }
@@ -1152,7 +1156,10 @@ class WindowFirmwareTest : public WindowTest, public ::testing::WithParamInterfa
       WriteFileBytes(root / "HXCSDFE.CFG", test::HxcFile(table, 1, 9));
     }
     Open();
+    if (c.beside) dialog->UseThreadedLoads(drives);
     ChooseHxcEntry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+    QCoreApplication::processEvents();
   }
 };
 
@@ -1164,6 +1171,9 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   table[0].a = {"A1.adf", image.FirstCluster("GAMES/Keep (Disk 1).adf"), kKeep1Size};
   if (c.drives == 2) table[0].b = Disk{"B1.adf", image.FirstCluster("GAMES/Keep (Disk 2).adf"), kKeep2Size};
   table[1].a = {"A2.adf", image.FirstCluster("Quiet Harbour.adf"), kHarbourSize};
+  const std::string lanternName = "Lantern Keep of the Long Names (Disk 3).adf";
+  image.AddFiles("GAMES", {{lanternName, std::string(kSkySize, '6')}});
+  WriteSized(root / "GAMES" / lanternName, kSkySize);
   OpenHxc(table);
   QtListCtrl& slotList = dialog->SlotList();
   QtListCtrl& adfList = dialog->AdfList();
@@ -1177,20 +1187,33 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   }
   // One disk per slot: no Disk B, by key or by the drop's question.
   Click(RowPoint(slotList, 0));
-  Click(RowPoint(adfList, 3));  // SKY.ADF
+  const int skyRow = AdfRow("SKY.ADF");
+  Click(RowPoint(adfList, skyRow));
   EXPECT_EQ(dialog->Commands().addAsDiskB->isEnabled(), c.drives == 2);
 
   // Two disks: below the rows (a drop on a row would ask); one disk: onto slot 2, which asks nothing.
-  Drag(RowPoint(adfList, 3), c.drives == 2 ? BelowRows(slotList) : RowPoint(slotList, 1));
+  Drag(RowPoint(adfList, skyRow), c.drives == 2 ? BelowRows(slotList) : RowPoint(slotList, 1));
   const std::size_t sky = c.drives == 2 ? 2 : 1;
   EXPECT_TRUE(boxes.seen.empty());  // no Disk B question
   ASSERT_EQ(slotList.GetItemCount(), 3);
+  // A file of a long name (its 8.3 name made from it) added by Enter, no slot
+  // selected: the last slot.
+  slotList.SetItemState(-1, 0, CListCtrl::kStateSelected);
+  AddByEnter(lanternName);
+  ASSERT_EQ(slotList.GetItemCount(), 4);
   QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
   EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
 
   const test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
   EXPECT_EQ(fw.version, c.version);
-  ASSERT_EQ(fw.offered.size(), 3u);
+  ASSERT_EQ(fw.offered.size(), 4u);
+  const test::FirmwareDisk& lantern = fw.offered[3].a;
+  EXPECT_EQ(lantern.type, "adf");
+  EXPECT_TRUE(lantern.accepted);
+  EXPECT_EQ(lantern.cluster, image.FirstCluster("GAMES/" + lanternName));
+  EXPECT_EQ(lantern.size, kSkySize);
+  // Version 1: the description, 17 bytes, shortened in the middle; version 2: the whole name.
+  EXPECT_EQ(lantern.shown, c.version == 1 ? "Lantern Kee~sk 3)" : lanternName);
   EXPECT_EQ(fw.offered[sky].a.type, "adf");
   EXPECT_EQ(fw.offered[sky].a.cluster, image.FirstCluster("SKY.ADF"));
   EXPECT_EQ(fw.offered[sky].a.size, kSkySize);
@@ -1198,7 +1221,7 @@ TEST_P(WindowFirmwareTest, DroppedFileIsSavedAsTheFirmwareReadsIt) {
   EXPECT_FALSE(fw.offered[sky].b.has_value());
   EXPECT_EQ(fw.offered[0].b.has_value(), c.drives == 2);
   if (c.version == 2) {
-    EXPECT_EQ(fw.validSlots, (std::vector<unsigned>{0, 1, 2, 3}));
+    EXPECT_EQ(fw.validSlots, (std::vector<unsigned>{0, 1, 2, 3, 4}));
   }
 }
 
@@ -1340,7 +1363,10 @@ TEST_P(WindowFirmwareTest, ShownNamesAreEditedByKeysAndSavedPerDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest,
                          ::testing::Values(FirmwareCase{"V1", 1, 2}, FirmwareCase{"V2", 2, 2},
-                                           FirmwareCase{"V2OneDiskPerSlot", 2, 1}),
+                                           FirmwareCase{"V2OneDiskPerSlot", 2, 1},
+                                           FirmwareCase{"V1LoadedBeside", 1, 2, true},
+                                           FirmwareCase{"V2LoadedBeside", 2, 2, true},
+                                           FirmwareCase{"V2OneDiskPerSlotLoadedBeside", 2, 1, true}),
                          [](const ::testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ShiftEnterAddsTheFileAsDiskBOfTheSelectedSlot) {
