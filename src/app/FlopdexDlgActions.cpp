@@ -112,10 +112,7 @@ void CFlopdexDlg::ShowTableNotice() {
   if (m_tableNotice == nullptr) return;
   const QString text = QString::fromStdU16String(m_editor->TableNotice());
   m_tableNotice->setText(text);
-  // While the stick's images load, the line keeps its place and height,
-  // empty: a table loaded again mostly has its notice again when they are
-  // read, and the slot list below does not jump up and back.
-  const bool hold = text.isEmpty() && m_editor->AdfLoadRunning() && !m_tableNotice->isHidden();
+  const bool hold = m_editor->HoldsNoticeLine(!m_tableNotice->isHidden());
   m_tableNotice->setMinimumHeight(hold ? m_tableNotice->height() : 0);
   m_tableNotice->setVisible(!text.isEmpty() || hold);
   UpdateActions();

@@ -323,6 +323,12 @@ class SlotListEditor {
   // stands (the file's version, the stick's settings, slots whose type the
   // firmware refuses), empty when nothing is wrong.
   std::u16string TableNotice() const { return m_notice; }
+  // Whether the line of the notice, shown now (`shown`), keeps its place and
+  // height though the notice is empty: while a load reads the stick's images
+  // (a table loaded again mostly has its notice again when they are known,
+  // and the slot list below does not jump up and back). The windows ask again
+  // when the load ends.
+  bool HoldsNoticeLine(bool shown) const { return shown && m_notice.empty() && AdfLoadRunning(); }
   void SetNoticeHandler(std::function<void()> handler) { m_onNotice = std::move(handler); }
   // Slots (rows) whose name or type the firmware refuses.
   std::vector<int> UnusableSlots() const;

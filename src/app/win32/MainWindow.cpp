@@ -261,6 +261,7 @@ void MainWindow::OnInit() {
       ::SetTimer(m_hwnd, kProgressTimer, kProgressMs, nullptr);
     } else {
       ::KillTimer(m_hwnd, kProgressTimer);
+      Layout();  // the notice line held its place while the load ran
     }
     UpdateHints();
   });
@@ -453,18 +454,21 @@ void MainWindow::Layout() {
   const int rightW = width - leftW - gap;
   int slotTop = top;
   const std::u16string notice = WindowText(m_notice);
-  if (!notice.empty()) {
+  const bool hold = m_editor->HoldsNoticeLine(::IsWindowVisible(m_notice) != FALSE);
+  if (hold) {
+    slotTop = top + m_noticeHeight + gapY;  // the line keeps its place, empty
+  } else if (!notice.empty()) {
     RECT measure{0, 0, leftW, 0};
     HDC dc = ::GetDC(m_notice);
     HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(m_notice, WM_GETFONT, 0, 0)));
     ::DrawTextW(dc, W(notice), -1, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::ReleaseDC(m_notice, dc);
-    const int h = static_cast<int>(measure.bottom);
-    place(m_notice, margin, top, leftW, h);
-    slotTop = top + h + gapY;
+    m_noticeHeight = static_cast<int>(measure.bottom);
+    place(m_notice, margin, top, leftW, m_noticeHeight);
+    slotTop = top + m_noticeHeight + gapY;
   }
-  ::ShowWindow(m_notice, notice.empty() ? SW_HIDE : SW_SHOWNA);
+  ::ShowWindow(m_notice, notice.empty() && !hold ? SW_HIDE : SW_SHOWNA);
   place(Item(IDC_LIST_SLOTS), margin, slotTop, leftW, listsBottom - slotTop);
   place(m_filter, rightX, top, rightW, rowH);
   place(Item(IDC_LIST_ADFS), rightX, top + rowH + gapY, rightW, listsBottom - top - rowH - gapY);

@@ -94,6 +94,7 @@ class MainWindow {
   HWND m_hwnd = nullptr;
   HWND m_filter = nullptr;
   HWND m_notice = nullptr;
+  int m_noticeHeight = 0;  // of the notice line when last laid out with text
   HWND m_nameEdit = nullptr;
   int m_nameEditRow = -1;
   HACCEL m_accelerators = nullptr;
