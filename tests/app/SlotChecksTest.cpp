@@ -118,7 +118,7 @@ TEST(SlotChecks, NoticeCountsTheStaleSlotsAndNamesTheRefusedSizes) {
   EXPECT_EQ(WideToUtf8(FindingsNotice(findings)),
             "2 slots point at no image on the stick: slots 1, 3 (Re-link finds their files by name).\n"
             "The firmware refuses the image of slot 3: its size is not a non-zero multiple of 11,264 bytes.");
-  EXPECT_EQ(WideToUtf8(FindingText(findings.front())),
+  EXPECT_EQ(WideToUtf8(FindingTexts()(findings.front())),
             "No image on the stick starts at cluster 5 with 901120 bytes: the file of this slot was deleted or moved "
             "(stored name: gone.adf). Re-link finds it by its name.");
 }

@@ -88,8 +88,6 @@ std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcF
   return findings;
 }
 
-std::u16string FindingText(const SlotFinding& finding) { return FindingTexts()(finding); }
-
 FindingTexts::FindingTexts()
     : m_stale(Tr(kStaleSlotTip)), m_badSize(Tr(kBadSizeTip)), m_duplicate(Tr(kDuplicateTip)),
       m_shortened(Tr(kShortenedTip)) {}
@@ -131,11 +129,12 @@ std::u16string FindingsNotice(std::span<const SlotFinding> findings) {
 std::vector<std::string> FindingLines(const CListCtrl& rows, int mode, const HxcFormat& format,
                                       std::span<const StickFile> files) {
   const ImageSet images(files);
+  const FindingTexts text;
   std::vector<std::string> lines;
   for (const SlotFinding& f : CheckSlots(rows, mode, format, &images)) {
     if (f.kind == SlotFinding::Kind::Shortened) continue;
     lines.push_back("warning: slot " + std::to_string(f.row + 1) + (f.diskB ? " (Disk B)" : "") + ": " +
-                    TerminalSafeUtf8(WideToUtf8(FindingText(f))));
+                    TerminalSafeUtf8(WideToUtf8(text(f))));
   }
   return lines;
 }

@@ -95,10 +95,9 @@ struct SlotFinding {
 // slot is called stale and no name shortened.
 std::vector<SlotFinding> CheckSlots(const CListCtrl& slots, int mode, const HxcFormat& format, const ImageSet* images);
 
-// The tooltip line of a finding, in the user's language.
-std::u16string FindingText(const SlotFinding& finding);
-// The same, with the lines' patterns looked up in the user's language once
-// for all the findings of a table (999 stale slots make 999 lines).
+// The tooltip lines of findings, in the user's language: the patterns are
+// looked up once for all the findings of a table (999 stale slots make 999
+// lines).
 class FindingTexts {
  public:
   FindingTexts();

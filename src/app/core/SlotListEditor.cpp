@@ -634,6 +634,7 @@ void SlotListEditor::UpdateShownNames() {
   }
   std::vector<std::array<SlotTableModel::CellNote, 2>> notes;
   const std::size_t bytes = DisplayNameBytes(m_nMode, m_format);
+  const FindingTexts findingText;
   for (const SlotFinding& f : m_findings) {
     if (f.kind != SlotFinding::Kind::Shortened) continue;
     if (notes.empty()) notes.resize(static_cast<std::size_t>(m_table.GetItemCount()));
@@ -641,7 +642,7 @@ void SlotListEditor::UpdateShownNames() {
     const bool ours = DefaultDisplayName(f.fileName, bytes).text == f.disk.shown;
     notes[static_cast<std::size_t>(f.row)][f.diskB ? 1 : 0] = {
         CListCtrl::RowMark::Warning,
-        ours ? FindingText(f) : FormatText(Tr(kEditedNameTip), {f.disk.shown, f.fileName})};
+        ours ? findingText(f) : FormatText(Tr(kEditedNameTip), {f.disk.shown, f.fileName})};
   }
   m_table.SetShownNames(ShownNameColumn(m_nMode, false),
                         {DisplayNameCell(m_nMode, m_format, false),
