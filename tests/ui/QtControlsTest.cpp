@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QtTest/QTest>
 
@@ -687,6 +689,42 @@ TEST(QtListNameColumnsTest, ASourcesNewRowsAreShownAsTheyStayBeforeTheEventLoopI
   EXPECT_EQ(painted.paints, 1);
   EXPECT_GT(list.columnWidth(1), atOnce[2]) << "the names are fitted anew";
   EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2), list.viewport()->width());
+}
+
+// The marks' icons are the style's, made once, and made again when the
+// application's style changes (a desktop theme switched while the window runs).
+TEST(QtListMarksTest, IconsAreTheStylesAndFollowAChangeOfIt) {
+  class MarkStyle final : public QProxyStyle {
+   public:
+    MarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
+      QPixmap red(16, 16);
+      red.fill(Qt::red);
+      stale = QIcon(red);
+    }
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+      return which == SP_MessageBoxCritical ? stale : QProxyStyle::standardIcon(which, option, widget);
+    }
+    QIcon stale;
+  };
+  QtListCtrl list;
+  list.InsertColumn(0, u"Idx", 40);
+  list.InsertColumn(1, u"Name", 100);
+  list.InsertItem(0, u"001");
+  list.SetItemText(0, 1, u"gone.adf");
+  list.SetRowMark(0, CListCtrl::RowMark::Stale, u"no image on the stick");
+  const QModelIndex name = list.model()->index(0, 1);
+  auto icon = [&] { return qvariant_cast<QIcon>(name.data(Qt::DecorationRole)); };
+  const qint64 first = icon().cacheKey();
+  ASSERT_FALSE(icon().isNull());
+  EXPECT_EQ(icon().cacheKey(), first) << "made once";
+
+  const QString was = QApplication::style()->name();
+  auto* style = new MarkStyle;  // the application takes it over
+  const qint64 own = style->stale.cacheKey();
+  QApplication::setStyle(style);
+  EXPECT_EQ(icon().cacheKey(), own);
+  QApplication::setStyle(QStyleFactory::create(was));
+  EXPECT_NE(icon().cacheKey(), own);
 }
 
 TEST_F(QtListTest, DragImageIsOneRow) {
