@@ -1,7 +1,5 @@
 // The ADF scan: one ADF-list row per live .adf file of a loaded tree.
 
-#include <array>
-
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "tree/FolderEntry.h"
@@ -10,16 +8,6 @@ namespace flopdex {
 
 thread_local std::int32_t g_adfCounter = 0;
 
-bool HasAdfExtension(std::u16string_view name) {
-  static constexpr char16_t kExtension[] = u".adf";
-  if (name.size() < 4) return false;
-  const std::size_t at = name.size() - 4;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (AsciiLower(name[at + i]) != kExtension[i]) return false;
-  }
-  return true;
-}
-
 template <typename Row, typename FolderDone>
 void CFolderEntry::VisitAdfFiles(std::u16string parentPath, Row& row, FolderDone& folderDone) const {
   std::u16string path = std::move(parentPath);
@@ -27,9 +15,8 @@ void CFolderEntry::VisitAdfFiles(std::u16string parentPath, Row& row, FolderDone
   path += u'\\';
   for (const auto& folder : m_subFolders) folder->VisitAdfFiles(path, row, folderDone);
   for (const auto& file : m_files) {
-    // The extension first: only the names of .adf files are built.
-    std::array<char16_t, 4> tail;
-    if (!HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) continue;
+    // Only the names of .adf files are built.
+    if (!file->HasAdfName()) continue;
     ++g_adfCounter;
     row(*file, path);
   }

@@ -104,8 +104,7 @@ bool CFolderEntry::Report(LoadState& state) const {
   if (state.observer == nullptr) return true;
   ++state.progress.folders;
   for (const auto& file : m_files) {
-    std::array<char16_t, 4> tail;
-    if (HasAdfExtension(std::u16string_view(tail.data(), file->NameTail(tail)))) ++state.progress.images;
+    if (file->HasAdfName()) ++state.progress.images;
   }
   if (!(*state.observer)(state.progress)) state.stopped = true;
   return !state.stopped;

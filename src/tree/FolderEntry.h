@@ -36,10 +36,6 @@ using EntryPtr = std::unique_ptr<T, DestroyEntry>;
 template <typename T>
 using EntryList = std::pmr::vector<EntryPtr<T>>;
 
-// Whether the last four characters are ".adf" in any letter case (A-Z only are
-// folded): the files the ADF list shows.
-bool HasAdfExtension(std::u16string_view name);
-
 // The ADF list's cell (no column shows it) that holds a file's 8.3 name as its
 // directory record stores it: 11 bytes as 8-bit text, "GAME    ADF".
 inline constexpr int kAdfShortNameCell = 3;

@@ -166,6 +166,21 @@ std::size_t CEntry::NameTail(std::array<char16_t, 4>& tail) const {
   return count;
 }
 
+bool HasAdfExtension(std::u16string_view name) {
+  static constexpr char16_t kExtension[] = u".adf";
+  if (name.size() < 4) return false;
+  const std::size_t at = name.size() - 4;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (AsciiLower(name[at + i]) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+bool CFileEntry::NameEndsInAdf() const {
+  std::array<char16_t, 4> tail;
+  return HasAdfExtension(std::u16string_view(tail.data(), NameTail(tail)));
+}
+
 std::uint32_t CEntry::GetRecordsSize() const { return static_cast<std::uint32_t>(kRecordSize) * (m_pieceCount + 1u); }
 
 std::u16string CEntry::GetName() const {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace flopdex {
@@ -113,12 +114,26 @@ class CEntry {
   bool m_lowClusterHalfOnly = false;
 };
 
+// Whether the last four characters are ".adf" in any letter case (A-Z only are
+// folded): the files the ADF list shows.
+bool HasAdfExtension(std::u16string_view name);
+
 // A file (or any other live or deleted record that is not a folder).
 class CFileEntry final : public CEntry {
  public:
-  CFileEntry(RecordView record, std::vector<DirRecord> pieces) : CEntry(record, std::move(pieces)) {}
-  CFileEntry(KeptPieces kept, RecordView record, std::span<const DirRecord> pieces) : CEntry(kept, record, pieces) {}
+  CFileEntry(RecordView record, std::vector<DirRecord> pieces)
+      : CEntry(record, std::move(pieces)), m_adfName(NameEndsInAdf()) {}
+  CFileEntry(KeptPieces kept, RecordView record, std::span<const DirRecord> pieces)
+      : CEntry(kept, record, pieces), m_adfName(NameEndsInAdf()) {}
   std::uint32_t GetFirstCluster() const { return FirstCluster(); }
+  // HasAdfExtension(GetName()), found once: a load asks it of every file
+  // twice (to count the images found so far, and to list them).
+  bool HasAdfName() const { return m_adfName; }
+
+ private:
+  bool NameEndsInAdf() const;
+
+  bool m_adfName;
 };
 
 // A volume label, dot or dot-dot record; never has long-name pieces.

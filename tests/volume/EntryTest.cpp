@@ -175,8 +175,8 @@ TEST(LongName, ZeroPiecesFromAShortRunStayZero) {
   EXPECT_EQ(entry.GetRecordsSize(), 128u);
 }
 
-// The scan tests a name's extension from its last units, taken without
-// building the name: they must be the name's own, wherever it ends.
+// A file's entry tests its name's extension from its last units, taken
+// without building the name: they must be the name's own, wherever it ends.
 TEST(NameTail, TheLastUnitsOfTheNameGetNameGives) {
   const std::u16string names[] = {u"a", u"ab.adf", u"Twelve c.adf", u"Thirteen.adf!", u"Fourteen..adf",
                                   u"Quiet Harbour.adf", u"Quiet Harbour (1987)(Disk 1 of 3).adf"};
@@ -193,13 +193,16 @@ TEST(NameTail, TheLastUnitsOfTheNameGetNameGives) {
     const std::size_t n = entry.NameTail(tail);
     EXPECT_EQ(std::u16string(tail.data(), n), name.substr(name.size() - std::min<std::size_t>(name.size(), 4)))
         << WideToUtf8(name);
+    EXPECT_EQ(entry.HasAdfName(), HasAdfExtension(name)) << WideToUtf8(name);
   }
   std::array<char16_t, 4> tail{};
   CFileEntry cut(Short("X       ADF", 0x20), {Piece(0x43, u"end.adf"), DirRecord{}, DirRecord{}});
   EXPECT_EQ(cut.NameTail(tail), 0u);  // the name is empty: a zero unit comes first
+  EXPECT_FALSE(cut.HasAdfName());  // though its 8.3 name ends in ADF
   CFileEntry shortName(Short("GAME    ADF", 0x20), {});
   ASSERT_EQ(shortName.NameTail(tail), 4u);
   EXPECT_EQ(std::u16string(tail.data(), 4), u".ADF");
+  EXPECT_TRUE(shortName.HasAdfName());
 }
 
 TEST(FirstCluster, HighHalfFromBytes20And21LowFrom26And27) {

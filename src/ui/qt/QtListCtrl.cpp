@@ -293,7 +293,9 @@ class ListModel final : public QAbstractTableModel {
     if (!index.isValid()) return Qt::NoItemFlags;
     // Drag-enabled so that a press on a selected row keeps the selection until
     // the release: the drag carries every selected row.
-    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    // A flat list: no row has children (the view then asks no row for them).
+    const Qt::ItemFlags flags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
     return Editable(index) ? flags | Qt::ItemIsEditable : flags;
   }
   // An edited cell is not written here: the owner is told and writes it.
