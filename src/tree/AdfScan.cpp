@@ -51,4 +51,11 @@ void CFolderEntry::CollectAdfRows(RowBlock& rows, const std::function<void()>& f
   VisitAdfFiles(std::move(parentPath), row, folderDone);
 }
 
+void CFolderEntry::ForEachAdfFile(const std::function<void(const CFileEntry&)>& image) const {
+  for (const auto& folder : m_subFolders) folder->ForEachAdfFile(image);
+  for (const auto& file : m_files) {
+    if (file->HasAdfName()) image(*file);
+  }
+}
+
 }  // namespace flopdex

@@ -95,6 +95,8 @@ class CFolderEntry : public CEntry {
   // The same rows into `rows`, each a block's row: `folderDone` is called after
   // each folder's files (to hand on what is in the block so far).
   void CollectAdfRows(RowBlock& rows, const std::function<void()>& folderDone, std::u16string parentPath) const;
+  // Calls `image` for each .adf file of this subtree, in the rows' order.
+  void ForEachAdfFile(const std::function<void(const CFileEntry&)>& image) const;
 
   const EntryList<CFolderEntry>& SubFolders() const { return m_subFolders; }
   const EntryList<CFileEntry>& Files() const { return m_files; }

@@ -1,7 +1,9 @@
 #include "app/core/AdfFill.h"
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -11,13 +13,31 @@
 
 namespace flopdex {
 
+namespace {
+
+// The images of a loaded tree, in the ADF list's order.
+std::optional<ImageSet> ImagesOf(const CFilesTable& table) {
+  if (table.Root() == nullptr) return std::nullopt;
+  ImageSet images;
+  std::u16string name;
+  table.Root()->ForEachAdfFile([&](const CFileEntry& file) {
+    name.clear();
+    file.AppendName(name);
+    images.Add(file.GetFirstCluster(), RecordFileSize(file.Record()), name);
+  });
+  images.Finish();
+  return images;
+}
+
+}  // namespace
+
 AdfListFiller MakeAdfListFiller(const DriveTable& drives) {
   return [&drives](const std::u16string& driveLetter, CListCtrl& adfList) {
     // Leaving the scope releases the volume (so the system may mount it again)
     // and then drops the tree.
     CFilesTable table(driveLetter, drives);
     table.FillAdfList(adfList);
-    return AdfFillOutcome{table.RawOpenError(), CDriveDevice::LastRefusal(), table.UnreadFolders()};
+    return AdfFillOutcome{table.RawOpenError(), CDriveDevice::LastRefusal(), table.UnreadFolders(), ImagesOf(table)};
   };
 }
 
@@ -91,16 +111,25 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
     outcome.unreadFolders = table.UnreadFolders();  // reaches the window with the rows
     refusal = CDriveDevice::LastVolumeRefusal();
     // The volume is released before the window hears of the end (it may
-    // eject the stick then); the tree is dropped on this thread while the
-    // window takes the rows.
+    // eject the stick then).
     CDriveDevice::ReleaseInstance();
-    post([shared, outcome, refusal, rows = std::move(rows), text = diagnostics.Text()]() mutable {
+    // The rows and the end in one event, so that the window paints them once;
+    // the images of the rows are found from the tree meanwhile, while the
+    // window takes the rows, and the end waits for them (rarely long: they
+    // take less than the rows do).
+    std::promise<std::optional<ImageSet>> found;
+    auto images = std::make_shared<std::future<std::optional<ImageSet>>>(found.get_future());
+    post([shared, outcome = std::move(outcome), refusal, rows = std::move(rows), text = diagnostics.Text(),
+          images]() mutable {
       if (shared->stopped) return;
       if (!rows.Empty()) shared->events.rows(std::move(rows));
       if (!text.empty()) Diagnostics().Write(text);
       outcome.refusal = refusal.Text();  // in the user's language, on the window's thread
+      outcome.images = images->get();
       shared->events.done(std::move(outcome));
     });
+    found.set_value(shared->stopRequested ? std::nullopt : ImagesOf(table));
+    // The tree is dropped on this thread while the window takes the rows.
   }
   shared->ended = true;
 }

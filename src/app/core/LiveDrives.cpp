@@ -93,21 +93,13 @@ void SlotListEditor::ForgetLoadedDrive(bool keepRows) {
 void SlotListEditor::FillAdfList(const std::u16string& letter) {
   StopAdfLoad();
   m_imagesKnown = false;  // until the fill is done
-  m_loadImages.reset();
   m_bAdfRefused = false;
   m_adfRefusal.clear();
   m_unreadFolders = 0;
   if (m_loadAdfList) {
     std::erase_if(m_endingLoads, [](const std::unique_ptr<AdfLoad>& load) { return load->Ended(); });
     AdfLoadEvents events;
-    m_loadImages.emplace();
     events.rows = [this](RowBlock&& rows) {
-      // The images straight from the rows, not read back from the list.
-      for (std::size_t r = 0; r < rows.Rows(); ++r) {
-        if (rows.Cells(r) <= kAdfSizeCell) continue;
-        m_loadImages->Add(rows.Data(r), static_cast<std::uint32_t>(ParseLenientInt32(rows.Cell(r, kAdfSizeCell))),
-                          rows.Cell(r, kAdfNameColumn));
-      }
       m_controls.adfList.TakeRowBlock(rows);
       // What is left of the block (the list's own, emptied, where the list
       // kept the rows' block) is memory for the next load: the largest is kept.
@@ -116,7 +108,7 @@ void SlotListEditor::FillAdfList(const std::u16string& letter) {
     events.memory = std::move(m_adfRowMemory);
     events.done = [this](AdfFillOutcome outcome) {
       if (m_adfLoad) m_endingLoads.push_back(std::move(m_adfLoad));
-      AdfListFilled(outcome);
+      AdfListFilled(std::move(outcome));
       if (m_onAdfLoadRunning) m_onAdfLoadRunning(false);
     };
     m_adfProgress = FormatText(Tr(kAdfLoadProgress), {u"0", u"0"});
@@ -155,16 +147,15 @@ void SlotListEditor::ShowAdfLoadProgress() {
   EntriesChanged();
 }
 
-void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
+void SlotListEditor::AdfListFilled(AdfFillOutcome outcome) {
   m_adfProgress.clear();
   m_adfRefusal = outcome.refusal;
   m_unreadFolders = outcome.unreadFolders;
   m_imagesKnown = outcome.rawOpenError == 0 && outcome.refusal.empty();
   // By cluster, size and name only: a stick holds tens of thousands of images.
   m_images = ImageSet();
-  if (m_imagesKnown && m_loadImages) {
-    m_images = std::move(*m_loadImages);
-    m_images.Finish();
+  if (m_imagesKnown && outcome.images) {
+    m_images = std::move(*outcome.images);
   } else if (m_imagesKnown) {
     const CListCtrl& adfs = m_controls.adfList;
     for (int a = 0; a < adfs.GetItemCount(); ++a) {
@@ -173,7 +164,6 @@ void SlotListEditor::AdfListFilled(const AdfFillOutcome& outcome) {
     }
     m_images.Finish();
   }
-  m_loadImages.reset();
   UpdateAdfMarks();
   UpdateSlotMarks();
   EntriesChanged();

@@ -144,6 +144,9 @@ struct AdfFillOutcome {
   // Folders of the drive that could not be read whole: the list lacks what
   // they held.
   std::size_t unreadFolders = 0;
+  // The images of the rows (ImageSet::Finish done), where the load found them
+  // itself; otherwise the window reads them from the filled list.
+  std::optional<ImageSet> images{};
 };
 
 // Fills the ADF list with every .adf file of the drive with this letter.
@@ -453,7 +456,7 @@ class SlotListEditor {
   // Fills the ADF list of the loaded drive and tells the user when raw access was refused.
   void FillAdfList(const std::u16string& letter);
   // The end of a fill: marks, the hint, and the message of a refused raw access.
-  void AdfListFilled(const AdfFillOutcome& outcome);
+  void AdfListFilled(AdfFillOutcome outcome);
   // The loaded drive is gone: its lists are emptied, and nothing is loaded.
   // Empties the window of the loaded drive; `keepRows`: the slot rows and
   // their edits stay (a save of them was cut, the journal holds them).
@@ -505,7 +508,6 @@ class SlotListEditor {
   // The images of the ADF list by cluster and size; known only when the fill read the volume.
   ImageSet m_images;
   bool m_imagesKnown = false;
-  std::optional<ImageSet> m_loadImages;  // those of the rows a load beside the window handed over so far
   std::vector<SlotFinding> m_findings;
   // The ADF rows as files of the stick, in row order.
   std::vector<StickFile> AdfRowFiles() const;
