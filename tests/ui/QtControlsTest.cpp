@@ -599,8 +599,9 @@ TEST(QtListCellsTest, MeasureAndDrawAsTheStyleDoes) {
   // The list lays each text out once and keeps it; what it measures and
   // draws is what Qt's own delegate does for the same cells: short and long
   // names (elided in the middle), other scripts, marked rows (grey, italics,
-  // an icon), a selected row, with the list in focus and without, and with a
-  // cell open for editing.
+  // an icon), a selected row, with the list in focus and without, a long name
+  // given an icon and losing it again (less room, then the room before), and
+  // with a cell open for editing.
   QtListCtrl list;
   AddNameColumns(list);
   list.SetFullRowSelect(true);
@@ -625,11 +626,14 @@ TEST(QtListCellsTest, MeasureAndDrawAsTheStyleDoes) {
   QAbstractItemDelegate* own = list.itemDelegate();
   QStyledItemDelegate qts;
   list.SetEditableColumns({1});
-  for (const int pass : {0, 1, 2}) {
+  enum Pass { kFocus, kNoFocus, kIcon, kIconGone, kEditing };
+  for (const Pass pass : {kFocus, kNoFocus, kIcon, kIconGone, kEditing}) {
     SCOPED_TRACE(pass);
-    if (pass == 0) list.setFocus();
-    if (pass == 1) list.clearFocus();
-    if (pass == 2) {
+    if (pass == kFocus) list.setFocus();
+    if (pass == kNoFocus) list.clearFocus();
+    if (pass == kIcon) list.SetRowMark(1, CListCtrl::RowMark::Stale, u"stale");
+    if (pass == kIconGone) list.SetRowMark(1, CListCtrl::RowMark::None, {});
+    if (pass == kEditing) {
       list.setFocus();
       list.edit(list.model()->index(3, 1));
       ASSERT_NE(list.indexWidget(list.model()->index(3, 1)), nullptr) << "the cell is open for editing";

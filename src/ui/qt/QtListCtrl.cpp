@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -93,31 +94,41 @@ class CellDelegate final : public QStyledItemDelegate {
     return size;
   }
 
-  // The list was emptied: what it shows next is new.
-  void Drop() { m_texts.clear(); }
-
  private:
+  // An elided form of a text: the room it was made for, and what fits it.
+  struct Elided {
+    int room = -1;
+    Qt::TextElideMode mode = Qt::ElideNone;
+    QString fits;
+  };
   // Texts laid out in one font for one pixel ratio (a screen of its own
   // hints them anew), and the elided forms of those too wide for the room
-  // they had.
+  // they had: for the last two rooms (a name cell with and without a mark's
+  // icon), the latest first.
   struct Texts {
     QFont font;
     qreal ratio = 1;
     QHash<QString, QStaticText> laidOut;
-    QHash<QString, std::pair<int, QString>> elided;  // by text: the room, and what fits it
+    QHash<QString, std::array<Elided, 2>> elided;
   };
-  // Enough for several screens of both lists; the texts go all at once past it.
+  // Enough for several screens of both lists; the texts go all at once past
+  // it. They stay when the list is emptied: a stick loaded again (Refresh, a
+  // save, the stick back in) shows the same names.
   static constexpr qsizetype kKeptTexts = 4096;
 
   const QStaticText& LaidOut(const QString& text, Texts& texts, Qt::TextElideMode mode, int room) const {
     const QStaticText& whole = Prepared(texts, text);
     if (whole.size().width() <= room || mode == Qt::ElideNone) return whole;
-    auto& [width, shortened] = texts.elided[text];
-    if (width != room || shortened.isNull()) {
-      width = room;
-      shortened = QFontMetrics(texts.font).elidedText(text, mode, room);
+    std::array<Elided, 2>& forms = texts.elided[text];
+    auto made = [&](const Elided& form) { return form.room == room && form.mode == mode; };
+    if (!made(forms[0])) {
+      if (made(forms[1])) {
+        std::swap(forms[0], forms[1]);
+      } else {
+        forms[1] = std::exchange(forms[0], Elided{room, mode, QFontMetrics(texts.font).elidedText(text, mode, room)});
+      }
     }
-    const QString fits = shortened;  // a copy: laying it out may drop the texts kept
+    const QString fits = forms[0].fits;  // a copy: laying it out may drop the texts kept
     return Prepared(texts, fits);
   }
   const QStaticText& Prepared(Texts& texts, const QString& text) const {
@@ -540,7 +551,6 @@ QtListCtrl::QtListCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_u
   };
   auto* cells = new CellDelegate(this);  // owned by the list, as Qt's own delegate is
   setItemDelegate(cells);
-  connect(m_model.get(), &QAbstractItemModel::modelReset, cells, [cells] { cells->Drop(); });
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
