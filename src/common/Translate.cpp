@@ -22,22 +22,26 @@ namespace {
 template <typename Char>
 std::basic_string<Char> Format(std::basic_string_view<Char> pattern,
                                std::initializer_list<std::basic_string_view<Char>> values) {
+  std::size_t size = pattern.size();
+  for (const auto value : values) size += value.size();
   std::basic_string<Char> out;
-  out.reserve(pattern.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == Char('%') && i + 1 < pattern.size()) {
-      const Char next = pattern[i + 1];
-      std::size_t index = values.size();
-      if (next == Char('s')) index = 0;
-      if (next >= Char('1') && next <= Char('9')) index = static_cast<std::size_t>(next - Char('1'));
-      if (index < values.size()) {
-        out += values.begin()[index];
-        ++i;
-        continue;
-      }
-    }
-    out += pattern[i];
+  out.reserve(size);
+  // The text between the markers in one piece each (a tooltip for each of
+  // 999 slots is made at once).
+  std::size_t from = 0;
+  for (std::size_t at = pattern.find(Char('%')); at != pattern.npos && at + 1 < pattern.size();
+       at = pattern.find(Char('%'), at + 1)) {
+    const Char next = pattern[at + 1];
+    std::size_t index = values.size();
+    if (next == Char('s')) index = 0;
+    if (next >= Char('1') && next <= Char('9')) index = static_cast<std::size_t>(next - Char('1'));
+    if (index >= values.size()) continue;
+    out.append(pattern.substr(from, at - from));
+    out.append(values.begin()[index]);
+    from = at + 2;
+    ++at;
   }
+  out.append(pattern.substr(from));
   return out;
 }
 

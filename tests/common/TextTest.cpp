@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Text.h"
+#include "common/Translate.h"
 
 namespace flopdex {
 namespace {
@@ -91,6 +92,28 @@ TEST(Text, NaturalOrderComparesDigitRunsByValue) {
     const int back = CompareNatural(c.b, c.a);
     EXPECT_EQ((back > 0) - (back < 0), -c.sign) << WideToUtf8(c.b) << " / " << WideToUtf8(c.a);
   }
+}
+
+// The messages' patterns: %1 to %9 (and %s for the first value) are the
+// values, any other % stays as it is, a value is never read as a pattern.
+TEST(Text, FormatTextPutsTheValuesInPlaceOfTheirMarkers) {
+  struct Case {
+    std::u16string_view pattern;
+    std::u16string_view want;
+  };
+  const Case cases[] = {
+      {u"No image starts at cluster %1 with %2 bytes (%3).", u"No image starts at cluster 12 with 901120 bytes (%2x)."},
+      {u"%2 before %1", u"901120 before 12"},
+      {u"%1%2%1", u"1290112012"},
+      {u"%s of them", u"12 of them"},
+      {u"100% sure, %4 unknown, %%1, ends in %", u"100% sure, %4 unknown, %12, ends in %"},
+      {u"", u""},
+      {u"%", u"%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatText(c.pattern, {u"12", u"901120", u"%2x"}), c.want) << WideToUtf8(std::u16string(c.pattern));
+  }
+  EXPECT_EQ(FormatText(std::string_view("%1 of %2"), {"3", "5"}), "3 of 5");
 }
 
 }  // namespace
