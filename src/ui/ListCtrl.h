@@ -125,6 +125,13 @@ class CListCtrl {
   // The same into `into`, whose memory a list may reuse (a pass over
   // thousands of rows then makes no string of its own per row).
   virtual void ReadItemText(int item, int column, std::u16string& into) const { into = GetItemText(item, column); }
+  // The text itself where the list keeps it as such (valid until the list
+  // changes), else read into `scratch` as ReadItemText does: a look at
+  // thousands of rows then copies none of them.
+  virtual std::u16string_view ItemTextView(int item, int column, std::u16string& scratch) const {
+    ReadItemText(item, column, scratch);
+    return scratch;
+  }
   virtual bool SetItemData(int item, std::uint32_t data) = 0;
   virtual std::uint32_t GetItemData(int item) const = 0;
   virtual bool DeleteItem(int item) = 0;

@@ -75,11 +75,14 @@ TYPED_TEST(ListContractTest, RowsCellsAndData) {
   EXPECT_TRUE(list.SetItemText(1, 7, u"seven"));
   EXPECT_EQ(list.GetItemText(1, 7), u"seven");
   EXPECT_EQ(list.GetItemText(1, 5), u"");
-  // Read into a string that held something: what GetItemText gives, past the last cell and row too.
+  // Read into a string that held something, or looked at: what GetItemText
+  // gives, past the last cell and row too.
   std::u16string into = u"left over from before";
   for (const auto& [row, column] : std::vector<std::pair<int, int>>{{1, 7}, {1, 1}, {1, 5}, {3, 0}, {42, 0}, {1, -1}}) {
     list.ReadItemText(row, column, into);
     EXPECT_EQ(into, list.GetItemText(row, column)) << row << "," << column;
+    into = u"left over from before";
+    EXPECT_EQ(list.ItemTextView(row, column, into), list.GetItemText(row, column)) << row << "," << column;
   }
   EXPECT_FALSE(list.SetItemText(42, 0, u"x"));
   EXPECT_FALSE(list.SetItemData(-1, 1));
@@ -205,7 +208,11 @@ TYPED_TEST(ListContractTest, ABlockOfRowsAppendsWhatTheRowsOneByOneMake) {
     }
     ASSERT_EQ(list.GetItemCount(), oneByOne.GetItemCount());
     for (int r = 0; r < list.GetItemCount(); ++r) {
-      for (int c = 0; c < 6; ++c) EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;
+      std::u16string scratch = u"left over";
+      for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(list.GetItemText(r, c), oneByOne.GetItemText(r, c)) << r << "," << c;
+        EXPECT_EQ(list.ItemTextView(r, c, scratch), oneByOne.GetItemText(r, c)) << r << "," << c;
+      }
       EXPECT_EQ(list.GetItemData(r), oneByOne.GetItemData(r)) << r;
     }
   }

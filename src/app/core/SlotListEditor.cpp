@@ -474,21 +474,22 @@ void SlotListEditor::UpdateAdfMarks() {
   // The slot file itself: SELECTOR.ADF (any case) in the root folder. The
   // name is checked first: it rules out nearly every row without its path.
   constexpr std::u16string_view kSlotFile = u"SELECTOR.ADF";
-  std::u16string cell;  // one string for every row's cells
+  std::u16string cell;  // for a list that keeps no text to look at
   auto isSlotFile = [&](int row) {
-    adfs.ReadItemText(row, kAdfNameColumn, cell);
-    if (!EqualsIgnoringAsciiCase(cell, kSlotFile)) return false;
-    adfs.ReadItemText(row, kAdfPathColumn, cell);
-    return cell.empty() || cell == u"ROOT\\";
+    if (!EqualsIgnoringAsciiCase(adfs.ItemTextView(row, kAdfNameColumn, cell), kSlotFile)) return false;
+    const std::u16string_view path = adfs.ItemTextView(row, kAdfPathColumn, cell);
+    return path.empty() || path == u"ROOT\\";
   };
-  for (int a = 0; a < adfs.GetItemCount(); ++a) {
+  const int count = adfs.GetItemCount();
+  for (int a = 0; a < count; ++a) {
     if (isSlotFile(a)) {
       adfs.SetRowMark(a, CListCtrl::RowMark::NotAnImage, slotFileTip);
       continue;
     }
     const auto found = slotsOf.find(adfs.GetItemData(a));
     if (found == slotsOf.end()) {
-      adfs.SetRowMark(a, CListCtrl::RowMark::None, {});
+      // Most rows of a stick: unmarked, and so they stay.
+      if (adfs.GetRowMark(a) != CListCtrl::RowMark::None) adfs.SetRowMark(a, CListCtrl::RowMark::None, {});
       continue;
     }
     std::u16string numbers;

@@ -928,6 +928,15 @@ void QtListCtrl::ReadItemText(int item, int column, std::u16string& into) const 
   m_model->ReadCell(m_model->At(item), static_cast<std::size_t>(column), into);
 }
 
+std::u16string_view QtListCtrl::ItemTextView(int item, int column, std::u16string& scratch) const {
+  if (!Valid(item) || column < 0 || m_model->source != nullptr) {
+    ReadItemText(item, column, scratch);
+    return scratch;
+  }
+  const QStringView text = m_model->CellView(m_model->At(item), static_cast<std::size_t>(column));
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 bool QtListCtrl::SetItemData(int item, std::uint32_t data) {
   if (!Valid(item) || m_model->source != nullptr) return false;
   m_model->At(item).data = data;

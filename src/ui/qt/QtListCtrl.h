@@ -47,6 +47,7 @@ class QtListCtrl final : public QTreeView, public CListCtrl {
   bool SetItemText(int item, int column, const std::u16string& text) override;
   std::u16string GetItemText(int item, int column) const override;
   void ReadItemText(int item, int column, std::u16string& into) const override;
+  std::u16string_view ItemTextView(int item, int column, std::u16string& scratch) const override;
   bool SetItemData(int item, std::uint32_t data) override;
   std::uint32_t GetItemData(int item) const override;
   bool DeleteItem(int item) override;
