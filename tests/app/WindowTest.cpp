@@ -211,6 +211,47 @@ TEST_F(WindowTest, LoadsTheFirstEntryAndAnotherOnSelection) {
   EXPECT_TRUE(boxes.seen.empty());
 }
 
+// A table loaded again keeps the slot list's columns (a width the user gave
+// one too) and paints the list once; a table of the other kind brings its
+// own columns, and back again SELECTOR.ADF's.
+TEST_F(WindowTest, ALoadAgainKeepsTheSlotListsColumnsAndPaintsItOnce) {
+  MakeDrive();
+  Open();
+  QtListCtrl& list = dialog->SlotList();
+  QHeaderView& header = *list.header();
+  header.resizeSection(2, header.sectionSize(2) + 40);  // FileSize, as a drag of its edge does
+  const int wide = header.sectionSize(2);
+  QCoreApplication::processEvents();
+  int paints = 0;
+  struct Counter : QObject {
+    explicit Counter(int& n) : paints(n) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+    int& paints;
+  } counter(paints);
+  list.viewport()->installEventFilter(&counter);
+  dialog->Editor().LoadSelectedDrive();
+  for (int turn = 0; turn < 3; ++turn) QTest::qWait(10);
+  list.viewport()->removeEventFilter(&counter);
+  EXPECT_EQ(header.sectionSize(2), wide);
+  EXPECT_EQ(paints, 1);
+
+  auto& combo = dialog->DriveCombo();
+  combo.setFocus();
+  QTest::keyClick(&combo, Qt::Key_Down);  // HXCSDFE.CFG
+  ASSERT_EQ(dialog->Editor().m_nMode, kModeHxc);
+  EXPECT_EQ(list.GetColumnCount(), 12);
+  QTest::keyClick(&combo, Qt::Key_Up);
+  ASSERT_EQ(dialog->Editor().m_nMode, kModeSelector);
+  std::vector<std::string> headings;
+  for (int c = 0; c < list.GetColumnCount(); ++c) headings.push_back(WideToUtf8(list.GetColumnHeading(c)));
+  EXPECT_EQ(headings, (std::vector<std::string>{"Idx", "ADF File", "FileSize", "Image on the stick", "Shown name"}));
+  EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"s1.adf", "s2.adf", "s3.adf"}));
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
 // A stick formatted exFAT (mkfs.exfat): its slot file loads through the
 // mounted folder, and the empty ADF list says why it is empty.
 TEST_F(WindowTest, AnExFatStickSaysInTheEmptyAdfListWhyItIsEmpty) {

@@ -121,6 +121,7 @@ void SlotListEditor::InitLists() {
   m_nDragIndex = -1;
   m_nDropIndex = -1;
   InsertSlotViewColumns(m_controls.slotList, kModeSelector);
+  m_viewColumnsMode = kModeSelector;
   InsertColumns(m_controls.adfList, kAdfColumns);
 }
 
@@ -176,7 +177,6 @@ void SlotListEditor::LoadSelectedDrive() {
   slots.DeleteAllItems();
   m_table.KeepStoredSlots({}, 0);
   m_controls.lastUsed.ResetContent();
-  while (view.GetColumnCount() > 0) view.DeleteColumn(0);
 
   const int sel = m_controls.drive.GetCurSel();
   m_nMode = sel >= 0 ? static_cast<int>(m_controls.drive.GetItemData(sel)) : kModeNone;
@@ -188,7 +188,14 @@ void SlotListEditor::LoadSelectedDrive() {
   m_stickNotice.clear();
   m_imagesKnown = false;
   m_unreadFolders = 0;
-  InsertSlotViewColumns(view, m_nMode);
+  // The view's columns are made again only for a table of the other kind
+  // (each new column is laid out and repainted, and a width the user set
+  // would go).
+  if (!SameSlotColumns(m_nMode, m_viewColumnsMode)) {
+    while (view.GetColumnCount() > 0) view.DeleteColumn(0);
+    InsertSlotViewColumns(view, m_nMode);
+    m_viewColumnsMode = m_nMode;
+  }
   const std::u16string text = SelectedDriveText();
   const std::u16string letter = text.substr(0, 1);
   const char16_t driveLetter = letter.empty() ? u'\0' : letter[0];

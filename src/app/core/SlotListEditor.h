@@ -398,6 +398,7 @@ class SlotListEditor {
 
   // State of the window, named as the dialog's members.
   int m_nMode = kModeNone;
+  int m_viewColumnsMode = kModeNone;  // the mode the slot view's columns were made for
   int m_nAdfCount = 0;
   std::int16_t m_nCfgChanges = 0;
   int m_nLastUsedIdx = 0;

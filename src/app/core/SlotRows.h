@@ -51,6 +51,8 @@ void InsertSlotColumns(CListCtrl& list, int mode);
 // name the emulator shows ("Shown name"; "Shown name A", "Shown name B"),
 // from column ShownNameColumn(mode, false) on (-1 for a Disk B of SELECTOR.ADF).
 void InsertSlotViewColumns(CListCtrl& list, int mode);
+// Whether two modes have the same columns (HXCSDFE.CFG's, or SELECTOR.ADF's for any other mode).
+inline bool SameSlotColumns(int a, int b) { return (a == kModeHxc) == (b == kModeHxc); }
 int LinkColumn(int mode);
 int ShownNameColumn(int mode, bool diskB);
 
