@@ -15,10 +15,21 @@ namespace flopdex {
 
 namespace {
 
+// How many rows, and the units of their names: the room their images take.
+struct ListedImages {
+  std::size_t rows = 0;
+  std::size_t nameUnits = 0;
+  void Add(const RowBlock& block) {
+    rows += block.Rows();
+    for (std::size_t r = 0; r < block.Rows(); ++r) nameUnits += block.Cell(r, kAdfNameColumn).size();
+  }
+};
+
 // The images of a loaded tree, in the ADF list's order.
-std::optional<ImageSet> ImagesOf(const CFilesTable& table) {
+std::optional<ImageSet> ImagesOf(const CFilesTable& table, const ListedImages& listed = {}) {
   if (table.Root() == nullptr) return std::nullopt;
   ImageSet images;
+  images.Reserve(listed.rows, listed.nameUnits);
   std::u16string name;
   table.Root()->ForEachAdfFile([&](const CFileEntry& file) {
     name.clear();
@@ -90,6 +101,7 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
     const CDriveDevice::ThreadScope device;
     CFilesTable table(std::move(letter), std::move(volume));
     // The window reads how far the load has come when it shows it.
+    ListedImages listed;
     const LoadObserver observe = [&](const LoadProgress& progress) {
       shared->folders = progress.folders;
       shared->images = progress.images;
@@ -99,6 +111,7 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
       g_adfCounter = 0;
       const std::function<void()> folderDone = [&] {
         if (rowsPerBatch == 0 || rows.Rows() < rowsPerBatch || shared->stopRequested) return;
+        listed.Add(rows);
         post([shared, batch = std::move(rows)]() mutable {
           if (!shared->stopped) shared->events.rows(std::move(batch));
         });
@@ -117,6 +130,7 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
     // the images of the rows are found from the tree meanwhile, while the
     // window takes the rows, and the end waits for them (rarely long: they
     // take less than the rows do).
+    listed.Add(rows);
     std::promise<std::optional<ImageSet>> found;
     auto images = std::make_shared<std::future<std::optional<ImageSet>>>(found.get_future());
     post([shared, outcome = std::move(outcome), refusal, rows = std::move(rows), text = diagnostics.Text(),
@@ -128,7 +142,7 @@ void RunLoad(const std::shared_ptr<LoadShared>& shared, const PostToWindow& post
       outcome.images = images->get();
       shared->events.done(std::move(outcome));
     });
-    found.set_value(shared->stopRequested ? std::nullopt : ImagesOf(table));
+    found.set_value(shared->stopRequested ? std::nullopt : ImagesOf(table, listed));
     // The tree is dropped on this thread while the window takes the rows.
   }
   shared->ended = true;

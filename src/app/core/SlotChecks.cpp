@@ -44,10 +44,17 @@ bool DiskOfRow(const CListCtrl& slots, int row, bool diskB, int mode, const HxcF
 }
 
 ImageSet::ImageSet(std::span<const StickFile> files) {
-  m_keys.reserve(files.size());
-  m_nameEnds.reserve(files.size());
+  std::size_t units = 0;
+  for (const StickFile& file : files) units += file.name.size();
+  Reserve(files.size(), units);
   for (const StickFile& file : files) Add(file.firstCluster, file.size, file.name);
   Finish();
+}
+
+void ImageSet::Reserve(std::size_t images, std::size_t nameUnits) {
+  m_keys.reserve(m_keys.size() + images);
+  m_nameEnds.reserve(m_nameEnds.size() + images);
+  m_names.reserve(m_names.size() + nameUnits);
 }
 
 void ImageSet::Add(std::uint32_t cluster, std::uint32_t size, std::u16string_view name) {

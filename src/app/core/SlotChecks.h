@@ -66,6 +66,8 @@ class ImageSet {
  public:
   ImageSet() = default;
   explicit ImageSet(std::span<const StickFile> files);
+  // Room for this many images more, with names of this many units in all.
+  void Reserve(std::size_t images, std::size_t nameUnits);
   // One image more; Finish() before the first look-up.
   void Add(std::uint32_t cluster, std::uint32_t size, std::u16string_view name);
   void Finish();
