@@ -6,7 +6,8 @@
 // folder (a temporary one) holds a SELECTOR.ADF of 999 slots, then measures:
 //   load  a whole LoadSelectedDrive (slot list, then the ADF list from IMAGE),
 //         with the repaint it causes;
-//   scan  `FLOPDEX-CLI scan IMAGE` as a process, output to /dev/null;
+//   scan  `FLOPDEX-CLI scan IMAGE` as a process, output to /dev/null, in
+//         the same runs as the loads (after them);
 //   move  500 of the 999 slot rows dropped within the slot list (every other
 //         row, dropped after the last one), with the repaint; the drop's
 //         step of the undo history is made as part of it;
@@ -176,7 +177,11 @@ int main(int argc, char** argv) {
     // handed over at the end in one batch (what the program does) or in
     // batches of 1,000 as they are listed.
     enum Way { kWindowThread, kThreadAtEnd, kThreadBatches, kWays };
+    // The scan of the same volume by flopdex-cli in the same runs, after the
+    // loads of each: a machine that slows down for a while slows both.
     std::vector<double> loads[kWays];
+    std::vector<double> scans;
+    RunProgram({cli, "scan", image});  // page cache warm
     bool rowsAlike = true;
     int adfRows = -1;
     for (int i = 0; i < runs; ++i) {
@@ -189,12 +194,9 @@ int main(int argc, char** argv) {
         if (adfRows >= 0 && adfList.GetItemCount() != adfRows) rowsAlike = false;
         adfRows = adfList.GetItemCount();
       }
+      scans.push_back(RunProgram({cli, "scan", image}));
     }
     const int slotRows = slotList.GetItemCount();
-
-    std::vector<double> scans;
-    RunProgram({cli, "scan", image});  // page cache warm
-    for (int i = 0; i < runs; ++i) scans.push_back(RunProgram({cli, "scan", image}));
 
     std::vector<double> moves;
     std::vector<double> undos;

@@ -258,7 +258,7 @@ def main():
     if os.path.exists(winbench) and "a" in args.names:
         out()
         image = os.path.join(args.volumes, "a.img")
-        r = subprocess.run([winbench, image, cli], env=dict(ENV, QT_QPA_PLATFORM="offscreen"),
+        r = subprocess.run([winbench, image, cli, str(args.runs)], env=dict(ENV, QT_QPA_PLATFORM="offscreen"),
                            capture_output=True, text=True)
         if r.returncode != 0:
             out(f"flopdex-winbench failed ({r.returncode}): {r.stderr.strip()}")
@@ -269,7 +269,7 @@ def main():
                 check(m.group(1), m.group(2) == "PASS", m.group(3))
         before = os.path.join(args.before or "", "flopdex-winbench")
         if args.before and os.path.exists(before):
-            r = subprocess.run([before, image, os.path.join(args.before, "flopdex-cli")],
+            r = subprocess.run([before, image, os.path.join(args.before, "flopdex-cli"), str(args.runs)],
                                env=dict(ENV, QT_QPA_PLATFORM="offscreen"), capture_output=True, text=True)
             out()
             out("Before (" + args.before + "):")
