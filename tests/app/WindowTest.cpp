@@ -1402,6 +1402,53 @@ TEST_P(WindowFirmwareTest, ShownNamesAreEditedByKeysAndSavedPerDisk) {
   }
 }
 
+// A disk whose file moved is stale by the images the load found (beside the
+// window, or inside the call), after the table was loaded a second time (the
+// slot list keeps its columns); Re-link gives it its file's cluster and size,
+// and the firmware opens the image the slot now names.
+TEST_P(WindowFirmwareTest, ARelinkedDiskIsSavedAsTheFirmwareReadsIt) {
+  const FirmwareCase& c = GetParam();
+  MakeDrive();
+  const std::uint32_t harbour = image.FirstCluster("Quiet Harbour.adf");
+  // The names as the version stores them: the 8.3 record (version 1), the file's name (version 2).
+  const std::string harbourName = c.version == 1 ? "QUIETH~1ADF" : "Quiet Harbour.adf";
+  std::vector<test::Slot> table(2);
+  table[0].a = {c.version == 1 ? "SKY     ADF" : "SKY.ADF", image.FirstCluster("SKY.ADF"), kSkySize};
+  table[1].a = {harbourName, harbour + 1000, kHarbourSize};
+  if (c.drives == 2) table[1].b = Disk{harbourName, harbour + 2000, kHarbourSize};
+  OpenHxc(table);
+  QtListCtrl& slotList = dialog->SlotList();
+  const int columns = slotList.GetColumnCount();
+  dialog->Editor().LoadSelectedDrive();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Editor().AdfLoadRunning(); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(slotList.GetColumnCount(), columns);
+  EXPECT_EQ(slotList.GetRowMark(0), CListCtrl::RowMark::None);
+  ASSERT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::Stale);
+
+  Click(RowPoint(slotList, 1));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Commands().relink->isEnabled());
+  dialog->Commands().relink->trigger();
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(slotList.GetRowMark(1), CListCtrl::RowMark::None);
+  QTest::mouseClick(dialog->Control(IDOK), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), "Changes saved to flash drive.");
+
+  const test::FirmwareView fw = test::ReadAsFirmware(ReadFileBytes(root / "HXCSDFE.CFG"));
+  ASSERT_EQ(fw.offered.size(), 2u);
+  ASSERT_EQ(fw.offered[1].b.has_value(), c.drives == 2);
+  std::vector<test::FirmwareDisk> relinked{fw.offered[1].a};
+  if (c.drives == 2) relinked.push_back(*fw.offered[1].b);
+  for (const test::FirmwareDisk& disk : relinked) {
+    EXPECT_EQ(disk.type, "adf");
+    EXPECT_TRUE(disk.accepted);
+    EXPECT_EQ(disk.cluster, harbour);
+    EXPECT_EQ(disk.size, kHarbourSize);
+  }
+  EXPECT_EQ(fw.offered[0].a.cluster, image.FirstCluster("SKY.ADF"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, WindowFirmwareTest,
                          ::testing::Values(FirmwareCase{"V1", 1, 2}, FirmwareCase{"V2", 2, 2},
                                            FirmwareCase{"V2OneDiskPerSlot", 2, 1},
