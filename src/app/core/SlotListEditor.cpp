@@ -594,7 +594,7 @@ void SlotListEditor::UpdateLinks() {
   struct Linked {
     int row;
     bool diskB;
-    SlotDiskRef disk;
+    std::uint32_t cluster, size;
   };
   std::vector<Linked> linked;
   std::unordered_map<std::uint32_t, std::vector<int>> rowsOf;
@@ -607,7 +607,7 @@ void SlotListEditor::UpdateLinks() {
         continue;
       }
       rowsOf.try_emplace(disk.cluster);
-      linked.push_back({r, diskB, std::move(disk)});
+      linked.push_back({r, diskB, disk.cluster, disk.size});
     }
   }
   if (!rowsOf.empty()) {
@@ -619,16 +619,16 @@ void SlotListEditor::UpdateLinks() {
   const std::u16string root = SelectedDriveText().substr(0, 3);
   const std::u16string pattern = Tr(kLinkTip);
   std::vector<std::array<SlotTableModel::Link, 2>> links(static_cast<std::size_t>(m_table.GetItemCount()));
-  for (const auto& [r, diskB, disk] : linked) {
-    for (int a : rowsOf[disk.cluster]) {
-      if (static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))) != disk.size) continue;
+  for (const auto& [r, diskB, cluster, size] : linked) {
+    for (int a : rowsOf[cluster]) {
+      if (static_cast<std::uint32_t>(ParseLenientInt32(adfs.GetItemText(a, kAdfSizeCell))) != size) continue;
       const std::u16string folder = adfs.GetItemText(a, kAdfPathColumn);
       const std::u16string path =
           (folder.size() > 5 ? folder.substr(5) : std::u16string()) + adfs.GetItemText(a, kAdfNameColumn);
       SlotTableModel::Link& link = links[static_cast<std::size_t>(r)][diskB ? 1 : 0];
       link.text = path;
       link.tip = FormatText(pattern, {root + path, DottedShortName(adfs.GetItemText(a, kAdfShortNameCell)),
-                                      FormatAsInt32(disk.cluster), FormatAsInt32(disk.size)});
+                                      FormatAsInt32(cluster), FormatAsInt32(size)});
       break;
     }
   }

@@ -32,8 +32,8 @@ void CollectFolder(const CFolderEntry& folder, std::u16string path, std::vector<
   path += u'\\';
   for (const auto& sub : folder.SubFolders()) CollectFolder(*sub, path, files);
   for (const auto& file : folder.Files()) {
+    if (!file->HasAdfName()) continue;
     std::u16string name = file->GetName();
-    if (!HasAdfExtension(name)) continue;
     files.push_back(StickFile{path, std::move(name), file->GetFirstCluster(), RecordFileSize(file->Record()),
                               AnsiToWide(RecordNameBytes(file->Record()))});
   }

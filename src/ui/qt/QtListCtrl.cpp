@@ -356,15 +356,9 @@ class ListModel final : public QAbstractTableModel {
     const std::u16string_view text = m_block.Cell(row.blockRow, column);
     return {reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())};
   }
-  void ReadCell(const Row& row, std::size_t column, std::u16string& into) const {
-    if (column >= CellCount(row)) {
-      into.clear();
-    } else if (row.blockRow != kOwnCells) {
-      into.assign(m_block.Cell(row.blockRow, column));
-    } else {
-      const QString& cell = row.cells[column];
-      into.assign(reinterpret_cast<const char16_t*>(cell.utf16()), static_cast<std::size_t>(cell.size()));
-    }
+  std::u16string_view CellText(const Row& row, std::size_t column) const {
+    const QStringView text = CellView(row, column);
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
   }
   // Gives a row of the block cells of its own (to edit them).
   void OwnCells(Row& row) {
@@ -925,7 +919,7 @@ void QtListCtrl::ReadItemText(int item, int column, std::u16string& into) const 
     into = m_model->source->CellText(item, column);
     return;
   }
-  m_model->ReadCell(m_model->At(item), static_cast<std::size_t>(column), into);
+  into.assign(m_model->CellText(m_model->At(item), static_cast<std::size_t>(column)));
 }
 
 std::u16string_view QtListCtrl::ItemTextView(int item, int column, std::u16string& scratch) const {
@@ -933,8 +927,7 @@ std::u16string_view QtListCtrl::ItemTextView(int item, int column, std::u16strin
     ReadItemText(item, column, scratch);
     return scratch;
   }
-  const QStringView text = m_model->CellView(m_model->At(item), static_cast<std::size_t>(column));
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+  return m_model->CellText(m_model->At(item), static_cast<std::size_t>(column));
 }
 
 bool QtListCtrl::SetItemData(int item, std::uint32_t data) {
@@ -986,7 +979,7 @@ void QtListCtrl::ApplyFilter(int first, int last) {
         QString joined;
         for (int column : m_filterColumns) {
           if (column >= 0 && static_cast<std::size_t>(column) < m_model->CellCount(row)) {
-            joined += m_model->Cell(row, static_cast<std::size_t>(column));
+            joined += m_model->CellView(row, static_cast<std::size_t>(column));
             joined += u'\n';
           }
         }
